@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "form/Form.h"
+#include "groups/Groups.h"
+#include "link/Dispatcher.h"
+#include "link/HiddenCommands.h"
+#include "link/MainTick.h"
+#include "link/PortSearch.h"
+#include "link/Transmitter.h"
+#include "ports/Clock.h"
+#include "ports/Dialogs.h"
+#include "ports/SerialPort.h"
+#include "setup/SetupOptions.h"
+
+namespace kv {
+
+// One per window: the shared flags, the Form, and one object per area. Areas reach each other
+// through it; nothing is global, so every test builds a fresh Engine.
+class Engine {
+public:
+    Engine(SerialPort& port, Dialogs& dialogs, Clock& clock);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Entry points for the window. Each tick is guarded against re-entry: a modal box opened by
+    // a tick runs a nested event loop, and the same tick must not run again inside it.
+    void Form_Initialize();
+    void Form_Load();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void MSComm1_OnComm(SerialPort::Event event);
+
+    // Message box shortcut; an empty title shows the program's name.
+    Dialogs::Answer Msg(const std::string& text, const std::string& title = {},
+                        Dialogs::Buttons buttons = Dialogs::Buttons::Ok,
+                        Dialogs::Icon icon = Dialogs::Icon::None);
+
+    SerialPort& port;
+    Dialogs& dialogs;
+    Clock& clock;
+    Form form;
+
+    // Identification
+    int16_t iCurrentPort = 0;
+    bool PortFound = false;
+    std::string SNstring;
+    double FirmwareVersion = 0.0;
+    bool DemoMode = false;
+
+    // Load flags
+    bool FlagLoad = false;
+    bool CurveLoad = false;
+    uint8_t FetchNum = 0;
+    bool SetupLoaded = false;
+
+    // Other shared flags
+    bool CtsPresent = false;
+    int PreviousTab = 0;
+    bool DebugMode = false;
+    bool ReadingsOn = false;
+    bool BinaryMode = false;
+    int Upgrade = 0;
+    bool ErasePending = false;
+    bool DownloadActive = false;
+    int SaveGroup = 0;
+    int GainSet = 0;
+    bool LoadingFile = false;
+    int QCstepNum = 0;
+    int QCsendNum = 0;
+    bool TitleOnlyFetch = false;
+    bool ReselectGroupOnNOS = false;  // next "NOS " reply re-selects the quick-calibration group
+
+    // Timer1's interval; the ui follows it.
+    int timer1IntervalMs = 100;
+    // Set when the user ends the program from the not-found prompt; the ui closes the window.
+    bool quitRequested = false;
+
+    Transmitter xmt{*this};
+    PortSearch search{*this};
+    Dispatcher dispatcher{*this};
+    MainTick mainTick{*this};
+    HiddenCommands hidden{*this};
+    SetupOptions setup{*this};
+    Groups groups{*this};
+
+private:
+    bool inTimer1_ = false;
+    bool inTimer2_ = false;
+};
+
+}  // namespace kv

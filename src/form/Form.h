@@ -1,0 +1,14 @@
+#pragma once
+
+#include "groups/GroupsForm.h"
+#include "link/ShellForm.h"
+#include "setup/SetupForm.h"
+
+namespace kv {
+
+// The window as data: one member per control, named as the window names them. Each area keeps
+// its controls in its own struct; the Form is all of them, so engine code reads
+// `form.txtLogInterval` whatever area the control belongs to.
+struct Form : ShellForm, SetupForm, GroupsForm {};
+
+}  // namespace kv

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace kv {
+
+class Engine;
+
+// Every accepted reply passes here: fields confirmed, setup block decoded, transmitter freed,
+// then the next line of whatever chain is running.
+class Dispatcher {
+public:
+    explicit Dispatcher(Engine& engine) : e_(engine) {}
+
+    // Called by the transmitter with the reply in EchoString.
+    void Dispatch();
+
+private:
+    void ColourConfirmedFields();
+    void FreeTransmitter();
+
+    Engine& e_;
+};
+
+}  // namespace kv

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+class Engine;
+
+// Protocol characters the transmitter sends.
+inline constexpr char kCR = '\r';
+inline constexpr char kCtrlC = 0x03;
+inline constexpr char kDC1 = 0x11;
+inline constexpr char kEOT = 0x04;
+
+// One tick of Timer2 is 10 ms; waits are counted in these ticks.
+inline constexpr int kTransmitTickMs = 10;
+// Blocking pause around Ctrl-C and before a resend.
+inline constexpr int kCtrlCPauseMs = 100;
+// Reply lengths the logger gives, echo included.
+inline constexpr int kGroupReplyLength = 49;
+inline constexpr int kIdentReplyLength = 71;
+inline constexpr int kSetupReplyLength = 50;
+// Watchdog floor and the wait while the loader erases, in main ticks.
+inline constexpr int kMinWatchdogTicks = 20;
+inline constexpr int kEraseWatchdogTicks = 40;
+inline constexpr int kMaxAttempts = 6;  // first sending and five resends
+
+// Expected reply length of a line (echo, CR echo, '*', reply).
+int16_t EchoLength(std::string_view line);
+
+// The only path by which a command line reaches the logger: one line in flight, one character
+// per 10 ms tick, one read of the reply after a wait derived from its expected length.
+class Transmitter {
+public:
+    explicit Transmitter(Engine& engine) : e_(engine) {}
+
+    void SendCommand(const std::string& line);
+    void TransmitTick();
+    void ResetTransmitter();
+    void SendCtrlC();
+    void SrvTimerCount();
+
+    // Reply wait W in ticks for the line in flight.
+    double ReplyWait() const;
+    bool busy() const { return !xmtString.empty(); }
+
+    std::string xmtString;
+    std::string lastCommand;
+    int16_t ChrIndex = 0;
+    std::string EchoString;
+    bool StringVerified = false;
+    bool ValidCommand = false;
+    int16_t SSechoLength = 0;
+    int16_t SSdoubler = 2;
+    uint8_t CommErrCtr = 0;
+    uint8_t RetryErrCtr = 0;
+    int16_t TimerCount = 0;
+
+private:
+    void Evaluate();
+    void FailedAttempt();
+
+    Engine& e_;
+};
+
+}  // namespace kv

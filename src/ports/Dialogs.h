@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv {
+
+// Modal boxes the user must answer. Texts use CR ("\r") between lines, exactly as built by the
+// engine; the ui turns them into line breaks. An empty title shows the program's name.
+class Dialogs {
+public:
+    enum class Buttons { Ok, OkCancel, YesNo, RetryCancel };
+    enum class Icon { None, Warning };
+    enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+    virtual ~Dialogs() = default;
+
+    virtual Answer messageBox(const std::string& text, const std::string& title,
+                              Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
+
+    // Open-file dialog; nothing when the user cancels.
+    virtual std::optional<std::string> openFile(const std::string& title,
+                                                const std::string& initialName,
+                                                const std::string& filter) = 0;
+};
+
+}  // namespace kv
