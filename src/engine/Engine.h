@@ -75,6 +75,10 @@ public:
 
     // Timer1's interval; the ui follows it.
     int timer1IntervalMs = 100;
+    // The program's own folder, where default file names are built; the ui sets it.
+    std::string AppFolder = ".";
+    // Start in the offline demo mode instead of searching for a logger (`keldervox --demo`).
+    bool startInDemoMode = false;
     // Set when the user ends the program from the not-found prompt; the ui closes the window.
     bool quitRequested = false;
 
