@@ -1,0 +1,82 @@
+// Feeds arbitrary port data, ticks, CTS changes and user entries to a fresh engine.
+// The input is a little program: each op byte picks an action, the following bytes are its
+// operand. Whatever the logger (or line noise) sends, the engine must neither crash nor read
+// out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/Engine.h"
+#include "support/FakeDialogs.h"
+#include "support/FakePort.h"
+#include "support/VirtualClock.h"
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool done() const { return pos_ >= size_; }
+    uint8_t byte() { return done() ? 0 : data_[pos_++]; }
+    std::string bytes(size_t n) {
+        std::string out;
+        while (n-- > 0 && !done()) out.push_back(static_cast<char>(data_[pos_++]));
+        return out;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Lines the program really sends, so the fuzzer reaches the dispatcher's branches quickly.
+const char* const kLines[] = {"\rRST",        "\rGED XA00000", "\rRST T",   "\rRST D",
+                              "TBW 00:10:00", "STM 09:05:07",  "SOV C2",    "WRM 050",
+                              "BLT 010L",     "NOS 07F",       "DLD ",      "CAL 1",
+                              "GED XA6FBD4",  "SCV 00 0000000000"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kv::test::FakePort port;
+    kv::test::FakeDialogs dialogs;
+    kv::test::VirtualClock clock;
+    kv::Engine engine(port, dialogs, clock);
+    engine.Form_Initialize();
+    engine.Form_Load();
+
+    Reader in(data, size);
+    int steps = 0;
+    while (!in.done() && steps++ < 2000) {
+        switch (in.byte() % 9) {
+            case 0:
+            case 1:
+                port.feed(in.bytes(in.byte() % 96));
+                break;
+            case 2:
+                for (int n = in.byte() % 64; n > 0; --n) engine.Timer2_Timer();
+                break;
+            case 3:
+                engine.Timer1_Timer();
+                break;
+            case 4:
+                port.ctsLine = !port.ctsLine;
+                break;
+            case 5:
+                engine.xmt.SendCommand(kLines[in.byte() % std::size(kLines)]);
+                break;
+            case 6:
+                engine.form.txtLogInterval.text = in.bytes(in.byte() % 10);
+                engine.setup.IntervalEntered(true);
+                break;
+            case 7:
+                engine.form.tabControl.tab = in.byte() % 4;
+                break;
+            case 8:
+                port.raise(kv::SerialPort::Event::Receive);
+                break;
+        }
+    }
+    return 0;
+}
