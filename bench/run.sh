@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the program and runs the link benchmark: the length of a tick-paced exchange against
+# its ideal tick count, and the CPU use while idle and connected.
+# Usage: bench/run.sh [IDLE_SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target keldervox bench_link -j2
+for i in 1 2 3; do
+  echo "run $i:"
+  build/bin/bench_link build/bin/keldervox "${1:-10}" || true
+done
