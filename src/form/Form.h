@@ -2,6 +2,7 @@
 
 #include "groups/GroupsForm.h"
 #include "link/ShellForm.h"
+#include "records/RecordsForm.h"
 #include "setup/SetupForm.h"
 
 namespace kv {
@@ -9,6 +10,6 @@ namespace kv {
 // The window as data: one member per control, named as the window names them. Each area keeps
 // its controls in its own struct; the Form is all of them, so engine code reads
 // `form.txtLogInterval` whatever area the control belongs to.
-struct Form : ShellForm, SetupForm, GroupsForm {};
+struct Form : ShellForm, SetupForm, GroupsForm, RecordsForm {};
 
 }  // namespace kv

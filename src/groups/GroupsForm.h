@@ -25,6 +25,10 @@ struct GroupsForm {
     OptionButton optDec{{.enabled = false}, "Dec.", false};
     OptionButton optSN{{.enabled = false}, "S.N.", true};
 
+    // Quick-calibration copies of the title and units, confirmed with the group's title line.
+    TextBox TextChName;
+    ComboBox ComboQCunits;
+
     // Samples display, hidden at start-up.
     Frame fraSamples{{}, "Samples"};
     Label lblSamplesFormula{{}, " Readings/Burst * Bursts/Sample = Readings/Sample"};
