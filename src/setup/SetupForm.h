@@ -8,8 +8,8 @@ namespace kv {
 struct SetupForm {
     // Date and Time
     Frame fraDateTime{{}, "Date and Time"};
-    OptionButton optPCTime{{.tooltip = "Fetch date and time from computer's internal clock."},
-                           "PC Time", true};
+    OptionButton optPCTime{
+        {.tooltip = "Fetch date and time from computer's internal clock."}, "PC Time", true};
     OptionButton optManualTime{{.tooltip = "Enter date and time manually."}, "Manual Entry", false};
     Label timeLabel;
     Label dateLabel;

@@ -1,30 +1,286 @@
 #include "setup/SetupOptions.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
+#include "setup/SetupBlock.h"
+#include "setup/SetupCommands.h"
+#include "setup/SetupLists.h"
+#include "setup/TimeEntry.h"
 
 namespace kv {
 
-void SetupOptions::InitialiseLists() {}
-void SetupOptions::DecodeSetupBlock() {}
-void SetupOptions::optTitle_Click() {}
-void SetupOptions::optDateTime_Click() {}
-void SetupOptions::optPCTime_Click() {}
-void SetupOptions::optManualTime_Click() {}
-void SetupOptions::SendDateTimeNow() {}
-void SetupOptions::CheckDateTime() {}
-void SetupOptions::txtTime_Change() {}
-void SetupOptions::txtDate_Change() {}
-void SetupOptions::txtTime_Enter() {}
-void SetupOptions::txtDate_Enter() {}
-void SetupOptions::IntervalEntered(bool) {}
-void SetupOptions::txtLogInterval_Change() {}
-void SetupOptions::SendBackLight() {}
-void SetupOptions::optBkLghtMan_Click() {}
-void SetupOptions::optSetInterval_Click() {}
-void SetupOptions::optLow_Click() {}
-void SetupOptions::optHigh_Click() {}
-void SetupOptions::cmbBLTime_Click() {}
-void SetupOptions::cmbVoltage_Click() {}
-void SetupOptions::cmbWarmUp_Click() {}
+namespace {
+
+// Lines that must start with a CR so the logger sees a fresh command line.
+std::string WithLeadingCR(const std::string& line) {
+    return std::string(1, kCR) + line;
+}
+
+void SelectClamped(ComboBox& list, int entry) {
+    if (list.items.empty()) {
+        list.listIndex = -1;
+        return;
+    }
+    list.listIndex = std::clamp(entry, 0, list.listCount() - 1);
+}
+
+}  // namespace
+
+void SetupOptions::InitialiseLists() {
+    Form& f = e_.form;
+    FillBacklightTimeList(f.cmbBLTime);
+    FillVoltageList(f.cmbVoltage);
+    FillWarmUpList(f.cmbWarmUp);
+}
+
+void SetupOptions::DecodeSetupBlock() {
+    const auto block = ParseSetupReply(e_.xmt.EchoString);
+    if (!block) return;
+    Form& f = e_.form;
+    const double fw = e_.FirmwareVersion;
+    const bool secondsList = UsesSecondsWarmUpList(fw);
+
+    // 1. Keep the change handlers quiet while the controls are filled.
+    e_.FlagLoad = true;
+    f.lblHitEnter.visible = false;
+
+    // 2. Warm-up list in the firmware's form.
+    MatchWarmUpListToFirmware(f.cmbWarmUp, secondsList);
+
+    // 3. Warm-up selection.
+    const int warmUp = block->bytes[kWarmUpByte];
+    SelectClamped(f.cmbWarmUp, WarmUpEntry(warmUp, secondsList));
+
+    // 4. Warm-up line from the raw byte.
+    SavedWarmUpCmd = SavedWarmUpFromBlock(warmUp);
+    f.cmbWarmUp.back = kInStep;
+
+    // 5. Sensor voltage.
+    const std::string& voltageDigits = block->digits[kVoltageByte];
+    SelectClamped(f.cmbVoltage, VoltageEntry(voltageDigits, block->bytes[kVoltageByte]));
+    SavedVoltageCmd = "SOV " + voltageDigits;
+    f.cmbVoltage.back = kInStep;
+
+    // 6. Backlight.
+    const BacklightSetting backlight = DecodeBacklight(block->bytes[kBacklightByte]);
+    f.cmbBLTime.back = kInStep;
+    f.optLow.value = backlight.lowPower;
+    f.optHigh.value = !backlight.lowPower;
+    SavedBacklightCmd = backlight.savedCmd;
+    if (backlight.autoShutOff) {
+        f.cmbBLTime.enabled = true;
+        f.optSetInterval.value = true;
+        f.optBkLghtMan.value = false;
+        SelectClamped(f.cmbBLTime, backlight.timeEntry);
+    } else {
+        f.optBkLghtMan.value = true;
+        f.cmbBLTime.enabled = false;
+        f.optSetInterval.value = false;
+    }
+
+    // 7. Logging interval.
+    const std::string interval = IntervalText(*block);
+    f.txtLogInterval.text = interval;
+    LastInterval = interval;
+    f.txtLogInterval.back = kInStep;
+    SavedIntervalCmd = IntervalCmd(interval);
+
+    // 8. Display mode.
+    const bool showTitle = DisplayShowsTitle(block->bytes[kDisplayByte]);
+    f.optTitle.value = showTitle;
+    f.optDateTime.value = !showTitle;
+    SavedDisplayCmd = DisplayModeCmd(showTitle, fw);
+
+    // 9. Done; the dispatcher frees the transmitter.
+    e_.FlagLoad = false;
+    e_.SetupLoaded = true;
+}
+
+// ---- Display mode ----------------------------------------------------------------------------
+
+void SetupOptions::optTitle_Click() {
+    if (e_.FlagLoad) return;
+    e_.xmt.SendCommand(WithLeadingCR(kDisplayTitleCmd));
+    SavedDisplayCmd = kDisplayTitleCmd;
+}
+
+void SetupOptions::optDateTime_Click() {
+    if (e_.FlagLoad) return;
+    // Below 1.08 the date-and-time line is the identification line itself; its reply is
+    // handled as an identification.
+    const std::string line = DisplayModeCmd(false, e_.FirmwareVersion);
+    e_.xmt.SendCommand(WithLeadingCR(line));
+    SavedDisplayCmd = line;
+}
+
+// ---- Date and time ---------------------------------------------------------------------------
+
+void SetupOptions::optPCTime_Click() {
+    Form& f = e_.form;
+    for (Label* label : {&f.timeLabel, &f.dateLabel}) {
+        label->visible = true;
+        label->enabled = true;
+    }
+    for (TextBox* box : {&f.txtTime, &f.txtDate}) {
+        box->visible = false;
+        box->enabled = false;
+    }
+    f.lblHitEnter.visible = false;
+}
+
+void SetupOptions::optManualTime_Click() {
+    Form& f = e_.form;
+    for (Label* label : {&f.timeLabel, &f.dateLabel}) {
+        label->visible = false;
+        label->enabled = false;
+    }
+    f.txtTime.text = f.timeLabel.caption;
+    f.txtDate.text = f.dateLabel.caption;
+    for (TextBox* box : {&f.txtTime, &f.txtDate}) {
+        box->visible = true;
+        box->enabled = true;
+    }
+}
+
+void SetupOptions::SendDateTimeNow() {
+    Form& f = e_.form;
+    if (f.optPCTime.value) {
+        const LocalTime now = e_.clock.now();
+        e_.xmt.SendCommand(TimeCmd(ClockTimeText(now)));
+        PendingDateCmd = DateCmd(ClockDateText(now));
+        return;
+    }
+    CheckDateTime();
+    f.lblHitEnter.visible = false;
+    if (e_.DemoMode) {
+        f.txtTime.back = kInStep;
+        f.txtDate.back = kInStep;
+    }
+}
+
+void SetupOptions::CheckDateTime() {
+    const EntryCheck time = CheckTimeEntry(e_.form.txtTime.text);
+    if (!time.ok()) {
+        e_.Msg(time.error, kEntryErrorTitle);
+        return;
+    }
+    const EntryCheck date = CheckDateEntry(e_.form.txtDate.text);
+    if (!date.ok()) {
+        e_.Msg(date.error, kEntryErrorTitle);
+        return;
+    }
+    // The date follows once the logger has accepted the time (see the dispatcher).
+    PendingDateCmd = DateCmd(date.text);
+    e_.xmt.SendCommand(TimeCmd(time.text));
+}
+
+void SetupOptions::txtTime_Change() {
+    if (e_.FlagLoad) return;
+    e_.form.lblHitEnter.visible = true;
+    e_.form.txtTime.back = kWhite;
+}
+
+void SetupOptions::txtDate_Change() {
+    if (e_.FlagLoad) return;
+    e_.form.lblHitEnter.visible = true;
+    e_.form.txtDate.back = kWhite;
+}
+
+void SetupOptions::txtTime_Enter() {
+    e_.form.lblHitEnter.visible = false;
+    CheckDateTime();
+}
+
+void SetupOptions::txtDate_Enter() {
+    e_.form.lblHitEnter.visible = false;
+    CheckDateTime();
+}
+
+// ---- Logging interval ------------------------------------------------------------------------
+
+void SetupOptions::IntervalEntered(bool byEnterKey) {
+    Form& f = e_.form;
+    // Service words share the box with the interval and are tried first.
+    if (e_.hidden.Handle(f.txtLogInterval.text)) return;
+
+    const EntryCheck interval = CheckIntervalEntry(f.txtLogInterval.text);
+    if (!interval.ok()) {
+        e_.Msg(interval.error, kEntryErrorTitle);
+        return;
+    }
+    LastInterval = interval.text;
+    SavedIntervalCmd = IntervalCmd(interval.text);
+    e_.xmt.SendCommand(SavedIntervalCmd);
+    f.lblHitEnter.visible = false;
+    // Demo mode has no logger to accept the line, so the box is marked in step at once.
+    if (byEnterKey && e_.DemoMode) f.txtLogInterval.back = kInStep;
+}
+
+void SetupOptions::txtLogInterval_Change() {
+    if (e_.FlagLoad) return;
+    e_.form.lblHitEnter.visible = true;
+    e_.form.txtLogInterval.back = kWhite;
+}
+
+// ---- Backlight, sensor voltage, warm-up ------------------------------------------------------
+
+void SetupOptions::SendBackLight() {
+    if (e_.FlagLoad) return;
+    Form& f = e_.form;
+    f.cmbBLTime.back = kWhite;
+    const std::string line =
+        BacklightCmd(f.optSetInterval.value, f.cmbBLTime.itemData(), f.optLow.value);
+    SavedBacklightCmd = line;
+    e_.xmt.SendCommand(line);
+    if (e_.DemoMode) f.cmbBLTime.back = kInStep;
+}
+
+void SetupOptions::optBkLghtMan_Click() {
+    e_.form.cmbBLTime.enabled = e_.form.optSetInterval.value;
+    SendBackLight();
+}
+
+void SetupOptions::optSetInterval_Click() {
+    e_.form.cmbBLTime.enabled = e_.form.optSetInterval.value;
+    SendBackLight();
+}
+
+void SetupOptions::optLow_Click() {
+    SendBackLight();
+}
+
+void SetupOptions::optHigh_Click() {
+    SendBackLight();
+}
+
+void SetupOptions::cmbBLTime_Click() {
+    if (e_.FlagLoad) return;
+    SendBackLight();
+}
+
+void SetupOptions::cmbVoltage_Click() {
+    if (e_.FlagLoad) return;
+    Form& f = e_.form;
+    f.cmbVoltage.back = kWhite;
+    const std::string line = SensorVoltageCmd(f.cmbVoltage.itemData());
+    SavedVoltageCmd = line;
+    e_.xmt.SendCommand(line);
+    if (e_.DemoMode) f.cmbVoltage.back = kInStep;
+}
+
+void SetupOptions::cmbWarmUp_Click() {
+    Form& f = e_.form;
+    f.cmbWarmUp.back = kWhite;
+    if (e_.FlagLoad) return;
+    // The code follows the list on show, which is the firmware's list once the setup block has
+    // been read. Firmware that has no setup block keeps the start-up list, whose item values
+    // are already tenths of a second.
+    const int code = WarmUpCode(f.cmbWarmUp.itemData(), IsSecondsWarmUpList(f.cmbWarmUp));
+    const std::string line = WarmUpCmd(code);
+    SavedWarmUpCmd = line;
+    e_.xmt.SendCommand(line);
+    if (e_.DemoMode) f.cmbWarmUp.back = kInStep;
+}
 
 }  // namespace kv
