@@ -4,8 +4,109 @@
 
 namespace kv {
 
-void Dispatcher::Dispatch() {}
-void Dispatcher::ColourConfirmedFields() {}
-void Dispatcher::FreeTransmitter() {}
+namespace {
+
+// The setup block reply: the fetch line queued with a leading CR, so its echo starts at the
+// second character.
+constexpr std::string_view kSetupEcho = "GED XA00000";
+constexpr double kSetupBlockFirmware = 1.08;
+
+bool begins(const std::string& s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
+
+}  // namespace
+
+void Dispatcher::Dispatch() {
+    // A follow-up line clears EchoString when it is queued, so keep the reply.
+    const std::string reply = e_.xmt.EchoString;
+    ColourConfirmedFields(reply);
+    DecodeSetupBlockIfAny(reply);
+    FreeTransmitter();
+    StartFollowUp(reply);
+}
+
+void Dispatcher::ColourConfirmedFields(const std::string& reply) {
+    Form& f = e_.form;
+    if (begins(reply, "STT ")) {
+        f.txtEngUnits.back = kInStep;
+        f.ComboQCunits.back = kInStep;
+        f.txtTitle.back = kInStep;
+        f.TextChName.back = kInStep;
+    } else if (begins(reply, "WRM ")) {
+        f.cmbWarmUp.back = kInStep;
+    } else if (begins(reply, "SOV ")) {
+        f.cmbVoltage.back = kInStep;
+    } else if (begins(reply, "TBW ")) {
+        f.txtLogInterval.back = kInStep;
+    } else if (begins(reply, "BLT ")) {
+        f.cmbBLTime.back = kInStep;
+    } else if (begins(reply, "SCV ") && e_.QCsendNum == 0) {
+        // Character 6 is the coefficient's order: "SCV " + group digit + order digit.
+        const char order = reply.size() > 5 ? reply[5] : '\0';
+        TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
+        if (order >= '0' && order <= '3') boxes[order - '0']->back = kInStep;
+    } else if (begins(reply, "NOS ")) {
+        f.cmbGain.back = kInStep;
+        f.cmbBursts.back = kInStep;
+        f.cmbReading.back = kInStep;
+    }
+}
+
+void Dispatcher::DecodeSetupBlockIfAny(const std::string& reply) {
+    if (reply.size() != kSetupReplyLength || reply.compare(1, kSetupEcho.size(), kSetupEcho) != 0)
+        return;
+    e_.FlagLoad = true;
+    e_.form.lblHitEnter.visible = false;
+    e_.setup.DecodeSetupBlock();
+    e_.FlagLoad = false;
+    e_.SetupLoaded = true;
+}
+
+void Dispatcher::FreeTransmitter() {
+    e_.xmt.xmtString.clear();
+    e_.xmt.ChrIndex = 0;
+    e_.xmt.SrvTimerCount();
+    e_.port.clearInput();
+    // From now on data the logger sends unasked raises receive events.
+    e_.port.setRThreshold(1);
+}
+
+// Each row either ends the dispatch or lets the later rows run, in this order.
+void Dispatcher::StartFollowUp(const std::string& reply) {
+    if (begins(reply, "SGV ")) {
+        return;  // the sampling line (SendNOS) follows the gains once auto-gain sending exists
+    }
+    if (begins(reply, "NOS ") && e_.ReselectGroupOnNOS) {
+        e_.ReselectGroupOnNOS = false;
+        // Re-selecting the quick-calibration group (a new fetch) comes with the group fetch.
+    }
+    if (begins(reply, "SCV ") && e_.QCsendNum != 0) {
+        return;  // the next quick-calibration result line (SendQCResults) comes with that feature
+    }
+    if (e_.LoadingFile) {
+        return;  // the next settings-file line (SendNextFileLine) comes with the settings loader
+    }
+    if (begins(reply, "STM ")) {
+        // The date goes only after the logger has taken the time.
+        e_.xmt.SendCommand(e_.setup.PendingDateCmd);
+        return;
+    }
+    if (begins(reply, "GED XA6") && reply.size() == kGroupReplyLength) {
+        return;  // group block decoding and the next fetch step come with the group fetch
+    }
+    if (begins(reply, "SCV ")) {
+        // The coefficient chain (next order, then the title) comes with coefficient sending.
+    }
+    if (begins(reply, "NOS ")) {
+        // The title line (SendTitle) after the sampling line comes with title sending.
+    }
+    if (begins(reply, "DLD ")) {
+        return;  // BeginDownload comes with the record download
+    }
+    if (e_.FirmwareVersion >= kSetupBlockFirmware && !e_.SetupLoaded) {
+        e_.xmt.SendCommand(kSetupFetch);
+    }
+}
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kv {
 
 class Engine;
@@ -13,9 +15,14 @@ public:
     // Called by the transmitter with the reply in EchoString.
     void Dispatch();
 
+    // The setup block fetch, queued after identification until a block has been decoded.
+    static constexpr const char* kSetupFetch = "\rGED XA00000";
+
 private:
-    void ColourConfirmedFields();
+    void ColourConfirmedFields(const std::string& reply);
+    void DecodeSetupBlockIfAny(const std::string& reply);
     void FreeTransmitter();
+    void StartFollowUp(const std::string& reply);
 
     Engine& e_;
 };

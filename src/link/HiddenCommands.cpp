@@ -4,9 +4,155 @@
 
 namespace kv {
 
-bool HiddenCommands::Handle(const std::string&) { return false; }
-void HiddenCommands::btnView_Click() {}
-void HiddenCommands::DebugAppend(const std::string&) {}
-void HiddenCommands::DebugSet(const std::string&) {}
+namespace {
+
+enum class Word { None, Help, DebugOn, DebugOff, Reset, NewKVOS };
+
+Word classify(const std::string& text) {
+    if (text == "?") return Word::Help;
+    if (text == "DebugOn") return Word::DebugOn;
+    if (text == "DebugOff") return Word::DebugOff;
+    if (text == "Reset") return Word::Reset;
+    // The box takes 8 characters; a blank typed before the word is forgiven, and anything
+    // after it too.
+    if (text.starts_with("NewKVOS") || text.starts_with(" NewKVOS")) return Word::NewKVOS;
+    return Word::None;
+}
+
+std::string flag(bool b) {
+    return b ? "True" : "False";
+}
+
+}  // namespace
+
+bool HiddenCommands::Handle(const std::string& text) {
+    const Word word = classify(text);
+    if (word == Word::None) return false;
+
+    // The typed word is not an interval: show the logger's interval again.
+    Form& f = e_.form;
+    f.txtLogInterval.text = e_.setup.LastInterval;
+    f.txtLogInterval.back = kInStep;
+    if (word != Word::Help) f.lblHitEnter.visible = false;
+
+    switch (word) {
+        case Word::Help:
+            e_.Msg(HelpText());
+            break;
+        case Word::DebugOn:
+            DebugOn();
+            break;
+        case Word::DebugOff:
+            DebugOff();
+            break;
+        case Word::Reset:
+            Reset();
+            break;
+        case Word::NewKVOS:
+            NewKVOS();
+            break;
+        case Word::None:
+            break;
+    }
+    return true;
+}
+
+std::string HiddenCommands::HelpText() {
+    return "HIDDEN COMMANDS:\r"
+           "----------------\r"
+           "NewKVOS   Send 'New Keldervox Operating System' to Keldervox.\r"
+           "Reset     Resets Keldervox and GUI program.\r"
+           "DebugOn   Opens communications debug window.\r"
+           "DebugOff  Closes communications debug window.";
+}
+
+void HiddenCommands::DebugOn() {
+    e_.DebugMode = true;
+    e_.form.DebugWindow.visible = true;
+    e_.form.btnView.visible = true;
+}
+
+void HiddenCommands::DebugOff() {
+    e_.form.btnView.visible = false;
+    e_.DebugMode = false;
+    e_.form.DebugWindow.visible = false;
+}
+
+void HiddenCommands::Reset() {
+    Form& f = e_.form;
+    e_.SetupLoaded = false;
+    e_.SNstring.clear();
+    e_.FirmwareVersion = 0.0;
+    f.lblKeldervox.caption.clear();
+    f.cmbBLTime.back = kWhite;
+    f.cmbWarmUp.back = kWhite;
+    f.cmbVoltage.back = kWhite;
+    e_.xmt.SendCtrlC();
+    e_.xmt.SendCommand("\rRST");
+}
+
+void HiddenCommands::NewKVOS() {
+    Form& f = e_.form;
+    f.txtHexFilename.visible = false;
+    f.butContinueUpgrade.visible = true;
+    f.butAbortUpgrade.visible = true;
+    e_.Upgrade = 0;
+    LeaveBinaryMode();
+    f.Browse.visible = false;
+    f.txtHexFilename.visible = false;
+    f.UpLdWindow.visible = false;
+    f.frmUpgrade.visible = true;
+    e_.port.setRTS(true);
+    // Pressing the panel's "OK" with Upgrade 0 (the image file selection) follows here once the
+    // firmware upgrade exists.
+    f.txtHexFilename.text = e_.AppFolder + "/KV316.hex";
+}
+
+// The port back in text mode with receive events, as after the loader.
+void HiddenCommands::LeaveBinaryMode() {
+    if (!e_.BinaryMode) return;
+    e_.BinaryMode = false;
+    e_.xmt.ResetTransmitter();
+    e_.port.setInputMode(SerialPort::InputMode::Text);
+    e_.port.setRThreshold(1);
+    e_.port.setSThreshold(0);
+    e_.port.setNullDiscard(true);
+}
+
+std::string HiddenCommands::StateText() const {
+    const Transmitter& x = e_.xmt;
+    std::string s;
+    s += "xmtString: " + x.xmtString + "\r";
+    s += "lastCommand: " + x.lastCommand + "\r";
+    s += "ChrIndex: " + std::to_string(x.ChrIndex) + "\r";
+    s += "EchoString: " + x.EchoString + "\r";
+    s += "FlagLoad: " + flag(e_.FlagLoad) + "\r";
+    s += "CruveLoad: " + flag(e_.CurveLoad) + "\r";
+    s += "FetchNum: " + std::to_string(e_.FetchNum) + "\r";
+    s += "Upgrade: " + std::to_string(e_.Upgrade) + "\r";
+    s += "RetryErrCtr: " + std::to_string(x.RetryErrCtr) + "\r";
+    s += "CommErrCtr: " + std::to_string(x.CommErrCtr) + "\r";
+    s += "TimerCount: " + std::to_string(x.TimerCount) + "\r";
+    s += "iCurrentPort: " + std::to_string(e_.iCurrentPort) + "\r";
+    s += "PortFound: " + flag(e_.PortFound) + "\r";
+    s += "SNstring: " + e_.SNstring + "\r";
+    s += "StringVerified:" + flag(x.StringVerified) + "  ValidCommand:" + flag(x.ValidCommand) +
+         "\r";
+    s += "SSechoLength:" + std::to_string(x.SSechoLength) +
+         "  SSdoubler:" + std::to_string(x.SSdoubler) + "\r";
+    return s;
+}
+
+void HiddenCommands::btnView_Click() {
+    e_.Msg(StateText());
+}
+
+void HiddenCommands::DebugAppend(const std::string& text) {
+    e_.form.DebugWindow.text += text;
+}
+
+void HiddenCommands::DebugSet(const std::string& text) {
+    e_.form.DebugWindow.text = text;
+}
 
 }  // namespace kv

@@ -11,7 +11,8 @@ class HiddenCommands {
 public:
     explicit HiddenCommands(Engine& engine) : e_(engine) {}
 
-    // True when the text was a hidden command (and has been carried out).
+    // True when the text was a hidden command (and has been carried out). Words are compared
+    // exactly, case included: anything else is a logging interval.
     bool Handle(const std::string& text);
     void btnView_Click();
 
@@ -19,7 +20,17 @@ public:
     void DebugAppend(const std::string& text);
     void DebugSet(const std::string& text);
 
+    static std::string HelpText();
+    // The transmitter's state as the view button shows it.
+    std::string StateText() const;
+
 private:
+    void DebugOn();
+    void DebugOff();
+    void Reset();
+    void NewKVOS();
+    void LeaveBinaryMode();
+
     Engine& e_;
 };
 

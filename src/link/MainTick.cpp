@@ -1,15 +1,279 @@
 #include "link/MainTick.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "engine/Engine.h"
 
 namespace kv {
 
-void MainTick::Form_Initialize() {}
-void MainTick::Form_Load() {}
-void MainTick::Timer1_Timer() {}
-void MainTick::WatchCts() {}
-void MainTick::GuardTabChange() {}
-void MainTick::RefreshClock() {}
-void MainTick::Watchdog() {}
+namespace {
+
+constexpr const char* kIdentify = "\rRST";
+constexpr const char* kSetupFetch = "\rGED XA00000";
+constexpr double kSetupBlockFirmware = 1.08;
+// Watchdog: a stalled group load is resumed silently this many times before the user is asked;
+// a stalled setup load is retried until the counter reaches the second figure.
+constexpr int kSilentGroupResumes = 4;
+constexpr int kSetupLoadAttempts = 5;
+constexpr uint8_t kRetryErrCtrMax = 255;
+// Default choices of the window.
+constexpr int kDefaultWarmUpEntry = 3;
+constexpr int kDefaultVoltageEntry = 5;
+constexpr int kDefaultBacklightTimeEntry = 2;
+
+const char* const kPressUpdate = "Press 'UPDATE Displays' if neccessary.";
+const char* const kCommWarning = "Communications Warning:";
+
+void select(ComboBox& list, int index) {
+    list.listIndex = index < list.listCount() ? index : -1;
+}
+
+std::string twoDigits(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", n % 100);
+    return buf;
+}
+
+// The leading number of a list entry's text, or 0 (a box's value, as everywhere in the window).
+double leadingNumber(const std::string& text) {
+    double value = 0.0;
+    return std::sscanf(text.c_str(), "%lf", &value) == 1 ? value : 0.0;
+}
+
+}  // namespace
+
+std::string MainTick::DefaultDataFileName(const std::string& appFolder, const LocalTime& t) {
+    return appFolder + "/KVdata" + std::to_string(t.year % 10) + std::to_string(t.dayOfYear) +
+           ".txt";
+}
+
+void MainTick::Form_Initialize() {
+    e_.FlagLoad = true;
+    e_.TitleOnlyFetch = false;
+    e_.QCstepNum = 0;
+    // The quick calibration shows its step 0 (QCstep) once that feature exists.
+}
+
+void MainTick::Form_Load() {
+    Form& f = e_.form;
+
+    e_.DebugMode = false;
+    f.DebugWindow.visible = false;
+    f.btnView.visible = false;
+
+    // The graph component's start-up settings come with the assisted calibration.
+
+    e_.setup.InitialiseLists();
+    e_.groups.InitialiseLists();
+    select(f.cmbWarmUp, kDefaultWarmUpEntry);
+    select(f.cmbVoltage, kDefaultVoltageEntry);
+    select(f.cmbBLTime, kDefaultBacklightTimeEntry);
+    // The download group list (entry 0) comes with the record download.
+    select(f.cmbCurveNum, 0);
+    select(f.cmbReading, 0);
+    select(f.cmbBursts, 0);
+    select(f.cmbGain, 0);
+    f.optAllRecords.value = true;
+    f.optSequential.value = false;
+    f.optSelectedGroup.value = false;
+
+    e_.xmt.SSdoubler = 2;
+    f.tabControl.tab = kSetupTab;
+
+    e_.xmt.xmtString.clear();
+    // The download buffer is emptied here once the record download exists.
+    e_.SNstring.clear();
+    e_.SetupLoaded = false;
+    e_.xmt.ChrIndex = 0;
+    e_.FetchNum = 0;
+    e_.ReadingsOn = false;
+    e_.DemoMode = false;
+
+    f.fraSamples.visible = false;
+    f.lblSamplesFormula.visible = false;
+    f.cmbReading.visible = false;
+    f.cmbBursts.visible = false;
+    f.lblSamples.visible = false;
+
+    select(f.cmbCurveNum, 0);
+    e_.iCurrentPort = 0;
+    if (e_.startInDemoMode) {
+        e_.search.EnterDemoMode();
+    } else {
+        e_.search.FindLogger();
+    }
+}
+
+void MainTick::Timer1_Timer() {
+    // The quick calibration's countdown and gathering steps run first once that feature exists.
+    WatchCts();
+    if (e_.form.tabControl.tab != e_.PreviousTab) GuardTabChange();
+    ShowSamples();
+    RefreshClock();
+    Watchdog();
+}
+
+// The logger's CTS line says whether it is attached and switched on.
+void MainTick::WatchCts() {
+    Form& f = e_.form;
+    Transmitter& x = e_.xmt;
+    if (e_.CtsPresent && !e_.port.cts()) {
+        // During an upgrade the loader owns the line: keep what the upgrade relies on.
+        if (e_.Upgrade == 0) {
+            f.frmUpgrade.visible = false;
+            e_.port.setRTS(false);
+            e_.FirmwareVersion = 0.0;
+            e_.SNstring.clear();
+            x.ValidCommand = false;
+            e_.SetupLoaded = false;
+        }
+        e_.CtsPresent = false;
+        f.lblKeldervox.caption.clear();
+        x.xmtString.clear();
+        x.EchoString.clear();
+        x.ChrIndex = 0;
+        e_.groups.ModifyCurves(false);
+    }
+    if (!e_.CtsPresent && e_.port.cts()) {
+        e_.CtsPresent = true;
+        // At start-up the search's own identification line is usually still in flight.
+        if (e_.Upgrade == 0 && x.xmtString.empty()) x.SendCommand(kIdentify);
+    }
+}
+
+void MainTick::GuardTabChange() {
+    Form& f = e_.form;
+    int& tab = f.tabControl.tab;
+
+    if (e_.PreviousTab == kAutoGainTab && f.frmCurveNum.border != kRed) {
+        // Leaving AUTO-GAIN with a group selected: the auto-gain feature rebuilds the gain list
+        // from the gains, sends them and sets ReselectGroupOnNOS here.
+    }
+    if (e_.PreviousTab == kAutoGainTab && e_.QCstepNum == 0) {
+        // The quick calibration returns to step 0 (QCstep, SetSensorDisplay) here once it exists.
+    }
+    e_.PreviousTab = tab;
+
+    if (tab == kAutoGainTab && f.frmCurveNum.border == kRed) {
+        e_.Msg("You must first select a Group Number");
+        tab = kCalibrationTab;
+    }
+
+    if (!e_.DemoMode && tab != kSetupTab) {
+        if (e_.SNstring.empty()) {
+            e_.Msg(std::string("Please wait until the Keldervox is found.\r") + kPressUpdate,
+                   kCommWarning);
+            tab = kSetupTab;
+        } else if (e_.FirmwareVersion >= kSetupBlockFirmware && !e_.SetupLoaded) {
+            e_.Msg(std::string("Please wait while Keldervox sends it's settings.\r") + kPressUpdate,
+                   kCommWarning);
+            tab = kSetupTab;
+        }
+    }
+
+    // The tab the user chose, even when a guard above has sent him back.
+    if (e_.PreviousTab == kRecordsTab && !f.optSelectedGroup.value && !f.optSequential.value) {
+        f.optAllRecords.value = true;
+        if (f.txtfilename.text.empty()) {
+            f.txtfilename.text = DefaultDataFileName(e_.AppFolder, e_.clock.now());
+            f.txtfilename.back = kInStep;
+        }
+    }
+
+    if (e_.Upgrade > 0 && tab != kSetupTab) {
+        e_.Msg("Please finish, or Cancel, the sending of\rKeldervox's new operating system.",
+               kCommWarning);
+        tab = kSetupTab;
+    }
+
+    if (tab == kCalibrationTab) {
+        // Starting the sensor stream for an open assisted-calibration panel comes with it.
+        if (e_.SaveGroup == 0 && e_.CurveLoad) e_.groups.FetchGroupStep();
+    } else if (e_.ReadingsOn) {
+        e_.ReadingsOn = false;
+        e_.xmt.SendCtrlC();
+    }
+}
+
+void MainTick::ShowSamples() {
+    Form& f = e_.form;
+    const long readings = std::lround(leadingNumber(f.cmbReading.text()));
+    const long bursts = std::lround(leadingNumber(f.cmbBursts.text()));
+    f.lblSamples.caption = " " + std::to_string(readings * bursts);
+}
+
+void MainTick::RefreshClock() {
+    Form& f = e_.form;
+    if (!f.optPCTime.value) return;
+    const LocalTime t = e_.clock.now();
+    f.timeLabel.caption = twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+    f.dateLabel.caption = twoDigits(t.month) + "/" + twoDigits(t.day) + "/" + twoDigits(t.year);
+}
+
+// Fires about TimerCount ticks after the last line was queued, resent or accepted, and restarts
+// whatever load has stalled since.
+void MainTick::Watchdog() {
+    Transmitter& x = e_.xmt;
+    if (e_.DemoMode || !e_.PortFound) return;
+    if (x.TimerCount < 1) return;
+    x.TimerCount -= 1;
+    if (x.TimerCount != 0) return;
+
+    x.SrvTimerCount();
+
+    // Still sending: the transmitter's own tick (always running at 10 ms here) finishes it.
+    if (x.ChrIndex > 0 && !x.xmtString.empty()) return;
+
+    if (e_.FetchNum != 0 || e_.CurveLoad) {
+        if (x.RetryErrCtr < kSilentGroupResumes) {
+            ResumeGroupLoad();
+            return;
+        }
+        const auto answer = e_.Msg("Error Sending or Loading Data", "Communication Error",
+                                   Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning);
+        if (answer == Dialogs::Answer::Retry) {
+            x.RetryErrCtr = 0;
+            ResumeGroupLoad();
+            return;
+        }
+        e_.FetchNum = 0;
+        e_.CurveLoad = false;
+        e_.groups.ModifyCurves(true);
+    }
+
+    if (e_.FlagLoad) {
+        if (x.RetryErrCtr < kRetryErrCtrMax) ++x.RetryErrCtr;
+        if (x.RetryErrCtr < kSetupLoadAttempts) {
+            if (e_.SNstring.empty()) {
+                x.SendCommand(kIdentify);
+            } else if (!e_.SetupLoaded) {
+                x.SendCommand(kSetupFetch);
+            }
+            return;
+        }
+        // FlagLoad stays set, so this returns at every later expiry until a setup block comes.
+        e_.Msg("Please turn Keldervox off, then back on.", "Communications Error:");
+        e_.FetchNum = 0;
+        e_.CurveLoad = false;
+        e_.groups.ModifyCurves(false);
+        return;
+    }
+
+    if (e_.Upgrade > 1) {
+        // The firmware loader's retries run here once the upgrade feature exists.
+    }
+}
+
+void MainTick::ResumeGroupLoad() {
+    if (e_.xmt.lastCommand.starts_with("SCV")) {
+        // Resending the order-3 coefficient (or the next quick-calibration result line while
+        // QCsendNum is set) comes with coefficient sending.
+        return;
+    }
+    e_.CurveLoad = true;
+    if (e_.FetchNum == 0) e_.FetchNum = 1;
+    e_.groups.FetchGroupStep();
+}
 
 }  // namespace kv
