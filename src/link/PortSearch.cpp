@@ -1,18 +1,239 @@
 #include "link/PortSearch.h"
 
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
 #include "engine/Engine.h"
 
 namespace kv {
 
-void PortSearch::FindLogger() {}
-bool PortSearch::OpenPort() { return false; }
-void PortSearch::srvSNstring(const std::string&) {}
-void PortSearch::Command4_Click() {}
-void PortSearch::EnterDemoMode() {}
-std::string PortSearch::SerialLabel(const std::string&) { return {}; }
-std::string PortSearch::RequiredUpgradeNotice() { return {}; }
-std::string PortSearch::RecommendedUpgradeNotice() { return {}; }
-void PortSearch::ShowUpgradeNotice(const std::string&) {}
-bool PortSearch::NotFoundPrompt() { return false; }
+namespace {
+
+constexpr const char* kDemoIdentification =
+    "Varsko Designs, Inc. ; Firmware Ver. 3.00 05/20/09 ; S/N 2900000";
+
+// The leading decimal number of a text, or 0 (blanks before it are skipped).
+double LeadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) number.push_back(text[i++]);
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        number.push_back(c);
+    }
+    return digits ? std::stod(number) : 0.0;
+}
+
+std::string TwoDecimals(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+void PortSearch::FindLogger() {
+    // 1.
+    if (e_.port.isOpen()) e_.port.close();
+    e_.BinaryMode = false;
+
+    for (;;) {
+        // 2. Probe every port that opens; the transmitter comes back here when it is not ours.
+        ++e_.iCurrentPort;
+        if (e_.iCurrentPort <= kHighestPort) {
+            e_.port.setCommPort(e_.iCurrentPort);
+            if (OpenPort()) {
+                e_.xmt.SendCommand(std::string(kIdentLine));
+                return;
+            }
+        }
+        // 3. The first ports are all tried; beyond them the search ends at the first gap.
+        if (e_.iCurrentPort < kLastSearchedPort) continue;
+
+        // 4. Not found.
+        if (!NotFoundPrompt()) return;
+        e_.xmt.ResetTransmitter();
+        e_.iCurrentPort = 0;
+    }
+}
+
+bool PortSearch::NotFoundPrompt() {
+    e_.FetchNum = 0;
+    e_.CurveLoad = false;
+    e_.groups.ModifyCurves(false);
+    const auto answer = e_.Msg(
+        "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
+        "powered up.",
+        "COMMUNICATIONS ERROR", Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning);
+    if (answer == Dialogs::Answer::Retry) return true;
+    e_.quitRequested = true;
+    return false;
+}
+
+bool PortSearch::OpenPort() { return e_.port.open() && e_.port.isOpen(); }
+
+void PortSearch::srvSNstring(const std::string& reply) {
+    // 1.
+    if (reply.size() < kMinIdentReply) return;
+
+    // 2. The prefix may sit behind the echo of the line and the acceptance mark.
+    size_t matched = kLastPrefixPosition + 1;
+    for (size_t pos = 1; pos <= kLastPrefixPosition; ++pos) {
+        const std::string candidate = Mid(reply, pos, kMakerPrefix.size());
+        size_t keep = 0;
+        if (candidate == kDealerPrefix) {
+            keep = kDealerTextLength;
+        } else if (candidate == kMakerPrefix) {
+            keep = kMakerTextLength;
+        } else {
+            continue;
+        }
+        e_.PortFound = true;
+        e_.SNstring = Mid(reply, pos, keep);
+        if (e_.SNstring.size() < kMinIdentText) e_.SNstring.clear();
+        matched = pos;
+        break;
+    }
+
+    Transmitter& xmt = e_.xmt;
+    Form& form = e_.form;
+    if (!e_.SNstring.empty()) {
+        // 3.
+        const bool taken = Mid(reply, matched, kMakerPrefix.size()) == kMakerPrefix ||
+                           e_.SNstring.starts_with(kDealerPrefix);
+        if (taken) {
+            e_.FirmwareVersion = LeadingNumber(Mid(e_.SNstring, 37, 4));
+            xmt.TimerCount = 0;
+            xmt.ValidCommand = true;
+            xmt.StringVerified = true;
+            form.lblHitEnter.visible = false;
+            form.lblKeldervox.caption =
+                SerialLabel(e_.SNstring) + "  " + Mid(e_.SNstring, 32, 9);
+            const bool setupBlockFirmware = e_.FirmwareVersion >= kFirstSetupFirmware;
+            form.Command4.back = setupBlockFirmware ? kUpdateReady : kButtonGrey;
+            if (!setupBlockFirmware || e_.SetupLoaded) {
+                e_.FlagLoad = false;
+                e_.CurveLoad = false;
+                form.cmbCurveNum.enabled = true;
+            }
+            // Otherwise the setup block is still to come and FlagLoad stays set.
+        }
+    } else {
+        // 4.
+        form.lblKeldervox.caption.clear();
+        e_.FirmwareVersion = 0;
+    }
+
+    // 5.
+    UpgradeNotices();
+}
+
+void PortSearch::UpgradeNotices() {
+    const double version = e_.FirmwareVersion;
+    if (version >= kRequiredUpgradeBelow) e_.form.frmUpgrade.visible = false;
+    if (e_.Upgrade != 0) return;
+    if (version > 0 && version < kRequiredUpgradeBelow) {
+        ShowUpgradeNotice(RequiredUpgradeNotice());
+    } else if (version >= kRecommendedFrom && version < kLatestFirmware) {
+        ShowUpgradeNotice(RecommendedUpgradeNotice());
+    }
+}
+
+void PortSearch::ShowUpgradeNotice(const std::string& text) {
+    Form& form = e_.form;
+    form.txtHexFilename.visible = false;
+    form.txtHexFilename.text = (std::filesystem::path(e_.AppFolder) / "KV316.hex").string();
+    form.butContinueUpgrade.visible = true;
+    form.butAbortUpgrade.visible = true;
+    form.Browse.visible = false;
+    form.UpLdWindow.visible = false;
+    form.frmUpgrade.caption = "Upgrade Notice";
+    form.lblUpgrade.caption = text;
+    form.frmUpgrade.visible = true;
+    e_.port.setRTS(true);
+}
+
+std::string PortSearch::SerialLabel(const std::string& sn) {
+    const std::string form = Mid(sn, 57, 2);
+    if (form == "A0") return "Keldervox:  " + Mid(sn, 53, 9);
+    if (form == "A2") return "Keldervox:  S/N " + Mid(sn, 58, 7);
+    if (Mid(sn, 57, 1) == "0") return "Keldervox:  S/N A" + Mid(sn, 57, 4);
+    return "Keldervox:  " + Mid(sn, 53, 11);
+}
+
+std::string PortSearch::RequiredUpgradeNotice() {
+    return "\rTo use this GUI program the attached Keldervox REQUIRES \r"
+           "an upgrade to Version 3.03 or greater.\r"
+           "\r"
+           "The latest operating system is ready for transfer.\r"
+           "\r"
+           "IMPORTANT NOTE: Any previous calibration data will be lost.\r"
+           "\r"
+           "Upon completion, follow instructions on how initialize memory\r"
+           "using the 'ClearCal.txt' file.";
+}
+
+std::string PortSearch::RecommendedUpgradeNotice() {
+    return "\rFor the latest Keldervox updates, it is recommended that the operating\r"
+           "system of the attached Keldervox be updated to be Ver. " +
+           TwoDecimals(kLatestFirmware) +
+           ", or greater.\r"
+           "\r"
+           "The latest operating system is ready for transfer.\r"
+           "\r"
+           "This process should take less than five minutes and will not affect any\r"
+           "field data, or calibrations, currently stored in the Keldervox's memory.\r"
+           "\r"
+           "No disassembly is required.";
+}
+
+void PortSearch::Command4_Click() {
+    if (!e_.PortFound) {
+        e_.iCurrentPort = 0;
+        e_.xmt.ResetTransmitter();
+        FindLogger();
+        return;
+    }
+    if (e_.SNstring.empty()) {
+        e_.xmt.SendCommand(std::string(kIdentLine));
+        return;
+    }
+    const double version = e_.FirmwareVersion;
+    if (version >= kFirstSetupFirmware) {
+        e_.xmt.SendCommand(std::string(kSetupFetchLine));
+        return;
+    }
+    if (version > 0) {
+        e_.Msg("Can't retrieve data.\rThe Keldervox's OS should be updated.", "Upgrade Warning!");
+    }
+    // An identification text without a version: nothing to ask for.
+}
+
+void PortSearch::EnterDemoMode() {
+    e_.xmt.EchoString = kDemoIdentification;
+    e_.SetupLoaded = true;
+    e_.DemoMode = true;
+    // The demo text carries neither accepted prefix, so the parse keeps whatever was known.
+    srvSNstring(e_.xmt.EchoString);
+    e_.FlagLoad = false;
+    Form& form = e_.form;
+    form.txtDate.back = kInStep;
+    form.txtTime.back = kInStep;
+    form.cmbWarmUp.back = kInStep;
+    form.cmbBLTime.back = kInStep;
+    form.cmbVoltage.back = kInStep;
+    form.txtLogInterval.back = kInStep;
+}
 
 }  // namespace kv

@@ -8,6 +8,27 @@ namespace kv {
 class Engine;
 
 inline constexpr int kLastSearchedPort = 8;  // ports up to here are tried even when absent
+// The port layer maps numbers 1 to 32 to devices; a search that finds every port open stops
+// after probing this one.
+inline constexpr int kHighestPort = 32;
+
+// Identification texts begin with one of these, 35 characters each.
+inline constexpr std::string_view kMakerPrefix = "Varsko Designs, Inc.; Firmware Ver.";
+inline constexpr std::string_view kDealerPrefix = "Quendal Instruments ; Firmware Ver.";
+inline constexpr size_t kMakerTextLength = 73;
+inline constexpr size_t kDealerTextLength = 70;
+inline constexpr size_t kMinIdentReply = 64;
+inline constexpr size_t kMinIdentText = 40;
+inline constexpr size_t kLastPrefixPosition = 15;
+
+// Firmware thresholds.
+inline constexpr double kRequiredUpgradeBelow = 3.02;
+inline constexpr double kRecommendedFrom = 3.00;
+inline constexpr double kLatestFirmware = 3.16;
+
+// The identification line and the setup block fetch, both queued behind a CR.
+inline constexpr std::string_view kIdentLine = "\rRST";
+inline constexpr std::string_view kSetupFetchLine = "\rGED XA00000";
 
 // Port search, identification parse, version notices, "UPDATE  Displays" and demo entry.
 class PortSearch {
@@ -27,6 +48,7 @@ public:
 
 private:
     void ShowUpgradeNotice(const std::string& text);
+    void UpgradeNotices();
     bool NotFoundPrompt();  // true: search again
 
     Engine& e_;

@@ -30,6 +30,9 @@ struct ShellForm {
     Button butAbortUpgrade{{}, "CANCEL"};
     Button Browse{{.visible = false}, "Browse"};
     Label UpLdWindow{{.visible = false}};
+
+    // "OK" of the settings-file panel: lets the user go on after a line the logger refused.
+    Button butContinueSUF{{.visible = false}, "OK"};
 };
 
 }  // namespace kv

@@ -1,18 +1,341 @@
 #include "link/Transmitter.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 #include "engine/Engine.h"
 
 namespace kv {
 
-int16_t EchoLength(std::string_view line) { return static_cast<int16_t>(line.size() + 3); }
+namespace {
 
-void Transmitter::SendCommand(const std::string&) {}
-void Transmitter::TransmitTick() {}
-void Transmitter::ResetTransmitter() {}
-void Transmitter::SendCtrlC() {}
-void Transmitter::SrvTimerCount() {}
-double Transmitter::ReplyWait() const { return 0; }
-void Transmitter::Evaluate() {}
-void Transmitter::FailedAttempt() {}
+constexpr std::chrono::milliseconds kCtrlCPause{kCtrlCPauseMs};
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+
+std::string TrueFalse(bool flag) { return flag ? "True" : "False"; }
+
+}  // namespace
+
+std::string Mid(std::string_view s, size_t start, size_t len) {
+    if (start < 1 || start > s.size()) return {};
+    return std::string(s.substr(start - 1, len));
+}
+
+int16_t EchoLength(std::string_view line) {
+    if (StartsWith(line, "GED XA6")) return kGroupReplyLength;
+    // The identification "RST" is queued behind a CR; "RST T" and "RST D" are display modes.
+    if (Mid(line, 2, 3) == "RST" && Mid(line, 2, 4) != "RST ") return kIdentReplyLength;
+    if (Mid(line, 2, 7) == "GED XA0") return kSetupReplyLength;
+    // The sampling line's reply is the echo alone; its wait is the bare base wait.
+    if (StartsWith(line, "NOS ")) return 0;
+    return static_cast<int16_t>(line.size() + 3);
+}
+
+int RoundHalfEven(double value) {
+    double whole = std::floor(value);
+    double fraction = value - whole;
+    if (fraction > 0.5) return static_cast<int>(whole) + 1;
+    if (fraction < 0.5) return static_cast<int>(whole);
+    return std::fmod(whole, 2.0) == 0.0 ? static_cast<int>(whole) : static_cast<int>(whole) + 1;
+}
+
+double Transmitter::ReplyWait() const {
+    return (SSechoLength / kWaitDivisor + kWaitBaseTicks) * SSdoubler;
+}
+
+void Transmitter::SrvTimerCount() {
+    if (e_.ErasePending) {
+        TimerCount = kEraseWatchdogTicks;
+        return;
+    }
+    double wait = ReplyWait();
+    TimerCount = static_cast<int16_t>(wait > kMinWatchdogTicks ? RoundHalfEven(wait)
+                                                                : kMinWatchdogTicks);
+}
+
+void Transmitter::ShowDebugBox(const std::string& text) { e_.Msg(text); }
+
+void Transmitter::SendCommand(const std::string& line) {
+    // 1. Offline demo: nothing ever reaches the port.
+    if (e_.DemoMode) return;
+
+    // 2. One line in flight, no queue.
+    if (busy()) {
+        RefuseBusy(line);
+        return;
+    }
+
+    // 3. Port in text mode, echo read by the transmitter itself (no receive events).
+    e_.BinaryMode = false;
+    SerialPort& port = e_.port;
+    port.setInputMode(SerialPort::InputMode::Text);
+    port.setNullDiscard(true);
+    port.setRThreshold(0);
+    port.setSThreshold(0);
+    port.setRTS(true);
+    port.setHandshakingNone();
+    port.clearInput();
+
+    xmtString = line;
+    lastCommand = line;
+    e_.form.Label2.visible = true;
+    EchoString.clear();
+    ValidCommand = false;
+    StringVerified = false;
+    CommErrCtr = 0;
+    SSechoLength = EchoLength(line);
+    SrvTimerCount();
+    ChrIndex = 1;
+}
+
+void Transmitter::RefuseBusy(const std::string& line) {
+    if (line == xmtString) {
+        // The same request twice is harmless: the line is already on its way.
+        if (e_.DebugMode) ShowDebugBox("A second request to send the same string: " + line);
+        return;
+    }
+    if (e_.DebugMode) {
+        ShowDebugBox(line + " waiting on " + xmtString + "  (LC:)" + lastCommand);
+        return;
+    }
+    e_.Msg("BUSY... Please try again in a moment.");
+}
+
+void Transmitter::TransmitTick() {
+    if (ChrIndex <= 0) return;
+    e_.form.Label2.visible = true;
+    const auto length = static_cast<int>(xmtString.size());
+
+    // 1. One character per tick; the logger echoes it before the next one leaves.
+    if (ChrIndex <= length) {
+        const std::string character(1, xmtString[static_cast<size_t>(ChrIndex - 1)]);
+        if (!e_.DemoMode) e_.port.output(character);
+        if (e_.DebugMode) e_.hidden.DebugAppend(character);
+        ++ChrIndex;
+        return;
+    }
+    // 2. The terminating CR, which is not part of the line.
+    if (ChrIndex == length + 1) {
+        if (!e_.DemoMode) e_.port.output(std::string(1, kCR));
+        ++ChrIndex;
+        return;
+    }
+    // 3. Waiting for the whole reply; it is read in one go.
+    if (ReplyWait() > ChrIndex) {
+        ++ChrIndex;
+        return;
+    }
+    // 4.
+    Evaluate();
+}
+
+bool Transmitter::IsIdentificationReply() const {
+    return StartsWith(EchoString, "RST") ||
+           (Mid(EchoString, 2, 3) == "RST" && Mid(EchoString, 2, 4) != "RST ");
+}
+
+void Transmitter::Evaluate() {
+    const size_t length = xmtString.size();
+
+    // 1. One read of everything received for this attempt.
+    EchoString = e_.DemoMode ? std::string() : e_.port.input();
+    e_.form.Label2.visible = false;
+    if (e_.DebugMode) e_.hidden.DebugSet("echo: " + EchoString);
+
+    // 2. An identification is judged on its content: the parse sets both flags itself.
+    bool checkReply = true;
+    if (IsIdentificationReply()) {
+        e_.search.srvSNstring(EchoString);
+        checkReply = e_.PortFound && !e_.SNstring.empty();
+    }
+
+    if (checkReply) {
+        // 3. Echo check.
+        if (EchoString.size() >= length && EchoString.compare(0, length, xmtString) == 0) {
+            StringVerified = true;
+            if (e_.DebugMode) e_.hidden.DebugAppend(" (Verified)");
+        }
+        // 4.
+        if (e_.DebugMode && EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0))) {
+            ShowDebugBox("expected:" + std::to_string(SSechoLength) +
+                         "  got:" + std::to_string(EchoString.size()) + "\r" + EchoString);
+        }
+        // 5. Acceptance mark right after the echo of the terminating CR.
+        if (EchoString.size() >= length + 2 && EchoString[length + 1] == kAcceptMark) {
+            ValidCommand = true;
+            if (e_.DebugMode) e_.hidden.DebugAppend(" (Valid Command)");
+        }
+        // 6. Old firmware sends no acceptance mark after a download command.
+        if (StringVerified && e_.FirmwareVersion < kFirstSetupFirmware &&
+            StartsWith(EchoString, "DLD")) {
+            ValidCommand = true;
+        }
+        // 7.
+        if (LoggerSilent()) return;
+    }
+
+    // 8.
+    if (ValidCommand && StringVerified) {
+        CommErrCtr = 0;
+        RetryErrCtr = 0;
+        e_.dispatcher.Dispatch();
+        return;
+    }
+    FailedAttempt();
+}
+
+// From the fourth attempt on, a reply no longer than the line ends the command early.
+bool Transmitter::LoggerSilent() {
+    if (CommErrCtr < kSilenceAfterFailures || EchoString.size() > xmtString.size()) return false;
+
+    e_.FetchNum = 0;
+    e_.CurveLoad = false;
+    e_.groups.ModifyCurves(false);
+    if (e_.PortFound) {
+        if (e_.DebugMode) {
+            ShowDebugBox("Keldervox not Responding.\rLastCommand: " + lastCommand);
+        } else {
+            e_.Msg("Keldervox not Responding.", "Communications Error:");
+        }
+        ResetTransmitter();
+        return true;
+    }
+    // Still searching: nothing answers on this port, try the next one.
+    CommErrCtr = 0;
+    ResetTransmitter();
+    e_.search.FindLogger();
+    return true;
+}
+
+void Transmitter::FailedAttempt() {
+    // 1.
+    ++CommErrCtr;
+    if (CommErrCtr >= kMaxAttempts) {
+        GiveUp();
+        return;
+    }
+    const auto length = xmtString.size();
+
+    // 2.
+    if (e_.DebugMode) {
+        ShowDebugBox("Erorr. Resending\rCommErrCtr: " + std::to_string(CommErrCtr) +
+                     "\rLastCommand: " + lastCommand + "\rEchoString: " + Mid(EchoString, 1, 100) +
+                     "\rVC=" + TrueFalse(ValidCommand) + "  SV=" + TrueFalse(StringVerified));
+    }
+
+    // 3. A reply cut short while the logger is attached: it needs more time than we gave it.
+    if (CommErrCtr > 1 && e_.CtsPresent && EchoString.size() >= length &&
+        EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0))) {
+        ++SSdoubler;
+        if (e_.DebugMode) ShowDebugBox("incremented SSdoubler to " + std::to_string(SSdoubler));
+    }
+
+    // 4.
+    ClearLineEffects();
+
+    // 5. Resend from the first character. Each attempt is judged on its own reply.
+    xmtString = lastCommand;
+    EchoString.clear();
+    ValidCommand = false;
+    StringVerified = false;
+    SrvTimerCount();
+    ChrIndex = 1;
+}
+
+void Transmitter::ClearLineEffects() {
+    if (StartsWith(xmtString, "CAL")) {
+        // The sensor stream may already be running in the logger: stop it, then resend.
+        SendCtrlC();
+        e_.ReadingsOn = true;
+        return;
+    }
+    if (StartsWith(xmtString, "DLD")) {
+        SendCtrlC();
+        return;
+    }
+    e_.clock.pause(kCtrlCPause);
+    ResetTransmitter();
+}
+
+void Transmitter::GiveUp() {
+    SrvTimerCount();
+    if (e_.PortFound && e_.LoadingFile) {
+        // The settings-file transfer waits for the user to go on with its next line.
+        e_.form.butContinueSUF.visible = true;
+        xmtString.clear();
+        ChrIndex = 0;
+        return;
+    }
+    if (e_.PortFound) {
+        SendCtrlC();
+        e_.Msg(
+            "Please be sure Keldervox is attached and turned on.\rYou may need to press the "
+            "'Update Displays' button.",
+            "Communications Error:");
+        xmtString.clear();
+        ChrIndex = 0;
+        e_.port.clearInput();
+        e_.port.setRThreshold(1);
+        e_.FlagLoad = false;
+        e_.CurveLoad = false;
+        e_.groups.ModifyCurves(true);
+        return;
+    }
+    // Something answers on this port, but not a Keldervox.
+    ResetTransmitter();
+    CommErrCtr = 0;
+    e_.search.FindLogger();
+}
+
+void Transmitter::ResetTransmitter() {
+    xmtString.clear();
+    EchoString.clear();
+    e_.port.clearOutput();
+    e_.port.clearInput();
+    ChrIndex = 0;
+    e_.form.Label2.visible = false;
+}
+
+void Transmitter::SendCtrlC() {
+    if (e_.DebugMode) e_.hidden.DebugSet("Ctrl-C sent");
+    e_.ReadingsOn = false;
+    LeaveBinaryMode();
+    ChrIndex = 0;
+    if (!e_.DemoMode) e_.port.output(std::string(1, kCtrlC));
+    SrvTimerCount();
+    e_.clock.pause(kCtrlCPause);
+    if (!e_.DemoMode) e_.port.output(std::string(1, kCR));
+    e_.clock.pause(kCtrlCPause);
+    ResetTransmitter();
+}
+
+void Transmitter::EnterBinaryMode() {
+    // The busy label stays as the loader left it: the transfer shows it while it runs.
+    xmtString.clear();
+    EchoString.clear();
+    ChrIndex = 0;
+    TimerCount = 0;
+    SerialPort& port = e_.port;
+    port.clearOutput();
+    port.clearInput();
+    port.setRThreshold(1);
+    port.setSThreshold(1);
+    port.setInputMode(SerialPort::InputMode::Binary);
+    port.setNullDiscard(false);
+    e_.BinaryMode = true;
+}
+
+void Transmitter::LeaveBinaryMode() {
+    if (!e_.BinaryMode) return;
+    ResetTransmitter();
+    SerialPort& port = e_.port;
+    port.setInputMode(SerialPort::InputMode::Text);
+    port.setRThreshold(1);
+    port.setSThreshold(0);
+    port.setNullDiscard(true);
+    e_.BinaryMode = false;
+}
 
 }  // namespace kv

@@ -13,6 +13,8 @@ inline constexpr char kCR = '\r';
 inline constexpr char kCtrlC = 0x03;
 inline constexpr char kDC1 = 0x11;
 inline constexpr char kEOT = 0x04;
+// The logger puts this right after the echo of the terminating CR when it accepts a line.
+inline constexpr char kAcceptMark = '*';
 
 // One tick of Timer2 is 10 ms; waits are counted in these ticks.
 inline constexpr int kTransmitTickMs = 10;
@@ -26,9 +28,22 @@ inline constexpr int kSetupReplyLength = 50;
 inline constexpr int kMinWatchdogTicks = 20;
 inline constexpr int kEraseWatchdogTicks = 40;
 inline constexpr int kMaxAttempts = 6;  // first sending and five resends
+// From this many failed attempts on, a reply no longer than the line means the logger is silent.
+inline constexpr int kSilenceAfterFailures = 3;
+// The reply wait: (expected length / kWaitDivisor + kWaitBaseTicks) x SSdoubler ticks.
+inline constexpr double kWaitDivisor = 7.0;
+inline constexpr double kWaitBaseTicks = 7.0;
+// Firmware below this sends no acceptance mark after a download command.
+inline constexpr double kFirstSetupFirmware = 1.08;
 
 // Expected reply length of a line (echo, CR echo, '*', reply).
 int16_t EchoLength(std::string_view line);
+
+// Nearest integer, halves to the even neighbour.
+int RoundHalfEven(double value);
+
+// Characters `start` (1-based) to start+len-1 of `s`, fewer where `s` ends sooner.
+std::string Mid(std::string_view s, size_t start, size_t len = std::string_view::npos);
 
 // The only path by which a command line reaches the logger: one line in flight, one character
 // per 10 ms tick, one read of the reply after a wait derived from its expected length.
@@ -41,6 +56,10 @@ public:
     void ResetTransmitter();
     void SendCtrlC();
     void SrvTimerCount();
+
+    // Port mode switches for the firmware loader.
+    void EnterBinaryMode();
+    void LeaveBinaryMode();
 
     // Reply wait W in ticks for the line in flight.
     double ReplyWait() const;
@@ -59,8 +78,14 @@ public:
     int16_t TimerCount = 0;
 
 private:
+    void RefuseBusy(const std::string& line);
     void Evaluate();
+    bool IsIdentificationReply() const;
+    bool LoggerSilent();
     void FailedAttempt();
+    void GiveUp();
+    void ClearLineEffects();
+    void ShowDebugBox(const std::string& text);
 
     Engine& e_;
 };
