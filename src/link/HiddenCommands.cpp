@@ -97,7 +97,7 @@ void HiddenCommands::NewKVOS() {
     f.butContinueUpgrade.visible = true;
     f.butAbortUpgrade.visible = true;
     e_.Upgrade = 0;
-    LeaveBinaryMode();
+    e_.xmt.LeaveBinaryMode();
     f.Browse.visible = false;
     f.txtHexFilename.visible = false;
     f.UpLdWindow.visible = false;
@@ -106,17 +106,6 @@ void HiddenCommands::NewKVOS() {
     // Pressing the panel's "OK" with Upgrade 0 (the image file selection) follows here once the
     // firmware upgrade exists.
     f.txtHexFilename.text = e_.AppFolder + "/KV316.hex";
-}
-
-// The port back in text mode with receive events, as after the loader.
-void HiddenCommands::LeaveBinaryMode() {
-    if (!e_.BinaryMode) return;
-    e_.BinaryMode = false;
-    e_.xmt.ResetTransmitter();
-    e_.port.setInputMode(SerialPort::InputMode::Text);
-    e_.port.setRThreshold(1);
-    e_.port.setSThreshold(0);
-    e_.port.setNullDiscard(true);
 }
 
 std::string HiddenCommands::StateText() const {

@@ -29,7 +29,6 @@ private:
     void DebugOff();
     void Reset();
     void NewKVOS();
-    void LeaveBinaryMode();
 
     Engine& e_;
 };

@@ -1,0 +1,218 @@
+#include <string>
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kHelp =
+    "HIDDEN COMMANDS:\r"
+    "----------------\r"
+    "NewKVOS   Send 'New Keldervox Operating System' to Keldervox.\r"
+    "Reset     Resets Keldervox and GUI program.\r"
+    "DebugOn   Opens communications debug window.\r"
+    "DebugOff  Closes communications debug window.";
+
+class HiddenCommandsTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        engine.setup.InitialiseLists();
+        engine.AppFolder = "/opt/kv";
+        engine.setup.LastInterval = "01:02:03";
+        engine.form.lblHitEnter.visible = true;
+    }
+    // The user has typed `text` into the interval box; true when it was a hidden command.
+    bool typed(const std::string& text) {
+        engine.form.txtLogInterval.text = text;
+        engine.form.txtLogInterval.back = kWhite;
+        return engine.hidden.Handle(text);
+    }
+    void identified() {
+        port.open();
+        engine.CtsPresent = true;
+        engine.PortFound = true;
+        engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16";
+        engine.FirmwareVersion = 3.16;
+        engine.SetupLoaded = true;
+        engine.form.lblKeldervox.caption = "Keldervox:  S/N 2900000  Ver. 3.16";
+    }
+};
+
+TEST_F(HiddenCommandsTest, OtherWordsAreLeftToTheIntervalEntry) {
+    for (const std::string text :
+         {"debugon", "DEBUGON", "debugoff", "reset", "RESET", "newkvos", "NewKVO", " Reset",
+          "Reset ", "DebugOn ", "??", "", "00:10:00", "  NewKVOS", "xNewKVOS"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(typed(text));
+        EXPECT_EQ(engine.form.txtLogInterval.text, text);
+        EXPECT_EQ(engine.form.txtLogInterval.back, kWhite);
+        EXPECT_FALSE(engine.DebugMode);
+        EXPECT_FALSE(engine.form.frmUpgrade.visible);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(HiddenCommandsTest, EveryCommandPutsTheLoggersIntervalBack) {
+    for (const std::string text : {"?", "DebugOn", "DebugOff", "Reset", "NewKVOS"}) {
+        SCOPED_TRACE(text);
+        engine.form.lblHitEnter.visible = true;
+        EXPECT_TRUE(typed(text));
+        EXPECT_EQ(engine.form.txtLogInterval.text, "01:02:03");
+        EXPECT_EQ(engine.form.txtLogInterval.back, kInStep);
+        // All but the help leave no typing hint behind.
+        EXPECT_EQ(engine.form.lblHitEnter.visible, text == "?");
+    }
+}
+
+TEST_F(HiddenCommandsTest, QuestionMarkShowsTheHelp) {
+    EXPECT_TRUE(typed("?"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, kHelp);
+    EXPECT_EQ(dialogs.last().title, "");
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::Ok);
+}
+
+TEST_F(HiddenCommandsTest, DebugOnAndOffShowAndHideTheDebugWindow) {
+    EXPECT_TRUE(typed("DebugOn"));
+    EXPECT_TRUE(engine.DebugMode);
+    EXPECT_TRUE(engine.form.DebugWindow.visible);
+    EXPECT_TRUE(engine.form.btnView.visible);
+
+    EXPECT_TRUE(typed("DebugOff"));
+    EXPECT_FALSE(engine.DebugMode);
+    EXPECT_FALSE(engine.form.DebugWindow.visible);
+    EXPECT_FALSE(engine.form.btnView.visible);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(HiddenCommandsTest, ResetForgetsTheLoggerAndIdentifiesItAgain) {
+    identified();
+    engine.form.cmbBLTime.back = kInStep;
+    engine.form.cmbWarmUp.back = kInStep;
+    engine.form.cmbVoltage.back = kInStep;
+
+    EXPECT_TRUE(typed("Reset"));
+
+    EXPECT_FALSE(engine.SetupLoaded);
+    EXPECT_TRUE(engine.SNstring.empty());
+    EXPECT_EQ(engine.FirmwareVersion, 0.0);
+    EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
+    EXPECT_EQ(engine.form.cmbBLTime.back, kWhite);
+    EXPECT_EQ(engine.form.cmbWarmUp.back, kWhite);
+    EXPECT_EQ(engine.form.cmbVoltage.back, kWhite);
+    EXPECT_EQ(port.written, "\x03\r");  // Ctrl-C and its CR; the identification is queued
+    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(HiddenCommandsTest, ResetInDemoModeSendsNothing) {
+    engine.DemoMode = true;
+    EXPECT_TRUE(typed("Reset"));
+    tick2(50);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_TRUE(engine.xmt.xmtString.empty());
+}
+
+TEST_F(HiddenCommandsTest, NewKvosOpensTheUpgradePanel) {
+    for (const std::string text : {"NewKVOS", "NewKVOSx", " NewKVOS"}) {
+        SCOPED_TRACE(text);
+        Form& f = engine.form;
+        f.frmUpgrade.visible = false;
+        f.txtHexFilename.visible = true;
+        f.txtHexFilename.text.clear();
+        f.butContinueUpgrade.visible = false;
+        f.butAbortUpgrade.visible = false;
+        f.Browse.visible = true;
+        f.UpLdWindow.visible = true;
+        engine.Upgrade = 3;
+        engine.BinaryMode = true;
+        port.mode = SerialPort::InputMode::Binary;
+        port.rts = false;
+
+        EXPECT_TRUE(typed(text));
+
+        EXPECT_TRUE(f.frmUpgrade.visible);
+        EXPECT_FALSE(f.txtHexFilename.visible);
+        EXPECT_EQ(f.txtHexFilename.text, "/opt/kv/KV316.hex");
+        EXPECT_TRUE(f.butContinueUpgrade.visible);
+        EXPECT_TRUE(f.butAbortUpgrade.visible);
+        EXPECT_FALSE(f.Browse.visible);
+        EXPECT_FALSE(f.UpLdWindow.visible);
+        EXPECT_EQ(engine.Upgrade, 0);
+        EXPECT_FALSE(engine.BinaryMode);
+        EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
+        EXPECT_TRUE(port.rts);
+    }
+}
+
+TEST_F(HiddenCommandsTest, IntervalEntryTriesTheHiddenCommandsFirst) {
+    engine.form.txtLogInterval.text = "DebugOn";
+    engine.setup.IntervalEntered(true);
+    EXPECT_TRUE(engine.DebugMode);
+    EXPECT_EQ(engine.form.txtLogInterval.text, "01:02:03");
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Another case is an interval, and not a valid one.
+    engine.form.txtLogInterval.text = "debugoff";
+    engine.setup.IntervalEntered(true);
+    EXPECT_TRUE(engine.DebugMode);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Illegal format: Numeric values for HH:MM:SS is expected");
+    EXPECT_EQ(dialogs.last().title, "Entry Error:");
+}
+
+TEST_F(HiddenCommandsTest, ViewButtonShowsTheTransmitterState) {
+    Transmitter& x = engine.xmt;
+    x.xmtString = "BLT 010";
+    x.lastCommand = "BLT 010";
+    x.ChrIndex = 3;
+    x.EchoString = "BL";
+    engine.FlagLoad = true;
+    engine.CurveLoad = false;
+    engine.FetchNum = 6;
+    engine.Upgrade = 2;
+    x.RetryErrCtr = 4;
+    x.CommErrCtr = 1;
+    x.TimerCount = 20;
+    engine.iCurrentPort = 1;
+    engine.PortFound = true;
+    engine.SNstring = "SN";
+    x.StringVerified = true;
+    x.ValidCommand = false;
+    x.SSechoLength = 10;
+    x.SSdoubler = 3;
+
+    engine.hidden.btnView_Click();
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "");
+    EXPECT_EQ(dialogs.last().text,
+              "xmtString: BLT 010\r"
+              "lastCommand: BLT 010\r"
+              "ChrIndex: 3\r"
+              "EchoString: BL\r"
+              "FlagLoad: True\r"
+              "CruveLoad: False\r"
+              "FetchNum: 6\r"
+              "Upgrade: 2\r"
+              "RetryErrCtr: 4\r"
+              "CommErrCtr: 1\r"
+              "TimerCount: 20\r"
+              "iCurrentPort: 1\r"
+              "PortFound: True\r"
+              "SNstring: SN\r"
+              "StringVerified:True  ValidCommand:False\r"
+              "SSechoLength:10  SSdoubler:3\r");
+}
+
+TEST_F(HiddenCommandsTest, DebugWindowIsWrittenAndExtended) {
+    engine.hidden.DebugSet("echo: BLT 010");
+    engine.hidden.DebugAppend(" (Verified)");
+    EXPECT_EQ(engine.form.DebugWindow.text, "echo: BLT 010 (Verified)");
+    engine.hidden.DebugSet("Ctrl-C sent");
+    EXPECT_EQ(engine.form.DebugWindow.text, "Ctrl-C sent");
+}
+
+}  // namespace
+}  // namespace kv::test
