@@ -1,0 +1,120 @@
+// keldervox: the Keldervox configuration program.
+//
+//   keldervox                  looks for the logger on the machine's serial ports
+//   keldervox --port DEVICE    uses only DEVICE (as port 1), e.g. /dev/ttyUSB0 or a pseudo-terminal
+//   keldervox --simulate       talks to a virtual logger inside the program
+//   keldervox --demo           starts in the offline demo mode
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
+
+#include "engine/Engine.h"
+#include "qtport/QtSerialPort.h"
+#include "sim/SimSerialPort.h"
+#include "sim/VirtualLogger.h"
+#include "ui/MainWindow.h"
+#include "ui/QtDialogs.h"
+#include "ui/RealClock.h"
+
+namespace {
+
+constexpr int kSimPumpMs = 10;
+constexpr int kDefaultScreenshotDelayMs = 1500;
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("keldervox"));
+    QApplication::setApplicationVersion(QStringLiteral("3.16"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Configures and calibrates a Keldervox data logger over a serial port.\n"
+                       "Without options the machine's serial ports are searched in the order of "
+                       "their device names (port 1 is the first)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Use only DEVICE (as port 1), e.g. /dev/ttyUSB0 or a pseudo-terminal."),
+        QStringLiteral("DEVICE"));
+    const QCommandLineOption simulateOption(
+        QStringLiteral("simulate"), QStringLiteral("Talk to a virtual logger inside the program."));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Start in the offline demo mode."));
+    // For documentation and checks: save a picture of the window and quit.
+    QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(),
+                                        QStringLiteral("FILE"));
+    screenshotOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption screenshotDelayOption(QStringLiteral("screenshot-delay"), QString(),
+                                             QStringLiteral("MS"));
+    screenshotDelayOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption screenshotTabOption(QStringLiteral("screenshot-tab"), QString(),
+                                           QStringLiteral("INDEX"));
+    screenshotTabOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
+                       screenshotDelayOption, screenshotTabOption});
+    parser.process(app);
+
+    if (parser.isSet(portOption) && parser.isSet(simulateOption)) {
+        qCritical("keldervox: --port and --simulate exclude each other");
+        return 2;
+    }
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    std::unique_ptr<kv::sim::VirtualLogger> logger;
+    std::unique_ptr<kv::SerialPort> port;
+    kv::sim::SimSerialPort* simPort = nullptr;
+    if (parser.isSet(simulateOption)) {
+        logger = std::make_unique<kv::sim::VirtualLogger>();
+        auto sim = std::make_unique<kv::sim::SimSerialPort>(
+            *logger, [&sinceStart] { return static_cast<int64_t>(sinceStart.elapsed()); });
+        simPort = sim.get();
+        port = std::move(sim);
+    } else {
+        port = std::make_unique<kv::QtSerialPort>(parser.value(portOption));
+    }
+
+    kv::QtDialogs dialogs;
+    kv::RealClock clock;
+    kv::Engine engine(*port, dialogs, clock);
+    engine.AppFolder = QCoreApplication::applicationDirPath().toStdString();
+    engine.startInDemoMode = parser.isSet(demoOption);
+    engine.Form_Initialize();
+
+    kv::MainWindow window(engine);
+    dialogs.setParent(&window);
+
+    QTimer pump;
+    if (simPort) {
+        pump.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pump, &QTimer::timeout, [simPort] { simPort->pump(); });
+        pump.start(kSimPumpMs);
+    }
+
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        bool ok = false;
+        int delay = parser.value(screenshotDelayOption).toInt(&ok);
+        if (!ok) delay = kDefaultScreenshotDelayMs;
+        const int tab = parser.value(screenshotTabOption).toInt();
+        QTimer::singleShot(delay, &window, [&window, &engine, file, tab] {
+            if (tab > 0) {
+                engine.form.tabControl.tab = tab;
+                window.render();
+            }
+            const bool saved = window.grab().save(file);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+
+    window.show();
+    window.start();
+    return app.exec();
+}

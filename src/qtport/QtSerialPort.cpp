@@ -1,0 +1,165 @@
+#include "qtport/QtSerialPort.h"
+
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr qint32 kBaudRate = 9600;
+
+// Pseudo-terminals have no modem lines: asking for them fails, so we do not ask.
+bool isPseudoTerminal(const QString& location) {
+    return location.startsWith(QLatin1String("/dev/pts/")) ||
+           location == QLatin1String("/dev/ptmx");
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(QString deviceOverride, QObject* parent)
+    : QObject(parent), override_(std::move(deviceOverride)) {
+    connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
+    connect(&port_, &QSerialPort::bytesWritten, this, &QtSerialPort::onBytesWritten);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+}
+
+QtSerialPort::~QtSerialPort() {
+    // Closing must not call back into an engine that may already be gone.
+    handler_ = nullptr;
+    port_.close();
+}
+
+QStringList QtSerialPort::portMap() const {
+    if (!override_.isEmpty()) return {override_};
+    QStringList locations;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        locations << info.systemLocation();
+    }
+    std::sort(locations.begin(), locations.end());
+    locations.removeDuplicates();
+    return locations;
+}
+
+bool QtSerialPort::open() {
+    if (port_.isOpen()) return true;
+    const QStringList map = portMap();
+    if (number_ < 1 || number_ > map.size()) return false;
+
+    location_ = map.at(number_ - 1);
+    port_.setPortName(location_);
+    port_.setBaudRate(kBaudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    buffer_.clear();
+    if (!port_.open(QIODevice::ReadWrite)) {
+        port_.clearError();
+        return false;
+    }
+
+    modemLines_ = !isPseudoTerminal(location_);
+    if (modemLines_) {
+        port_.pinoutSignals();
+        if (port_.error() != QSerialPort::NoError) {
+            modemLines_ = false;
+            port_.clearError();
+        }
+    }
+    return true;
+}
+
+void QtSerialPort::close() {
+    if (port_.isOpen()) port_.close();
+    buffer_.clear();
+}
+
+void QtSerialPort::output(std::string_view bytes) {
+    if (!port_.isOpen() || bytes.empty()) return;
+    port_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // flush() pushes what the driver takes now and returns; the rest follows from the event loop.
+    if (port_.isOpen()) port_.flush();
+}
+
+std::string QtSerialPort::input() {
+    // Never raises an event: the caller is the engine itself.
+    if (port_.isOpen()) collect();
+    std::string all;
+    all.swap(buffer_);
+    return all;
+}
+
+void QtSerialPort::clearInput() {
+    buffer_.clear();
+    if (!port_.isOpen()) return;
+    port_.readAll();
+    port_.clear(QSerialPort::Input);
+    port_.clearError();
+}
+
+void QtSerialPort::clearOutput() {
+    if (!port_.isOpen()) return;
+    port_.clear(QSerialPort::Output);
+    port_.clearError();
+}
+
+void QtSerialPort::setHandshakingNone() {
+    if (!port_.isOpen()) return;
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.clearError();
+}
+
+void QtSerialPort::setRTS(bool on) {
+    if (!port_.isOpen() || !modemLines_) return;
+    if (!port_.setRequestToSend(on)) {
+        // A device that cannot drive RTS still talks; losing RTS is not worth losing the port.
+        modemLines_ = false;
+        port_.clearError();
+    }
+}
+
+bool QtSerialPort::cts() const {
+    if (!port_.isOpen()) return false;
+    if (!modemLines_) return true;
+    const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+    if (port_.error() != QSerialPort::NoError) {
+        if (!port_.isOpen()) return false;
+        modemLines_ = false;
+        port_.clearError();
+        return true;
+    }
+    return pins.testFlag(QSerialPort::ClearToSendSignal);
+}
+
+bool QtSerialPort::collect() {
+    const QByteArray data = port_.readAll();
+    const bool dropNul = mode_ == InputMode::Text && nullDiscard_;
+    const size_t before = buffer_.size();
+    for (const char c : data) {
+        if (dropNul && c == '\0') continue;
+        buffer_.push_back(c);
+    }
+    return buffer_.size() > before;
+}
+
+void QtSerialPort::onReadyRead() {
+    if (collect() && rThreshold_ >= 1) raise(Event::Receive);
+}
+
+void QtSerialPort::onBytesWritten() {
+    if (sThreshold_ >= 1 && port_.bytesToWrite() == 0) raise(Event::Send);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError) return;
+    // The device went away (adapter unplugged, far end of a pseudo-terminal closed).
+    port_.clearError();
+    close();
+}
+
+void QtSerialPort::raise(Event event) {
+    if (handler_) handler_(event);
+}
+
+}  // namespace kv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "ports/SerialPort.h"
+
+namespace kv {
+
+// The machine's serial ports behind kv::SerialPort.
+//
+// Port numbers: 1, 2, 3 ... are the serial devices Qt reports, sorted by their device path
+// (/dev/ttyACM0, /dev/ttyS0, /dev/ttyS1, /dev/ttyUSB0 ...), looked up afresh at every open so
+// that an adapter plugged in later is found by the next search. With a device override
+// (`keldervox --port /dev/ttyUSB0`, or a pseudo-terminal) port 1 is that device and no other
+// port exists.
+//
+// Never blocks: output is written and flushed without waiting; input is collected on readyRead
+// into our own buffer. Devices that cannot report modem lines (pseudo-terminals) read CTS high
+// while open, and RTS is a no-op on them. A device that goes away (USB adapter unplugged)
+// closes the port; CTS then reads low and the main tick notices.
+class QtSerialPort : public QObject, public SerialPort {
+    Q_OBJECT
+public:
+    explicit QtSerialPort(QString deviceOverride = {}, QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    // The device paths behind port numbers 1, 2, 3 ... as they stand now.
+    QStringList portMap() const;
+
+    void setCommPort(int number) override { number_ = number; }
+    int commPort() const override { return number_; }
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return port_.isOpen(); }
+    void output(std::string_view bytes) override;
+    std::string input() override;
+    void clearInput() override;
+    void clearOutput() override;
+    void setInputMode(InputMode mode) override { mode_ = mode; }
+    void setNullDiscard(bool discard) override { nullDiscard_ = discard; }
+    void setRThreshold(int threshold) override { rThreshold_ = threshold; }
+    void setSThreshold(int threshold) override { sThreshold_ = threshold; }
+    void setHandshakingNone() override;
+    void setRTS(bool on) override;
+    bool cts() const override;
+    void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+
+    // Path of the open device, empty while closed.
+    QString deviceName() const { return port_.isOpen() ? location_ : QString(); }
+
+private:
+    bool collect();  // readAll into buffer_; true when something was kept
+    void onReadyRead();
+    void onBytesWritten();
+    void onError(QSerialPort::SerialPortError error);
+    void raise(Event event);
+
+    QString override_;
+    QString location_;
+    mutable QSerialPort port_;
+    int number_ = 1;
+    InputMode mode_ = InputMode::Text;
+    bool nullDiscard_ = true;
+    int rThreshold_ = 0;
+    int sThreshold_ = 0;
+    // False for devices without modem lines (pseudo-terminals); found out at open.
+    mutable bool modemLines_ = true;
+    std::string buffer_;
+    EventHandler handler_;
+};
+
+}  // namespace kv

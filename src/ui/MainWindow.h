@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/FormBinder.h"
+
+class QCloseEvent;
+class QTabWidget;
+
+namespace kv {
+
+class Engine;
+
+// The program's one window. It renders the engine's Form after every handled event (ticks, port
+// events, user actions), forwards the user's actions, and owns the two tick timers.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 658;
+    static constexpr int kHeight = 532;
+    static constexpr int kTimer2IntervalMs = 10;
+
+    // The engine's Form_Initialize has run before; start() runs Form_Load.
+    explicit MainWindow(Engine& engine, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Starts the timers and, from the event loop, Form_Load. Call after show().
+    void start();
+    // Runs Form_Load now, without timers (tests drive the ticks themselves).
+    void load();
+
+    // Copies the Form into the widgets.
+    void render();
+    // What follows every handled event: render, follow Timer1's interval, close on request.
+    void afterEvent();
+    // Runs one user action on the engine, then afterEvent().
+    void userAction(const FormBinder::Action& action);
+
+    void tick1();
+    void tick2();
+
+    QTimer& timer1() { return timer1_; }
+    QTimer& timer2() { return timer2_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildShell();
+
+    Engine& e_;
+    FormBinder binder_;
+    QTabWidget* tabs_ = nullptr;
+    QTimer timer1_;
+    QTimer timer2_;
+    bool closing_ = false;
+};
+
+}  // namespace kv

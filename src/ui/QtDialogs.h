@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "ports/Dialogs.h"
+
+namespace kv {
+
+// Message boxes and the open-file dialog on Qt widgets, modal to the main window.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    Answer messageBox(const std::string& text, const std::string& title, Buttons buttons,
+                      Icon icon) override;
+    std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
+                                        const std::string& filter) override;
+
+    // "A\rB" and "A\r\nB" become two lines.
+    static QString boxText(const std::string& text);
+    // An empty title shows the program's name.
+    static QString boxTitle(const std::string& title);
+    // "Text files (*.txt)|*.txt|Data (*.dat)|*.dat|" as a Qt filter list.
+    static QString qtFilter(const std::string& filter);
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace kv

@@ -1,0 +1,115 @@
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include "engine/Engine.h"
+#include "ui/FormBinder.h"
+#include "ui/Tabs.h"
+
+namespace kv {
+
+namespace {
+
+// The "Upgrade Notice" panel lies over the setup tab while a notice or the upgrade is shown.
+void buildUpgradePanel(Engine& e, FormBinder& b, QWidget* page) {
+    Form& f = e.form;
+    QGroupBox* panel = b.frame(f.frmUpgrade, "frmUpgrade", page, {40, 30, 556, 370});
+    panel->setAutoFillBackground(true);
+    QLabel* notice = b.label(f.lblUpgrade, "lblUpgrade", panel, {16, 24, 524, 220});
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    b.textBox(f.txtHexFilename, "txtHexFilename", panel, {16, 252, 430, 24});
+    b.button(f.Browse, "Browse", panel, {454, 250, 86, 28});
+    QLabel* progress = b.label(f.UpLdWindow, "UpLdWindow", panel, {16, 284, 524, 24});
+    progress->setAlignment(Qt::AlignCenter);
+    b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 320, 110, 32});
+    b.button(f.butAbortUpgrade, "butAbortUpgrade", panel, {296, 320, 110, 32});
+    panel->raise();
+}
+
+}  // namespace
+
+QWidget* buildSetupTab(Engine& e, FormBinder& b) {
+    Form& f = e.form;
+    SetupOptions& s = e.setup;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabSetup"));
+
+    QLabel* keldervox = b.label(f.lblKeldervox, "lblKeldervox", page, {10, 6, 616, 24});
+    keldervox->setAlignment(Qt::AlignCenter);
+    QFont bold = keldervox->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    keldervox->setFont(bold);
+
+    // Left column: date and time, display mode, logging interval.
+    QGroupBox* dateTime = b.frame(f.fraDateTime, "fraDateTime", page, {10, 36, 300, 112});
+    b.option(f.optPCTime, "optPCTime", dateTime, {12, 26, 120, 22},
+             {&f.optPCTime, &f.optManualTime}, [&s] { s.optPCTime_Click(); });
+    b.option(f.optManualTime, "optManualTime", dateTime, {12, 54, 120, 22},
+             {&f.optPCTime, &f.optManualTime}, [&s] { s.optManualTime_Click(); });
+    b.label(f.timeLabel, "timeLabel", dateTime, {140, 24, 80, 24});
+    b.label(f.dateLabel, "dateLabel", dateTime, {140, 52, 80, 24});
+    b.textBox(
+        f.txtTime, "txtTime", dateTime, {140, 24, 80, 24}, [&s] { s.txtTime_Change(); },
+        [&s] { s.txtTime_Enter(); });
+    b.textBox(
+        f.txtDate, "txtDate", dateTime, {140, 52, 80, 24}, [&s] { s.txtDate_Change(); },
+        [&s] { s.txtDate_Enter(); });
+    b.button(f.butSendDateTime, "butSendDateTime", dateTime, {228, 36, 60, 32},
+             [&s] { s.SendDateTimeNow(); });
+
+    QGroupBox* display = b.frame(f.fraDisplayMode, "fraDisplayMode", page, {10, 154, 300, 60});
+    b.option(f.optDateTime, "optDateTime", display, {12, 26, 130, 22},
+             {&f.optDateTime, &f.optTitle}, [&s] { s.optDateTime_Click(); });
+    b.option(f.optTitle, "optTitle", display, {160, 26, 120, 22}, {&f.optDateTime, &f.optTitle},
+             [&s] { s.optTitle_Click(); });
+
+    QGroupBox* interval = b.frame(f.fraLogInterval, "fraLogInterval", page, {10, 220, 300, 90});
+    b.textBox(
+        f.txtLogInterval, "txtLogInterval", interval, {12, 26, 96, 26},
+        [&s] { s.txtLogInterval_Change(); }, [&s] { s.IntervalEntered(true); });
+    b.button(f.Command5, "Command5", interval, {118, 24, 64, 30},
+             [&s] { s.IntervalEntered(false); });
+    b.label(f.lblIntervalRange, "lblIntervalRange", interval, {12, 60, 280, 22});
+
+    // Right column: backlight, sensor supply, warm-up.
+    QGroupBox* backlight = b.frame(f.fraBacklight, "fraBacklight", page, {320, 36, 306, 84});
+    b.option(f.optBkLghtMan, "optBkLghtMan", backlight, {12, 26, 130, 22},
+             {&f.optBkLghtMan, &f.optSetInterval}, [&s] { s.optBkLghtMan_Click(); });
+    b.option(f.optSetInterval, "optSetInterval", backlight, {12, 54, 130, 22},
+             {&f.optBkLghtMan, &f.optSetInterval}, [&s] { s.optSetInterval_Click(); });
+    b.comboBox(f.cmbBLTime, "cmbBLTime", backlight, {150, 52, 140, 26},
+               [&s] { s.cmbBLTime_Click(); });
+
+    QGroupBox* power = b.frame(f.fraBackLightPower, "fraBackLightPower", page, {320, 126, 306, 56});
+    b.option(f.optLow, "optLow", power, {12, 24, 120, 22}, {&f.optLow, &f.optHigh},
+             [&s] { s.optLow_Click(); });
+    b.option(f.optHigh, "optHigh", power, {150, 24, 120, 22}, {&f.optLow, &f.optHigh},
+             [&s] { s.optHigh_Click(); });
+
+    QGroupBox* voltage = b.frame(f.fraVoltage, "fraVoltage", page, {320, 188, 306, 58});
+    b.comboBox(f.cmbVoltage, "cmbVoltage", voltage, {12, 24, 140, 26},
+               [&s] { s.cmbVoltage_Click(); });
+    b.label(f.lblVoltageAccuracy, "lblVoltageAccuracy", voltage, {166, 26, 120, 22});
+
+    QGroupBox* warmUp = b.frame(f.fraWarmUp, "fraWarmUp", page, {320, 252, 306, 58});
+    b.comboBox(f.cmbWarmUp, "cmbWarmUp", warmUp, {12, 24, 140, 26}, [&s] { s.cmbWarmUp_Click(); });
+
+    QLabel* hint = b.label(f.lblHitEnter, "lblHitEnter", page, {10, 318, 616, 22});
+    hint->setAlignment(Qt::AlignCenter);
+
+    // Settings files come with their own feature; until then the buttons only show.
+    b.button(f.btnSendAll, "btnSendAll", page, {10, 352, 200, 40});
+    b.button(f.Command6, "Command6", page, {218, 352, 200, 40});
+    b.button(f.Command4, "Command4", page, {426, 352, 200, 40},
+             [&e] { e.search.Command4_Click(); });
+
+    buildUpgradePanel(e, b, page);
+    return page;
+}
+
+}  // namespace kv

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace kv {
+
+class Engine;
+class FormBinder;
+
+// One builder per tab page: each makes the page's widgets for its Form controls and wires the
+// user's actions to the engine's handlers.
+QWidget* buildSetupTab(Engine& engine, FormBinder& binder);
+QWidget* buildRecordsTab(Engine& engine, FormBinder& binder);
+QWidget* buildCalibrationTab(Engine& engine, FormBinder& binder);
+
+}  // namespace kv
