@@ -1,0 +1,226 @@
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "support/EngineFixture.h"
+#include "support/ScriptedLogger.h"
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kNotFoundText =
+    "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
+    "powered up.";
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> v(static_cast<size_t>(to - from + 1));
+    std::iota(v.begin(), v.end(), from);
+    return v;
+}
+
+class PortSearchTest : public EngineFixture {
+protected:
+    ScriptedLogger logger{port};
+    int identLines() const { return logger.count("RST"); }
+
+    // Nothing on any port answers.
+    void silentPorts() {
+        logger.echo = false;
+        logger.afterLine = [](const std::string&) { return std::string(); };
+    }
+    void search() {
+        engine.iCurrentPort = 0;
+        engine.search.FindLogger();
+    }
+    void runUntilPrompt(int limit = 20000) {
+        for (int t = 0; t < limit && dialogs.shown.empty(); ++t) tick2();
+    }
+};
+
+TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
+    port.present.clear();
+    engine.FetchNum = 4;
+    engine.CurveLoad = true;
+    search();
+
+    EXPECT_EQ(port.openAttempts, Range(1, 8));
+    EXPECT_TRUE(port.written.empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, kNotFoundText);
+    EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(engine.FetchNum, 0);
+    EXPECT_FALSE(engine.CurveLoad);
+    EXPECT_TRUE(engine.quitRequested);  // Cancel ends the program
+}
+
+TEST_F(PortSearchTest, RetrySearchesAgainFromTheFirstPort) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
+    search();
+    std::vector<int> twice = Range(1, 8);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    EXPECT_EQ(port.openAttempts, twice);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_TRUE(engine.quitRequested);
+}
+
+TEST_F(PortSearchTest, RetryFindsALoggerPluggedInMeanwhile) {
+    port.present.clear();
+    dialogs.whileOpen = [this](const FakeDialogs::Shown&) { port.present = {2}; };
+    dialogs.answers = {Dialogs::Answer::Retry};
+    search();
+    EXPECT_FALSE(engine.quitRequested);
+    EXPECT_EQ(port.commPort(), 2);
+    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+}
+
+TEST_F(PortSearchTest, FirstPortThatOpensIsProbed) {
+    port.present = {3, 4};
+    search();
+    EXPECT_EQ(port.openAttempts, Range(1, 3));
+    EXPECT_EQ(engine.iCurrentPort, 3);
+    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+    EXPECT_EQ(engine.xmt.ChrIndex, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(PortSearchTest, SilentDeviceGetsFourAttemptsBeforeTheNextPort) {
+    port.present = {1, 2};
+    silentPorts();
+    std::vector<int> probedOn;
+    logger.afterLine = [&](const std::string& line) {
+        if (line == "RST") probedOn.push_back(port.commPort());
+        return std::string();
+    };
+    search();
+    runUntilPrompt();
+    EXPECT_EQ(probedOn, (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 2}));
+    EXPECT_EQ(port.openAttempts, Range(1, 8));
+    EXPECT_EQ(clock.pauseCount, 2 * 3);  // three resends on each port
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, kNotFoundText);
+    EXPECT_FALSE(engine.PortFound);
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST_F(PortSearchTest, PortsAboveEightAreProbedWhileTheyOpen) {
+    port.present = {8, 9, 10, 12};
+    silentPorts();
+    int probes = 0;
+    port.responder = [&](std::string_view bytes) {
+        if (bytes == "R") ++probes;
+    };
+    search();
+    runUntilPrompt();
+    EXPECT_EQ(port.openAttempts, Range(1, 11));  // ends at 11, the first gap above 8
+    EXPECT_EQ(probes, 3 * 4);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(PortSearchTest, SearchStopsAtTheHighestPort) {
+    for (int p = 1; p <= 40; ++p) port.present.insert(p);
+    silentPorts();
+    search();
+    runUntilPrompt(200000);
+    EXPECT_EQ(port.openAttempts, Range(1, kHighestPort));
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(PortSearchTest, DeviceThatEchoesButNeverAcceptsGetsSixAttempts) {
+    port.present = {1};
+    logger.afterLine = [](const std::string&) { return std::string(); };  // echo only
+    search();
+    runUntilPrompt();
+    EXPECT_EQ(identLines(), 6);
+    EXPECT_EQ(port.openAttempts, Range(1, 8));
+    EXPECT_EQ(port.written.find('\x03'), std::string::npos);
+    EXPECT_EQ(dialogs.last().text, kNotFoundText);
+}
+
+TEST_F(PortSearchTest, LoggerOnALaterPortIsIdentified) {
+    port.present = {1, 2};
+    logger.afterLine = [this](const std::string& line) {
+        if (line != "RST" || port.commPort() != 2) return std::string();
+        return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
+    };
+    search();
+    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.iCurrentPort, 2);
+    EXPECT_EQ(engine.FirmwareVersion, 3.16);
+    EXPECT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
+    EXPECT_EQ(identLines(), 6 + 1);  // port 1 echoed without accepting six times
+    EXPECT_TRUE(dialogs.shown.empty());
+    // The setup block fetch follows an identification with firmware 1.08 or later.
+    EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
+}
+
+TEST_F(PortSearchTest, FindLoggerClosesTheOpenPortAndLeavesBinaryMode) {
+    port.present = {1, 2};
+    port.setCommPort(1);
+    port.open();
+    engine.BinaryMode = true;
+    engine.iCurrentPort = 1;
+    engine.search.FindLogger();
+    EXPECT_EQ(port.commPort(), 2);
+    EXPECT_FALSE(engine.BinaryMode);
+    EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
+}
+
+TEST_F(PortSearchTest, OpenPortCountsAnOpenPortAsSuccess) {
+    port.present = {1};
+    port.setCommPort(1);
+    EXPECT_TRUE(engine.search.OpenPort());
+    EXPECT_TRUE(engine.search.OpenPort());
+    port.close();
+    port.setCommPort(5);
+    EXPECT_FALSE(engine.search.OpenPort());
+}
+
+// "UPDATE  Displays".
+TEST_F(PortSearchTest, UpdateDisplaysByIdentificationState) {
+    struct Case {
+        bool portFound;
+        const char* sn;
+        double version;
+        const char* queued;
+        const char* box;
+    } cases[] = {
+        {true, "", 0, "\rRST", nullptr},
+        {true, "", 3.16, "\rRST", nullptr},
+        {true, "Varsko", 3.16, "\rGED XA00000", nullptr},
+        {true, "Varsko", 1.08, "\rGED XA00000", nullptr},
+        {true, "Varsko", 1.07, "", "Can't retrieve data.\rThe Keldervox's OS should be updated."},
+        {true, "Varsko", 0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        engine.xmt.ResetTransmitter();
+        dialogs.shown.clear();
+        engine.PortFound = c.portFound;
+        engine.SNstring = c.sn;
+        engine.FirmwareVersion = c.version;
+        engine.search.Command4_Click();
+        EXPECT_EQ(engine.xmt.xmtString, c.queued) << c.sn << " " << c.version;
+        if (c.box) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.last().text, c.box);
+            EXPECT_EQ(dialogs.last().title, "Upgrade Warning!");
+        } else {
+            EXPECT_TRUE(dialogs.shown.empty());
+        }
+    }
+}
+
+TEST_F(PortSearchTest, UpdateDisplaysSearchesAgainWhenNothingWasFound) {
+    port.present = {1};
+    engine.iCurrentPort = 6;
+    engine.xmt.SendCommand("BLT 5");
+    engine.search.Command4_Click();
+    EXPECT_EQ(port.openAttempts, std::vector<int>{1});
+    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+}
+
+}  // namespace
+}  // namespace kv::test
