@@ -1,0 +1,126 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/EngineFixture.h"
+
+namespace kv::test {
+namespace {
+
+// A logger on port 1 that echoes every character and accepts the lines it knows with "*" and
+// its reply. Lines queued with a leading CR are recorded without it.
+class ScriptedLoggerTest : public EngineFixture {
+protected:
+    std::map<std::string, std::string> replies;
+    std::vector<std::string> lines;
+
+    void SetUp() override {
+        port.responder = [this](std::string_view bytes) {
+            for (char c : bytes) {
+                port.feed(std::string_view(&c, 1));
+                if (c != '\r') {
+                    pending_ += c;
+                    continue;
+                }
+                if (pending_.empty()) continue;  // a leading CR
+                lines.push_back(pending_);
+                auto it = replies.find(pending_);
+                if (it != replies.end()) port.feed("*" + it->second);
+                pending_.clear();
+            }
+        };
+    }
+    static std::string identification(const std::string& version) {
+        return "Varsko Designs, Inc.; Firmware Ver. " + version + " 05/20/09 ; S/N 2900000\r\n";
+    }
+    // The window running: Timer2 every 10 ms, Timer1 every 100 ms.
+    void run(int milliseconds) {
+        for (int t = 10; t <= milliseconds; t += 10) {
+            tick2();
+            if (t % 100 == 0) tick1();
+        }
+    }
+
+private:
+    std::string pending_;
+};
+
+TEST_F(ScriptedLoggerTest, StartUpReadsTheIdentificationThenTheSetupBlockAndStops) {
+    replies["RST"] = identification("3.16");
+    replies["GED XA00000"] = "\n" +
+                             std::string(
+                                 "0000"
+                                 "08"
+                                 "C2"
+                                 "00000000"
+                                 "001000"
+                                 "0000"
+                                 "32"
+                                 "0B"
+                                 "00") +
+                             "\r\n>";
+    startUp();
+    run(5000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"RST", "GED XA00000"}));
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.FirmwareVersion, 3.16);
+    EXPECT_TRUE(engine.SetupLoaded);
+    EXPECT_FALSE(engine.FlagLoad);
+    EXPECT_EQ(engine.setup.SavedIntervalCmd, "TBW 00:10:00");
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Identified and loaded: the other tabs are open now.
+    engine.form.tabControl.tab = 1;
+    run(100);
+    EXPECT_EQ(engine.form.tabControl.tab, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ScriptedLoggerTest, OldFirmwareIsOnlyIdentified) {
+    replies["RST"] = identification("1.07");
+    startUp();
+    run(5000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"RST"}));
+    EXPECT_FALSE(engine.FlagLoad);
+    EXPECT_FALSE(engine.SetupLoaded);
+}
+
+TEST_F(ScriptedLoggerTest, AShortSetupBlockIsFetchedAgainAtOnce) {
+    replies["RST"] = identification("3.16");
+    replies["GED XA00000"] = "\n0000\r\n";  // accepted, but not a setup block
+    startUp();
+    run(2000);
+    // Every accepted short block is followed by the fetch again at once.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "RST");
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "GED XA00000");
+    EXPECT_FALSE(engine.SetupLoaded);
+    EXPECT_TRUE(engine.FlagLoad);
+}
+
+TEST_F(ScriptedLoggerTest, TimeThenDate) {
+    replies["RST"] = identification("3.16");
+    replies["GED XA00000"] = "\n" +
+                             std::string(
+                                 "0000"
+                                 "08"
+                                 "C2"
+                                 "00000000"
+                                 "001000"
+                                 "0000"
+                                 "32"
+                                 "0B"
+                                 "00") +
+                             "\r\n>";
+    replies["STM 09:05:07"] = "\r\n";
+    replies["SDT 02/03/24"] = "\r\n";
+    startUp();
+    run(3000);
+    engine.setup.SendDateTimeNow();  // PC time: 3 February 2024, 9:05:07
+    run(2000);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"RST", "GED XA00000", "STM 09:05:07", "SDT 02/03/24"}));
+}
+
+}  // namespace
+}  // namespace kv::test
