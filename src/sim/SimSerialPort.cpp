@@ -1,0 +1,73 @@
+#include "sim/SimSerialPort.h"
+
+namespace kv::sim {
+
+SimSerialPort::SimSerialPort(VirtualLogger& logger, std::function<int64_t()> nowMs)
+    : logger_(logger), nowMs_(std::move(nowMs)) {}
+
+bool SimSerialPort::open() {
+    if (open_) return true;
+    if (port_ != kLoggerPort) return false;
+    open_ = true;
+    inbuf_.clear();
+    logger_.takeOutput(nowMs_());  // what was sent while nobody listened is gone
+    return true;
+}
+
+void SimSerialPort::close() {
+    open_ = false;
+    inbuf_.clear();
+    receivePending_ = false;
+    sendPending_ = false;
+}
+
+void SimSerialPort::output(std::string_view bytes) {
+    if (!open_) return;
+    logger_.receive(bytes, nowMs_());
+    if (mode_ == InputMode::Binary && sThreshold_ >= 1) sendPending_ = true;
+}
+
+void SimSerialPort::moveDueBytes() {
+    if (!open_) return;
+    const std::string bytes = logger_.takeOutput(nowMs_());
+    for (char c : bytes) {
+        if (c == '\0' && mode_ == InputMode::Text && nullDiscard_) continue;
+        if (inbuf_.size() >= kInputBufferSize) {
+            ++overrun_;
+            continue;
+        }
+        inbuf_ += c;
+        // As with a real port, data that arrived while the threshold was 0 raises no
+        // event later when the threshold goes up.
+        if (rThreshold_ >= 1) receivePending_ = true;
+    }
+}
+
+std::string SimSerialPort::input() {
+    moveDueBytes();
+    std::string bytes;
+    bytes.swap(inbuf_);
+    receivePending_ = false;  // read already: an event now would find nothing
+    return bytes;
+}
+
+void SimSerialPort::pump() {
+    if (!open_) {
+        logger_.takeOutput(nowMs_());  // nobody listens: the bytes fall on the floor
+        return;
+    }
+    moveDueBytes();
+    if (pumping_) return;  // a handler that pumps gets the bytes, not nested events
+    pumping_ = true;
+    if (sendPending_) {
+        sendPending_ = false;
+        if (handler_ && sThreshold_ >= 1) handler_(Event::Send);
+    }
+    if (receivePending_ && !inbuf_.empty() && rThreshold_ >= 1) {
+        receivePending_ = false;
+        if (handler_) handler_(Event::Receive);
+    }
+    pumping_ = false;
+}
+
+}  // namespace kv::sim

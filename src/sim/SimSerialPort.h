@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ports/SerialPort.h"
+#include "sim/VirtualLogger.h"
+
+namespace kv::sim {
+
+// The serial port with a virtual logger on the far end, in-process (tests, --simulate).
+//
+//   VirtualLogger logger;
+//   SimSerialPort port(logger, [] { return msSinceStart(); });
+//   ... and call port.pump() every few milliseconds (the GUI: every 10 ms).
+//
+// The logger must outlive the port. Only port number 1 exists; the logger hangs on it.
+// Bytes written reach the logger at once; what the logger sends becomes readable when
+// its time has come and pump() (or input()) has moved it into the input buffer. Events
+// are raised only from pump(), never from inside output() or input(), so a handler may
+// write and read freely.
+class SimSerialPort : public kv::SerialPort {
+public:
+    static constexpr int kLoggerPort = 1;
+    static constexpr std::size_t kInputBufferSize = 1024;  // further bytes are lost (overrun)
+
+    SimSerialPort(VirtualLogger& logger, std::function<int64_t()> nowMs);
+
+    void setCommPort(int number) override { port_ = number; }
+    int commPort() const override { return port_; }
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    void output(std::string_view bytes) override;
+    std::string input() override;
+    void clearInput() override { inbuf_.clear(); }
+    void clearOutput() override {}  // output leaves at once; nothing is ever pending
+    void setInputMode(InputMode mode) override { mode_ = mode; }
+    void setNullDiscard(bool discard) override { nullDiscard_ = discard; }
+    void setRThreshold(int threshold) override { rThreshold_ = threshold; }
+    void setSThreshold(int threshold) override { sThreshold_ = threshold; }
+    void setHandshakingNone() override {}
+    void setRTS(bool on) override { rts_ = on; }
+    bool cts() const override { return open_ && logger_.cts(); }
+    void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+
+    // Moves the bytes that are due into the input buffer and raises the events that are due.
+    void pump();
+
+    bool rts() const { return rts_; }
+    InputMode inputMode() const { return mode_; }
+    int64_t now() const { return nowMs_(); }
+    VirtualLogger& logger() { return logger_; }
+    std::size_t overrunBytes() const { return overrun_; }
+
+private:
+    void moveDueBytes();
+
+    VirtualLogger& logger_;
+    std::function<int64_t()> nowMs_;
+    EventHandler handler_;
+    std::string inbuf_;
+    int port_ = 1;
+    bool open_ = false;
+    InputMode mode_ = InputMode::Text;
+    bool nullDiscard_ = false;
+    int rThreshold_ = 0;
+    int sThreshold_ = 0;
+    bool rts_ = false;
+    bool receivePending_ = false;
+    bool sendPending_ = false;
+    bool pumping_ = false;
+    std::size_t overrun_ = 0;
+};
+
+}  // namespace kv::sim
