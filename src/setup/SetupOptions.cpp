@@ -151,28 +151,30 @@ void SetupOptions::SendDateTimeNow() {
         PendingDateCmd = DateCmd(ClockDateText(now));
         return;
     }
-    CheckDateTime();
+    const bool sent = CheckDateTime();
     f.lblHitEnter.visible = false;
-    if (e_.DemoMode) {
+    // Demo mode has no logger to confirm the lines; a refused entry is not marked in step.
+    if (sent && e_.DemoMode) {
         f.txtTime.back = kInStep;
         f.txtDate.back = kInStep;
     }
 }
 
-void SetupOptions::CheckDateTime() {
+bool SetupOptions::CheckDateTime() {
     const EntryCheck time = CheckTimeEntry(e_.form.txtTime.text);
     if (!time.ok()) {
         e_.Msg(time.error, kEntryErrorTitle);
-        return;
+        return false;
     }
     const EntryCheck date = CheckDateEntry(e_.form.txtDate.text);
     if (!date.ok()) {
         e_.Msg(date.error, kEntryErrorTitle);
-        return;
+        return false;
     }
     // The date follows once the logger has accepted the time (see the dispatcher).
     PendingDateCmd = DateCmd(date.text);
     e_.xmt.SendCommand(TimeCmd(time.text));
+    return true;
 }
 
 void SetupOptions::txtTime_Change() {
@@ -213,7 +215,8 @@ void SetupOptions::IntervalEntered(bool byEnterKey) {
     SavedIntervalCmd = IntervalCmd(interval.text);
     e_.xmt.SendCommand(SavedIntervalCmd);
     f.lblHitEnter.visible = false;
-    // Demo mode has no logger to accept the line, so the box is marked in step at once.
+    // Demo mode has no logger to accept the line, so the box is marked in step at once; a
+    // refused entry is not.
     if (byEnterKey && e_.DemoMode) f.txtLogInterval.back = kInStep;
 }
 

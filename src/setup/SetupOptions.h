@@ -25,7 +25,8 @@ public:
     void optPCTime_Click();
     void optManualTime_Click();
     void SendDateTimeNow();
-    void CheckDateTime();
+    // True when the time line was offered (the entries passed their checks).
+    bool CheckDateTime();
     void txtTime_Change();
     void txtDate_Change();
     void txtTime_Enter();  // Enter key in the time box

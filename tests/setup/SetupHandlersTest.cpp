@@ -244,6 +244,14 @@ TEST_F(SetupHandlersTest, ManualEntryInDemoModeMarksBoxesInStep) {
     setup.SendDateTimeNow();
     EXPECT_EQ(f.txtTime.back, kInStep);
     EXPECT_EQ(f.txtDate.back, kInStep);
+
+    f.txtTime.back = kWhite;
+    f.txtDate.back = kWhite;
+    f.txtDate.text = "02/30/03";
+    setup.SendDateTimeNow();
+    EXPECT_EQ(dialogs.last().text, "Illegal Format: No such day in that month");
+    EXPECT_EQ(f.txtTime.back, kWhite);
+    EXPECT_EQ(f.txtDate.back, kWhite);
 }
 
 TEST_F(SetupHandlersTest, TypingShowsTheHintAndWhitensTheBox) {
@@ -323,6 +331,11 @@ TEST_F(SetupHandlersTest, IntervalInDemoModeMarkedInStepOnlyByEnter) {
     setup.IntervalEntered(true);
     EXPECT_EQ(f.txtLogInterval.back, kInStep);
     EXPECT_EQ(setup.LastInterval, "00:20:00");
+
+    f.txtLogInterval.text = "00:00:00";
+    f.txtLogInterval.back = kWhite;
+    setup.IntervalEntered(true);
+    EXPECT_EQ(f.txtLogInterval.back, kWhite);
 }
 
 TEST_F(SetupHandlersTest, BusyTransmitterRefusesAndControlStaysWhite) {
