@@ -12,11 +12,12 @@ namespace kv {
 
 namespace {
 
-// Lines that must start with a CR so the logger sees a fresh command line.
+// The display-mode lines are RST lines and, like the identification line, go out after a CR.
 std::string WithLeadingCR(const std::string& line) {
     return std::string(1, kCR) + line;
 }
 
+// A code the list cannot show selects its nearest end instead of nothing.
 void SelectClamped(ComboBox& list, int entry) {
     if (list.items.empty()) {
         list.listIndex = -1;
