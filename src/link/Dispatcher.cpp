@@ -9,7 +9,6 @@ namespace {
 // The setup block reply: the fetch line queued with a leading CR, so its echo starts at the
 // second character.
 constexpr std::string_view kSetupEcho = "GED XA00000";
-constexpr double kSetupBlockFirmware = 1.08;
 
 bool begins(const std::string& s, std::string_view prefix) {
     return s.starts_with(prefix);
@@ -104,8 +103,8 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
     if (begins(reply, "DLD ")) {
         return;  // BeginDownload comes with the record download
     }
-    if (e_.FirmwareVersion >= kSetupBlockFirmware && !e_.SetupLoaded) {
-        e_.xmt.SendCommand(kSetupFetch);
+    if (e_.FirmwareVersion >= kFirstSetupFirmware && !e_.SetupLoaded) {
+        e_.xmt.SendCommand(std::string(kSetupFetchLine));
     }
 }
 

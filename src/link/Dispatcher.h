@@ -15,9 +15,6 @@ public:
     // Called by the transmitter with the reply in EchoString.
     void Dispatch();
 
-    // The setup block fetch, queued after identification until a block has been decoded.
-    static constexpr const char* kSetupFetch = "\rGED XA00000";
-
 private:
     void ColourConfirmedFields(const std::string& reply);
     void DecodeSetupBlockIfAny(const std::string& reply);

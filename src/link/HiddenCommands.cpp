@@ -88,7 +88,7 @@ void HiddenCommands::Reset() {
     f.cmbWarmUp.back = kWhite;
     f.cmbVoltage.back = kWhite;
     e_.xmt.SendCtrlC();
-    e_.xmt.SendCommand("\rRST");
+    e_.xmt.SendCommand(std::string(kIdentLine));
 }
 
 void HiddenCommands::NewKVOS() {

@@ -9,9 +9,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kIdentify = "\rRST";
-constexpr const char* kSetupFetch = "\rGED XA00000";
-constexpr double kSetupBlockFirmware = 1.08;
 // Watchdog: a stalled group load is resumed silently this many times before the user is asked;
 // a stalled setup load is retried until the counter reaches the second figure.
 constexpr int kSilentGroupResumes = 4;
@@ -138,7 +135,7 @@ void MainTick::WatchCts() {
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;
         // At start-up the search's own identification line is usually still in flight.
-        if (e_.Upgrade == 0 && x.xmtString.empty()) x.SendCommand(kIdentify);
+        if (e_.Upgrade == 0 && x.xmtString.empty()) x.SendCommand(std::string(kIdentLine));
     }
 }
 
@@ -165,7 +162,7 @@ void MainTick::GuardTabChange() {
             e_.Msg(std::string("Please wait until the Keldervox is found.\r") + kPressUpdate,
                    kCommWarning);
             tab = kSetupTab;
-        } else if (e_.FirmwareVersion >= kSetupBlockFirmware && !e_.SetupLoaded) {
+        } else if (e_.FirmwareVersion >= kFirstSetupFirmware && !e_.SetupLoaded) {
             e_.Msg(std::string("Please wait while Keldervox sends it's settings.\r") + kPressUpdate,
                    kCommWarning);
             tab = kSetupTab;
@@ -246,9 +243,9 @@ void MainTick::Watchdog() {
         if (x.RetryErrCtr < kRetryErrCtrMax) ++x.RetryErrCtr;
         if (x.RetryErrCtr < kSetupLoadAttempts) {
             if (e_.SNstring.empty()) {
-                x.SendCommand(kIdentify);
+                x.SendCommand(std::string(kIdentLine));
             } else if (!e_.SetupLoaded) {
-                x.SendCommand(kSetupFetch);
+                x.SendCommand(std::string(kSetupFetchLine));
             }
             return;
         }
