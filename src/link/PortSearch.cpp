@@ -81,7 +81,9 @@ bool PortSearch::NotFoundPrompt() {
     return false;
 }
 
-bool PortSearch::OpenPort() { return e_.port.open() && e_.port.isOpen(); }
+bool PortSearch::OpenPort() {
+    return e_.port.open() && e_.port.isOpen();
+}
 
 void PortSearch::srvSNstring(const std::string& reply) {
     // 1.
@@ -118,8 +120,7 @@ void PortSearch::srvSNstring(const std::string& reply) {
             xmt.ValidCommand = true;
             xmt.StringVerified = true;
             form.lblHitEnter.visible = false;
-            form.lblKeldervox.caption =
-                SerialLabel(e_.SNstring) + "  " + Mid(e_.SNstring, 32, 9);
+            form.lblKeldervox.caption = SerialLabel(e_.SNstring) + "  " + Mid(e_.SNstring, 32, 9);
             const bool setupBlockFirmware = e_.FirmwareVersion >= kFirstSetupFirmware;
             form.Command4.back = setupBlockFirmware ? kUpdateReady : kButtonGrey;
             if (!setupBlockFirmware || e_.SetupLoaded) {

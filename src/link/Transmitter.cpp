@@ -12,9 +12,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kCtrlCPause{kCtrlCPauseMs};
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
 
-std::string TrueFalse(bool flag) { return flag ? "True" : "False"; }
+std::string TrueFalse(bool flag) {
+    return flag ? "True" : "False";
+}
 
 }  // namespace
 
@@ -51,11 +55,13 @@ void Transmitter::SrvTimerCount() {
         return;
     }
     double wait = ReplyWait();
-    TimerCount = static_cast<int16_t>(wait > kMinWatchdogTicks ? RoundHalfEven(wait)
-                                                                : kMinWatchdogTicks);
+    TimerCount =
+        static_cast<int16_t>(wait > kMinWatchdogTicks ? RoundHalfEven(wait) : kMinWatchdogTicks);
 }
 
-void Transmitter::ShowDebugBox(const std::string& text) { e_.Msg(text); }
+void Transmitter::ShowDebugBox(const std::string& text) {
+    e_.Msg(text);
+}
 
 void Transmitter::SendCommand(const std::string& line) {
     // 1. Offline demo: nothing ever reaches the port.
@@ -158,7 +164,8 @@ void Transmitter::Evaluate() {
             if (e_.DebugMode) e_.hidden.DebugAppend(" (Verified)");
         }
         // 4.
-        if (e_.DebugMode && EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0))) {
+        if (e_.DebugMode &&
+            EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0))) {
             ShowDebugBox("expected:" + std::to_string(SSechoLength) +
                          "  got:" + std::to_string(EchoString.size()) + "\r" + EchoString);
         }

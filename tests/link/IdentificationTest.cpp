@@ -131,10 +131,8 @@ TEST_F(IdentificationTest, VersionDecidesWhetherTheSetupBlockIsStillToCome) {
         Colour button;
         bool flagLoadAfter;
     } cases[] = {
-        {"1.07", false, kButtonGrey, false},
-        {"1.08", false, kUpdateReady, true},
-        {"1.08", true, kUpdateReady, false},
-        {"3.16", false, kUpdateReady, true},
+        {"1.07", false, kButtonGrey, false}, {"1.08", false, kUpdateReady, true},
+        {"1.08", true, kUpdateReady, false}, {"3.16", false, kUpdateReady, true},
         {"3.16", true, kUpdateReady, false},
     };
     for (const auto& c : cases) {
@@ -156,9 +154,8 @@ TEST_F(IdentificationTest, UpgradeNoticeByVersion) {
         const char* version;
         const char* notice;  // nullptr: no notice
     } cases[] = {
-        {"1.00", kRequired},    {"3.01", kRequired},    {"3.02", kRecommended},
-        {"3.15", kRecommended}, {"3.16", nullptr},      {"4.00", nullptr},
-        {"0.00", nullptr},
+        {"1.00", kRequired}, {"3.01", kRequired}, {"3.02", kRecommended}, {"3.15", kRecommended},
+        {"3.16", nullptr},   {"4.00", nullptr},   {"0.00", nullptr},
     };
     for (const auto& c : cases) {
         FakePort freshPort;

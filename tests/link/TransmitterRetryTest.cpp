@@ -109,8 +109,9 @@ TEST_F(TransmitterRetryTest, ResendNoticeCutsTheReplyAt100Characters) {
     xmt.SendCommand("BLT 5");
     runUntilSettled();
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    const std::string expected = "Erorr. Resending\rCommErrCtr: 1\rLastCommand: BLT 5\rEchoString: " +
-                                 ("BLT 5\r" + std::string(94, 'x')) + "\rVC=False  SV=True";
+    const std::string expected =
+        "Erorr. Resending\rCommErrCtr: 1\rLastCommand: BLT 5\rEchoString: " +
+        ("BLT 5\r" + std::string(94, 'x')) + "\rVC=False  SV=True";
     EXPECT_EQ(dialogs.last().text, expected);
 }
 
@@ -195,10 +196,9 @@ TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecond
         int failures;
         int doubler;
     } cases[] = {
-        {"GED XA60010", true, 0, 1, 2},   // first failure: never
-        {"GED XA60010", true, 0, 2, 3},   // 12 of 49 expected
-        {"GED XA60010", true, 0, 3, 4},
-        {"GED XA60010", false, 0, 3, 2},  // logger not seen on CTS
+        {"GED XA60010", true, 0, 1, 2},                                    // first failure: never
+        {"GED XA60010", true, 0, 2, 3},                                    // 12 of 49 expected
+        {"GED XA60010", true, 0, 3, 4},  {"GED XA60010", false, 0, 3, 2},  // logger not seen on CTS
         {"GED XA60010", true, 37, 3, 2},  // 49 characters: not short
         {"GED XA60010", true, 36, 2, 3},  // 48 characters: short
         {"NOS 12", true, 0, 3, 2},        // expects nothing: never short
@@ -254,9 +254,9 @@ TEST_F(TransmitterRetryTest, FailedAttemptClearsTheLinesEffects) {
         bool readingsOn;
         int pauses;
     } cases[] = {
-        {"CAL 3", true, true, 2},     // stream stopped, then marked running again
+        {"CAL 3", true, true, 2},  // stream stopped, then marked running again
         {"DLD 0", true, false, 2},
-        {"BLT 5", false, false, 1},   // 0.1 s pause then reset
+        {"BLT 5", false, false, 1},  // 0.1 s pause then reset
     };
     echoWithoutMark();
     for (const auto& c : cases) {

@@ -44,9 +44,17 @@ TEST(EchoLengthTest, ExpectedReplyLengthByKindOfLine) {
         const char* line;
         int expected;
     } cases[] = {
-        {"GED XA60010", 49},  {"\rRST", 71},    {"RST", 6},        {"\rRST T", 9},
-        {"\rRST D", 9},       {"\rGED XA00000", 50}, {"NOS 12", 0}, {"NOS", 6},
-        {"BLT 5", 8},         {"", 3},          {"STT 0ABCDEFGHIJKLMNOPQRSTUV", 30},
+        {"GED XA60010", 49},
+        {"\rRST", 71},
+        {"RST", 6},
+        {"\rRST T", 9},
+        {"\rRST D", 9},
+        {"\rGED XA00000", 50},
+        {"NOS 12", 0},
+        {"NOS", 6},
+        {"BLT 5", 8},
+        {"", 3},
+        {"STT 0ABCDEFGHIJKLMNOPQRSTUV", 30},
     };
     for (const auto& c : cases) EXPECT_EQ(EchoLength(c.line), c.expected) << c.line;
 }
@@ -67,13 +75,13 @@ TEST_F(TransmitterTest, ReplyIsReadOnTheTickGivenByTheWait) {
         int evaluationTick;
         int timerCount;
     } cases[] = {
-        {"\rRST", 2, 35, 34},            // W = 34.29
-        {"GED XA60010", 2, 28, 28},      // W = 28 exactly
-        {"\rGED XA00000", 2, 29, 28},    // W = 28.29
-        {"NOS 12", 2, 14, 20},           // W = 14, the sampling line waits the base wait only
-        {"NOS 12", 3, 21, 21},           // W = 21
-        {"NOS 0123456789AB", 2, 18, 20}, // W = 14 < L + 2: the tick after the CR (tick 17)
-        {"BLT 5", 2, 17, 20},            // W = 16.29
+        {"\rRST", 2, 35, 34},             // W = 34.29
+        {"GED XA60010", 2, 28, 28},       // W = 28 exactly
+        {"\rGED XA00000", 2, 29, 28},     // W = 28.29
+        {"NOS 12", 2, 14, 20},            // W = 14, the sampling line waits the base wait only
+        {"NOS 12", 3, 21, 21},            // W = 21
+        {"NOS 0123456789AB", 2, 18, 20},  // W = 14 < L + 2: the tick after the CR (tick 17)
+        {"BLT 5", 2, 17, 20},             // W = 16.29
         {"STT 0ABCDEFGHIJKLMNOPQRSTUV", 2, 29, 23},  // W = 22.57 < L + 2
     };
     for (const auto& c : cases) {
@@ -162,17 +170,14 @@ TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
         const char* line;
         bool accepted;
     } cases[] = {
-        {"BLT 5\r*", 3.16, "BLT 5", true},
-        {"BLT 5\r*\r\nOK", 3.16, "BLT 5", true},
+        {"BLT 5\r*", 3.16, "BLT 5", true},    {"BLT 5\r*\r\nOK", 3.16, "BLT 5", true},
         {"BLT 5\r", 3.16, "BLT 5", false},     // echo without '*'
         {"BLT 5*\r", 3.16, "BLT 5", false},    // '*' one place early
         {"BLT 5\r\r*", 3.16, "BLT 5", false},  // '*' one place late
         {"BLT 6\r*", 3.16, "BLT 5", false},    // echo garbled
-        {"BL", 3.16, "BLT 5", false},
-        {"", 3.16, "BLT 5", false},
-        {"DLD 0\r", 1.07, "DLD 0", true},      // old firmware: no '*' after a download line
-        {"DLD 0\r", 3.16, "DLD 0", false},
-        {"DLD 1\r", 1.07, "DLD 0", false},
+        {"BL", 3.16, "BLT 5", false},         {"", 3.16, "BLT 5", false},
+        {"DLD 0\r", 1.07, "DLD 0", true},  // old firmware: no '*' after a download line
+        {"DLD 0\r", 3.16, "DLD 0", false},    {"DLD 1\r", 1.07, "DLD 0", false},
     };
     for (const auto& c : cases) {
         xmt.ResetTransmitter();
@@ -246,9 +251,9 @@ TEST_F(TransmitterTest, BusyRefusalInDebugMode) {
     xmt.SendCommand("BLT 5");
     xmt.SendCommand("BLT 5");
     xmt.SendCommand("WRM 2");
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{
-                                   "A second request to send the same string: BLT 5",
-                                   "WRM 2 waiting on BLT 5  (LC:)BLT 5"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"A second request to send the same string: BLT 5",
+                                        "WRM 2 waiting on BLT 5  (LC:)BLT 5"}));
     for (const auto& box : dialogs.shown) EXPECT_EQ(box.title, "");
 }
 
