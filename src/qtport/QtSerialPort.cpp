@@ -152,8 +152,10 @@ void QtSerialPort::onBytesWritten() {
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError) return;
-    // The device went away (adapter unplugged, far end of a pseudo-terminal closed).
+    // The device went away: an unplugged adapter gives a resource error; a hung-up line (the
+    // far end of a pseudo-terminal closed) reads end-of-file, which Qt reports as a read error
+    // on every turn of the event loop. Either way the port is of no more use.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
     port_.clearError();
     close();
 }

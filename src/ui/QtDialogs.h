@@ -14,8 +14,8 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    Answer messageBox(const std::string& text, const std::string& title, Buttons buttons,
-                      Icon icon) override;
+    Answer messageBox(const std::string& text, const std::string& title,
+                      Buttons buttons = Buttons::Ok, Icon icon = Icon::None) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
                                         const std::string& filter) override;
 
