@@ -37,7 +37,7 @@ void Groups::ModifyCurves(bool enable) {
         c->enabled = enable;
     }
 
-    // A group being loaded with the logger present keeps its fields: the fetch refills them.
+    // With the logger present and no load running, the group shown is still the logger's.
     if (enable || (e_.CtsPresent && !e_.CurveLoad)) return;
 
     for (TextBox* box :
