@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <string>
 
 #include "sim/RecordLines.h"
+#include "sim/SimDefaults.h"
 #include "sim/SimPty.h"
 #include "sim/VirtualLogger.h"
 
@@ -63,7 +63,7 @@ status, quit. Its end stops the server like SIGTERM.
 
 struct Options {
     kv::sim::LoggerConfig config;
-    int records = 20;
+    int records = kv::sim::kDefaultSampleRecords;
     bool loader = false;
     bool blank = false;
     std::string memoryFile;
@@ -133,15 +133,6 @@ bool isConsole(int fd) {
     return ::isatty(fd) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-void setClockFromComputer(kv::sim::VirtualLogger& logger, int64_t nowMs) {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    logger.clock().set({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec},
-                       nowMs);
-}
-
 void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t now) {
     std::istringstream in(line);
     std::string word;
@@ -180,15 +171,14 @@ int main(int argc, char** argv) {
 
     kv::sim::VirtualLogger logger(options->config);
     const int64_t start = kv::sim::steadyNowMs();
-    if (!options->blank) logger.memory().loadFactorySettings();
+    kv::sim::setUpFreshLogger(logger, start, options->records);
+    if (options->blank) logger.memory().fill(kv::sim::LoggerMemory::kUnprogrammed);
     if (!options->memoryFile.empty() && std::filesystem::exists(options->memoryFile) &&
         !logger.memory().load(options->memoryFile)) {
         std::cerr << "keldervox-sim: " << options->memoryFile
                   << " is not a 65536-byte memory image\n";
         return 1;
     }
-    logger.setRecords(kv::sim::makeSampleRecordLines(options->records, options->config.seed));
-    setClockFromComputer(logger, start);
 
     kv::sim::SimPty pty;
     std::string error;

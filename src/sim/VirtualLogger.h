@@ -57,6 +57,7 @@ struct LoggerConfig {
 enum class LineFault {
     NoAcceptance,  // echoed, but no '*' and not executed
     CorruptEcho,   // the echo of the character completing the prefix is garbled; executed
+    LoseEcho,      // the echo of the character completing the prefix is lost; executed
     ShortReply,    // accepted and executed, reply after the echo cut to half
     Silent,        // nothing echoed from the prefix on, not executed
     CtsDrop,       // at the CR: CR echoed, then CTS drops for ctsDropMs (a brown-out)
@@ -88,6 +89,7 @@ public:
     static constexpr char kAccept = '*';
     static constexpr std::size_t kMaxLine = 40;  // longer input is not stored or echoed
     static constexpr int kMaxReadingMv = 5000;
+    static constexpr double kOldFirmware = 1.08;  // below: no memory reads, DLD without "*"
 
     enum class Mode { Command, Readings, AwaitDC1, Records, Loader };
 

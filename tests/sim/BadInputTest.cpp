@@ -106,6 +106,13 @@ TEST(Faults, CorruptEchoSpoilsTheCharacterThatCompletesThePrefix) {
     EXPECT_EQ(d.readBlock("6F268")[1], 0x01);
 }
 
+TEST(Faults, LoseEchoDropsOneCharacterButTheLineIsTaken) {
+    LoggerDriver d;
+    d.logger.addLineFault("SOV C", LineFault::LoseEcho);
+    EXPECT_EQ(d.exchange("SOV C2"), "SOV 2\r*\n");
+    EXPECT_EQ(d.readBlock("00000")[3], 0xC2);
+}
+
 TEST(Faults, ShortReplyAndSilentLine) {
     LoggerDriver d;
     d.logger.addLineFault("GED", LineFault::ShortReply);
