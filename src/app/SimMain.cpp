@@ -51,6 +51,9 @@ Serves a virtual Keldervox logger on a pseudo-terminal; prints the device path f
   --lose P              probability that a sent character is lost
   --corrupt P           probability that a sent character is garbled
   --silent              send nothing at all
+  --short-replies       cut every reply after the echo to half its length
+  --nak N               the loader refuses its next N packets with NAK
+  --record-period MS    time between record lines of a download (default 125)
   --seed N              seed of the fault generator (default 1)
   --memory FILE         load the logger's memory (64 KiB) from FILE when it exists,
                         save it there at exit
@@ -66,6 +69,7 @@ struct Options {
     int records = kv::sim::kDefaultSampleRecords;
     bool loader = false;
     bool blank = false;
+    int naks = 0;
     std::string memoryFile;
 };
 
@@ -85,6 +89,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 o.loader = true;
             } else if (arg == "--silent") {
                 o.config.silent = true;
+            } else if (arg == "--short-replies") {
+                o.config.shortReplies = true;
             } else if (arg == "--blank") {
                 o.blank = true;
             } else {
@@ -111,6 +117,10 @@ std::optional<Options> parse(int argc, char** argv) {
                     o.config.corruptProbability = std::stod(*v);
                 } else if (arg == "--seed") {
                     o.config.seed = static_cast<uint32_t>(std::stoul(*v));
+                } else if (arg == "--nak") {
+                    o.naks = std::stoi(*v);
+                } else if (arg == "--record-period") {
+                    o.config.recordPeriodMs = std::stoll(*v);
                 } else if (arg == "--memory") {
                     o.memoryFile = *v;
                 } else {
@@ -133,6 +143,23 @@ bool isConsole(int fd) {
     return ::isatty(fd) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+const char* modeName(kv::sim::VirtualLogger::Mode mode) {
+    using Mode = kv::sim::VirtualLogger::Mode;
+    switch (mode) {
+        case Mode::Command:
+            return "taking commands";
+        case Mode::Readings:
+            return "streaming readings";
+        case Mode::AwaitDC1:
+            return "waiting for DC1";
+        case Mode::Records:
+            return "sending records";
+        case Mode::Loader:
+            return "in the loader";
+    }
+    return "";
+}
+
 void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t now) {
     std::istringstream in(line);
     std::string word;
@@ -153,9 +180,9 @@ void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t no
         if (in >> n) logger.setRecords(kv::sim::makeSampleRecordLines(n, logger.config().seed));
     } else if (word == "status") {
         std::cerr << "firmware " << logger.firmware() << ", " << (logger.poweredOn() ? "on" : "off")
-                  << ", mode " << static_cast<int>(logger.mode()) << ", records "
-                  << logger.records().size() << ", solution " << logger.solution() << ", clock "
-                  << logger.clock().text(now) << "\n";
+                  << ", " << modeName(logger.mode()) << ", records " << logger.records().size()
+                  << ", solution " << logger.solution() << ", clock " << logger.clock().text(now)
+                  << "\n";
     } else if (word == "quit") {
         gStop = 1;
     } else if (!word.empty()) {
@@ -196,6 +223,7 @@ int main(int argc, char** argv) {
     ::sigaction(SIGUSR1, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    logger.nakNextPackets(options->naks);
     if (options->loader) logger.enterLoader(kv::sim::steadyNowMs());
 
     kv::sim::PtyLoopHooks hooks;

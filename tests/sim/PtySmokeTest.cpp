@@ -57,6 +57,10 @@ public:
         return "";
     }
 
+    void signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+
     void closeStdin() {
         if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;
@@ -91,17 +95,18 @@ private:
     int stdout_ = -1;
 };
 
-// Types the identification line as the program does and collects the answer.
-std::string identify(const std::string& device) {
+// Types `line` and its CR as the program does and collects the answer (up to `expected`
+// characters, then a little more to catch any surplus).
+std::string exchange(const std::string& device, const std::string& line, std::size_t expected) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return "open failed";
-    for (char c : std::string("\rRST\r")) {
+    for (char c : line + "\r") {
         if (::write(fd, &c, 1) != 1) break;
         std::this_thread::sleep_for(10ms);
     }
     std::string got;
     const auto end = std::chrono::steady_clock::now() + 2s;
-    while (got.size() < 71 && std::chrono::steady_clock::now() < end) {
+    while (got.size() < expected && std::chrono::steady_clock::now() < end) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         char buf[128];
@@ -116,11 +121,23 @@ std::string identify(const std::string& device) {
     return got;
 }
 
+std::string identify(const std::string& device) {
+    return exchange(device, "\rRST", 71);
+}
+
+std::filesystem::path simBinary() {
+    return std::filesystem::path(KV_BINDIR) / "keldervox-sim";
+}
+
+std::filesystem::path tempFile(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("kv_sim_" + name + "_" + std::to_string(::getpid()) + ".bin");
+}
+
 TEST(PtySmoke, IdentificationOverThePseudoTerminalAndReopen) {
-    const std::filesystem::path binary = std::filesystem::path(KV_BINDIR) / "keldervox-sim";
+    const std::filesystem::path binary = simBinary();
     if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " not built";
-    const auto memory = std::filesystem::temp_directory_path() /
-                        ("kv_sim_pty_" + std::to_string(::getpid()) + ".bin");
+    const auto memory = tempFile("pty");
     std::filesystem::remove(memory);
 
     SimProcess sim;
@@ -143,6 +160,47 @@ TEST(PtySmoke, IdentificationOverThePseudoTerminalAndReopen) {
     EXPECT_TRUE(sim.waitExit(5s));
     ASSERT_TRUE(std::filesystem::exists(memory));
     EXPECT_EQ(std::filesystem::file_size(memory), 65536u);
+    std::filesystem::remove(memory);
+}
+
+TEST(PtySmoke, MemorySurvivesARestartAndSigusr1StartsTheLoader) {
+    const std::filesystem::path binary = simBinary();
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << binary << " not built";
+    const auto memory = tempFile("restart");
+    std::filesystem::remove(memory);
+    {
+        SimProcess sim;
+        ASSERT_TRUE(sim.start({binary.string(), "--memory", memory.string()}));
+        const std::string device = sim.firstLine(5s);
+        ASSERT_FALSE(device.empty());
+        EXPECT_EQ(exchange(device, "SOV 3D", 9), "SOV 3D\r*\n");
+        sim.signal(SIGTERM);
+        EXPECT_TRUE(sim.waitExit(5s));
+    }
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({binary.string(), "--memory", memory.string()}));
+    const std::string device = sim.firstLine(5s);
+    ASSERT_FALSE(device.empty());
+    const std::string block = exchange(device, "\rGED XA00000", 50);
+    ASSERT_EQ(block.size(), 50u) << block;
+    EXPECT_EQ(block.substr(15 + 6, 2), "3D");
+
+    sim.signal(SIGUSR1);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (got.find("ADuC812 ") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_NE(got.find("\rADuC812 "), std::string::npos) << got;
+    sim.closeStdin();
+    EXPECT_TRUE(sim.waitExit(5s));
     std::filesystem::remove(memory);
 }
 
