@@ -43,6 +43,12 @@ void SimSerialPort::moveDueBytes() {
     }
 }
 
+void SimSerialPort::clearInput() {
+    moveDueBytes();
+    inbuf_.clear();
+    receivePending_ = false;
+}
+
 std::string SimSerialPort::input() {
     moveDueBytes();
     std::string bytes;

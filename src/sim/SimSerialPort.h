@@ -34,7 +34,7 @@ public:
     bool isOpen() const override { return open_; }
     void output(std::string_view bytes) override;
     std::string input() override;
-    void clearInput() override { inbuf_.clear(); }
+    void clearInput() override;     // also what has arrived but was not pumped yet
     void clearOutput() override {}  // output leaves at once; nothing is ever pending
     void setInputMode(InputMode mode) override { mode_ = mode; }
     void setNullDiscard(bool discard) override { nullDiscard_ = discard; }

@@ -108,6 +108,17 @@ TEST_F(SimPortFixture, HandlerMayWriteAndReadWithoutNestedEvents) {
     EXPECT_EQ(maxDepth, 1);
 }
 
+TEST_F(SimPortFixture, ClearInputDiscardsWhatHasArrivedEvenIfNotPumped) {
+    ASSERT_TRUE(port.open());
+    port.setRThreshold(1);
+    port.output("AB");
+    now += 5;  // the echo has arrived, but nobody pumped
+    port.clearInput();
+    port.pump();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(port.input(), "");
+}
+
 TEST_F(SimPortFixture, NullDiscardInTextModeOnly) {
     ASSERT_TRUE(port.open());
     const std::string withNul("A\0B", 3);
