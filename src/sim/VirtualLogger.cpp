@@ -18,7 +18,23 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 }  // namespace
 
 VirtualLogger::VirtualLogger(LoggerConfig config)
-    : config_(std::move(config)), firmware_(config_.firmware), rng_(config_.seed) {}
+    : config_(std::move(config)), firmware_(versionText(config_.firmware)), rng_(config_.seed) {}
+
+// The identification has four columns for the version: "3.1" is shown as 3.10, so that the
+// serial number stays at column 53. Text that is no number is kept as it is.
+std::string VirtualLogger::versionText(const std::string& version) {
+    if (version.size() == 4) return version;
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(version, &used);
+        if (used != version.size() || v < 0 || v >= 10) return version;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%4.2f", v);
+        return buf;
+    } catch (...) {
+        return version;
+    }
+}
 
 // ---- time ----------------------------------------------------------------------------
 
@@ -130,7 +146,9 @@ void VirtualLogger::powerOn(int64_t nowMs) {
 void VirtualLogger::restart(int64_t nowMs) {
     powered_ = true;
     // A completed download boots the new firmware; an interrupted one the old.
-    if (mode_ == Mode::Loader && loader_.finished()) firmware_ = config_.upgradedFirmware;
+    if (mode_ == Mode::Loader && loader_.erased() && loader_.finished()) {
+        firmware_ = versionText(config_.upgradedFirmware);
+    }
     mode_ = Mode::Command;
     loader_.reset();
     lineFreeUs_ = std::max(lineFreeUs_, nowMs * 1000);

@@ -138,6 +138,7 @@ public:
     const LoggerClock& clock() const { return clock_; }
 
     std::string identificationText() const;
+    static std::string versionText(const std::string& version);
     std::string firmware() const { return firmware_; }
     double firmwareNumber() const;
     // Lines executed, in order, for tests and the console.

@@ -219,8 +219,23 @@ INSTANTIATE_TEST_SUITE_P(TestData, LoaderImage,
                                            "aduc842_uart_shell_sdcc.hex",
                                            "aduc841_ds18b20_lcd_keil.hex"));
 
+TEST(LoaderRestart, StrayEndByteWithoutEraseKeepsTheOldFirmware) {
+    LoggerConfig config;
+    config.upgradedFirmware = "3.17";
+    LoggerDriver d(config);
+    d.logger.enterLoader(d.now);
+    d.advance(100);
+    d.send(std::string(1, '\0'));
+    d.advance(5000);  // the automatic restart after an end byte
+    const std::string id = d.exchange("\rRST");
+    ASSERT_EQ(id.size(), 71u);
+    EXPECT_EQ(id.substr(7 + 36, 4), "3.16");
+}
+
 TEST(LoaderRestart, PowerCycleBeforeTheEndKeepsTheOldFirmware) {
-    LoggerDriver d;
+    LoggerConfig config;
+    config.upgradedFirmware = "3.17";
+    LoggerDriver d(config);
     d.logger.enterLoader(d.now);
     d.advance(100);
     d.send(kErase);

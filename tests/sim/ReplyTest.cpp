@@ -56,6 +56,19 @@ TEST(Identification, TextSitsAtTheColumnsTheProgramReads) {
     }
 }
 
+TEST(Identification, VersionAlwaysTakesFourColumns) {
+    EXPECT_EQ(VirtualLogger::versionText("3.16"), "3.16");
+    EXPECT_EQ(VirtualLogger::versionText("3.1"), "3.10");
+    EXPECT_EQ(VirtualLogger::versionText("3"), "3.00");
+    EXPECT_EQ(VirtualLogger::versionText("x"), "x");
+    LoggerConfig config;
+    config.firmware = "1.1";
+    LoggerDriver d(config);
+    const std::string reply = d.exchange("\rRST");
+    ASSERT_EQ(reply.size(), 71u);
+    EXPECT_EQ(reply.substr(7 + 36, 4), "1.10");
+}
+
 TEST(Identification, LeadingCrIsEchoedAloneAndCrOnEmptyLineIsNotAccepted) {
     LoggerDriver d;
     EXPECT_EQ(d.exchange(""), "\r");
