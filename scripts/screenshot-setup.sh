@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-setup-tab.png}"
 tab="${2:-0}"
-[ -x build/bin/keldervox ] || scripts/build.sh
-QT_QPA_PLATFORM=offscreen build/bin/keldervox --simulate --screenshot "$out" \
+build_dir="${BUILD_DIR:-build}"
+[ -x "$build_dir/bin/keldervox" ] || scripts/build.sh
+QT_QPA_PLATFORM=offscreen "$build_dir/bin/keldervox" --simulate --screenshot "$out" \
     --screenshot-delay 2500 --screenshot-tab "$tab"
 echo "$out"

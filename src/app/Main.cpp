@@ -57,8 +57,12 @@ int main(int argc, char* argv[]) {
     QCommandLineOption screenshotTabOption(QStringLiteral("screenshot-tab"), QString(),
                                            QStringLiteral("INDEX"));
     screenshotTabOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    // The virtual logger's firmware version, to see the upgrade notices (e.g. 3.05).
+    QCommandLineOption simFirmwareOption(QStringLiteral("simulate-firmware"), QString(),
+                                         QStringLiteral("VERSION"));
+    simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
-                       screenshotDelayOption, screenshotTabOption});
+                       screenshotDelayOption, screenshotTabOption, simFirmwareOption});
     parser.process(app);
 
     if (parser.isSet(portOption) && parser.isSet(simulateOption)) {
@@ -72,7 +76,11 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<kv::SerialPort> port;
     kv::sim::SimSerialPort* simPort = nullptr;
     if (parser.isSet(simulateOption)) {
-        logger = std::make_unique<kv::sim::VirtualLogger>();
+        kv::sim::LoggerConfig config;
+        if (parser.isSet(simFirmwareOption)) {
+            config.firmware = parser.value(simFirmwareOption).toStdString();
+        }
+        logger = std::make_unique<kv::sim::VirtualLogger>(config);
         auto sim = std::make_unique<kv::sim::SimSerialPort>(
             *logger, [&sinceStart] { return static_cast<int64_t>(sinceStart.elapsed()); });
         simPort = sim.get();

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace kv {
 
@@ -239,21 +240,29 @@ QGroupBox* FormBinder::frame(Frame& c, const char* name, QWidget* parent, QRect 
     auto* w = new QGroupBox(parent);
     place(w, name, at);
     auto applied = std::make_shared<AppliedColours>();
-    auto styled = std::make_shared<std::optional<std::pair<Colour, Colour>>>();
+    auto styled = std::make_shared<std::optional<std::tuple<Colour, Colour, Colour>>>();
     renderers_.push_back([w, &c, applied, styled] {
         const QSignalBlocker block(w);
         renderCommon(w, c, Paint::ForeOnly, *applied);
         const QString title = buttonCaption(c.caption);
         if (w->title() != title) w->setTitle(title);
-        const std::pair<Colour, Colour> wanted{c.border, c.fore};
+        const std::tuple<Colour, Colour, Colour> wanted{c.border, c.fore, c.back};
         if (*styled == wanted) return;
         *styled = wanted;
-        // The border colour carries meaning (a red group frame: no group chosen yet).
-        w->setStyleSheet(QStringLiteral("QGroupBox#%1 { border: 1px solid %2; border-radius: 4px;"
-                                        " margin-top: 8px; }"
-                                        " QGroupBox#%1::title { subcontrol-origin: margin;"
-                                        " left: 8px; padding: 0 3px; color: %3; }")
-                             .arg(w->objectName(), colour(c.border).name(), colour(c.fore).name()));
+        // The border colour carries meaning (a red group frame: no group chosen yet). Frames
+        // stand on the tab's background, except panels laid over a tab (autoFillBackground),
+        // which hide what lies beneath them.
+        const QString background =
+            w->autoFillBackground()
+                ? QStringLiteral(" background-color: %1; background-clip: margin;")
+                      .arg(colour(c.back).name())
+                : QString();
+        w->setStyleSheet(
+            QStringLiteral("QGroupBox#%1 { border: 1px solid %2; border-radius: 4px;"
+                           " margin-top: 8px;%4 }"
+                           " QGroupBox#%1::title { subcontrol-origin: margin;"
+                           " left: 8px; padding: 0 3px; color: %3; }")
+                .arg(w->objectName(), colour(c.border).name(), colour(c.fore).name(), background));
     });
     return w;
 }
