@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
@@ -28,10 +30,8 @@ constexpr int kDefaultScreenshotDelayMs = 1500;
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("keldervox"));
-    QApplication::setApplicationVersion(QStringLiteral("3.16"));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QCoreApplication::setApplicationName(QStringLiteral("keldervox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -63,10 +63,21 @@ int main(int argc, char* argv[]) {
     simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
                        screenshotDelayOption, screenshotTabOption, simFirmwareOption});
+    // Help needs no window system: it must work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "--help-all") {
+            QCoreApplication core(argc, argv);
+            parser.process(core);  // prints the help and ends the program
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
     parser.process(app);
 
     if (parser.isSet(portOption) && parser.isSet(simulateOption)) {
-        qCritical("keldervox: --port and --simulate exclude each other");
+        std::fputs("keldervox: --port and --simulate exclude each other\n", stderr);
         return 2;
     }
 
