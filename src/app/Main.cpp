@@ -16,6 +16,7 @@
 
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
+#include "sim/SimDefaults.h"
 #include "sim/SimSerialPort.h"
 #include "sim/VirtualLogger.h"
 #include "ui/MainWindow.h"
@@ -92,6 +93,8 @@ int main(int argc, char* argv[]) {
             config.firmware = parser.value(simFirmwareOption).toStdString();
         }
         logger = std::make_unique<kv::sim::VirtualLogger>(config);
+        // Factory settings, sample records and the computer's time, as a new logger has.
+        kv::sim::setUpFreshLogger(*logger, sinceStart.elapsed());
         auto sim = std::make_unique<kv::sim::SimSerialPort>(
             *logger, [&sinceStart] { return static_cast<int64_t>(sinceStart.elapsed()); });
         simPort = sim.get();

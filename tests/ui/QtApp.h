@@ -10,6 +10,8 @@ namespace kv::test {
 // The one QApplication of the test program (widgets need it; it lives until the program ends).
 inline QApplication& qtApp() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
+    // Widget tests never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
