@@ -286,6 +286,23 @@ TEST_F(MainWindowTest, QuitRequestClosesTheWindow) {
     EXPECT_TRUE(processUntil([this] { return !window->isVisible(); }));
 }
 
+TEST_F(MainWindowTest, CancelOnTheNotFoundPromptEndsTheProgram) {
+    port.present.clear();
+    dialogs.answers.push_back(Dialogs::Answer::Cancel);
+    window->load();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
+    EXPECT_TRUE(processUntil([this] { return !window->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, RetryOnTheNotFoundPromptSearchesAgain) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
+    window->load();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(port.openAttempts.size(), 16u) << "ports 1 to 8, twice";
+}
+
 TEST_F(MainWindowTest, PortEventsAreRendered) {
     window->load();
     engine.form.lblKeldervox.caption = "changed by an event";
