@@ -184,6 +184,11 @@ QRadioButton* FormBinder::option(OptionButton& c, const char* name, QWidget* par
         if (w->isChecked() != c.value) w->setChecked(c.value);
     });
     QObject::connect(w, &QRadioButton::clicked, w, [this, &c, group, onClick] {
+        // Clicking the option already chosen changes nothing, so it sends nothing either.
+        if (c.value) {
+            runUser([] {});
+            return;
+        }
         for (OptionButton* other : group) other->value = false;
         c.value = true;
         runUser(onClick ? onClick : Action([] {}));

@@ -55,7 +55,6 @@ void MainWindow::buildShell() {
     QLabel* busy = binder_.label(f.Label2, "Label2", this, {16, 6, 320, 22});
     QFont italic = busy->font();
     italic.setItalic(true);
-    italic.setBold(true);
     busy->setFont(italic);
 
     tabs_ = new QTabWidget(this);

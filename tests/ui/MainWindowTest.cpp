@@ -250,6 +250,23 @@ TEST_F(MainWindowTest, ClickingAnOptionChoosesItAndClearsItsPartner) {
     EXPECT_FALSE(find<QRadioButton>("optDateTime")->isChecked());
 }
 
+TEST_F(MainWindowTest, ClickingTheChosenOptionAgainCallsNoHandler) {
+    window->load();
+    engine.FlagLoad = false;
+    engine.form.optHigh.value = true;
+    engine.form.optLow.value = false;
+    window->render();
+    const std::string before = port.written;
+    find<QRadioButton>("optHigh")->click();
+    EXPECT_EQ(port.written, before) << "nothing sent";
+    EXPECT_TRUE(dialogs.shown.empty()) << "no busy message either";
+    EXPECT_TRUE(find<QRadioButton>("optHigh")->isChecked());
+    // The other option does reach the engine (the line in flight makes it busy).
+    find<QRadioButton>("optLow")->click();
+    EXPECT_TRUE(engine.form.optLow.value);
+    EXPECT_FALSE(dialogs.shown.empty());
+}
+
 TEST_F(MainWindowTest, ChoosingAListEntrySetsTheFormsIndex) {
     window->load();
     auto* warmUp = find<QComboBox>("cmbWarmUp");
