@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "SetupTestUtil.h"
 
 namespace kv::test {
@@ -255,15 +257,19 @@ TEST_F(SetupHandlersTest, ManualEntryInDemoModeMarksBoxesInStep) {
 }
 
 TEST_F(SetupHandlersTest, TypingShowsTheHintAndWhitensTheBox) {
-    for (auto [box, change] :
-         {std::pair{&f.txtTime, &SetupOptions::txtTime_Change},
-          std::pair{&f.txtDate, &SetupOptions::txtDate_Change},
-          std::pair{&f.txtLogInterval, &SetupOptions::txtLogInterval_Change}}) {
+    struct Case {
+        TextBox* box;
+        std::function<void()> change;
+    };
+    const Case cases[] = {{&f.txtTime, [this] { setup.txtTime_Change(); }},
+                          {&f.txtDate, [this] { setup.txtDate_Change(); }},
+                          {&f.txtLogInterval, [this] { setup.txtLogInterval_Change(); }}};
+    for (const Case& c : cases) {
         f.lblHitEnter.visible = false;
-        box->back = kInStep;
-        (setup.*change)();
+        c.box->back = kInStep;
+        c.change();
         EXPECT_TRUE(f.lblHitEnter.visible);
-        EXPECT_EQ(box->back, kWhite);
+        EXPECT_EQ(c.box->back, kWhite);
     }
 }
 
