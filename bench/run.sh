@@ -4,9 +4,9 @@
 # Usage: bench/run.sh [IDLE_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target keldervox bench_link -j2
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench --target keldervox bench_link -j2
 for i in 1 2 3; do
   echo "run $i:"
-  build/bin/bench_link build/bin/keldervox "${1:-10}" || true
+  build-bench/bin/bench_link build-bench/bin/keldervox "${1:-10}" || true
 done

@@ -146,8 +146,11 @@ void MainWindow::tick1() {
 
 void MainWindow::tick2() {
     if (closing_) return;
+    // The tick of an idle transmitter changes nothing, so there is nothing to render: this keeps
+    // the program cheap while it sits connected and idle.
+    const bool idle = e_.xmt.ChrIndex <= 0;
     e_.Timer2_Timer();
-    afterEvent();
+    if (!idle) afterEvent();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
