@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "SimTestUtil.h"
 #include "sim/RecordLines.h"
@@ -31,6 +32,11 @@ struct ReadingCase {
 };
 
 class SensorReadings : public ::testing::TestWithParam<ReadingCase> {};
+
+// Readable test names in ctest's list: the command and the expected reading.
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+    *os << c.command << " -> " << c.expected;
+}
 
 TEST_P(SensorReadings, ReadingFollowsGainDigitAndSolution) {
     const auto& c = GetParam();
