@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(setupStart - identStart).count();
     const double idealMs = kIdealIdentTicks * kTickMs;
     const double deviation = 100.0 * (measuredMs - idealMs) / idealMs;
-    std::printf("identification exchange: %.1f ms, ideal %d ticks = %.0f ms, deviation %+.2f %% "
-                "(goal within 2 %%)\n",
-                measuredMs, kIdealIdentTicks, idealMs, deviation);
+    std::printf(
+        "identification exchange: %.1f ms, ideal %d ticks = %.0f ms, deviation %+.2f %% "
+        "(goal within 2 %%)\n",
+        measuredMs, kIdealIdentTicks, idealMs, deviation);
 
     // Let the setup reply settle, then measure idle CPU.
     std::this_thread::sleep_for(std::chrono::seconds(1));

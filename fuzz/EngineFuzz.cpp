@@ -31,9 +31,9 @@ private:
 };
 
 // Lines the program really sends, so the fuzzer reaches the dispatcher's branches quickly.
-const char* const kLines[] = {"\rRST",        "\rGED XA00000", "\rRST T",   "\rRST D",
-                              "TBW 00:10:00", "STM 09:05:07",  "SOV C2",    "WRM 050",
-                              "BLT 010L",     "NOS 07F",       "DLD ",      "CAL 1",
+const char* const kLines[] = {"\rRST",        "\rGED XA00000",    "\rRST T", "\rRST D",
+                              "TBW 00:10:00", "STM 09:05:07",     "SOV C2",  "WRM 050",
+                              "BLT 010L",     "NOS 07F",          "DLD ",    "CAL 1",
                               "GED XA6FBD4",  "SCV 00 0000000000"};
 
 }  // namespace

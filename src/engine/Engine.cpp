@@ -23,9 +23,13 @@ Engine::Engine(SerialPort& serialPort, Dialogs& dialogBoxes, Clock& systemClock)
     port.setEventHandler([this](SerialPort::Event event) { MSComm1_OnComm(event); });
 }
 
-void Engine::Form_Initialize() { mainTick.Form_Initialize(); }
+void Engine::Form_Initialize() {
+    mainTick.Form_Initialize();
+}
 
-void Engine::Form_Load() { mainTick.Form_Load(); }
+void Engine::Form_Load() {
+    mainTick.Form_Load();
+}
 
 void Engine::Timer1_Timer() {
     if (inTimer1_) return;

@@ -7,8 +7,8 @@ namespace kv {
 // Colours as the window has always written them: &H00BBGGRR.
 using Colour = uint32_t;
 
-inline constexpr Colour kInStep = 0x00FFFFE8;       // value agrees with the logger
-inline constexpr Colour kWhite = 0x00FFFFFF;        // edited, not yet accepted
+inline constexpr Colour kInStep = 0x00FFFFE8;  // value agrees with the logger
+inline constexpr Colour kWhite = 0x00FFFFFF;   // edited, not yet accepted
 inline constexpr Colour kBlack = 0x00000000;
 inline constexpr Colour kRed = 0x000000FF;
 inline constexpr Colour kDarkRed = 0x00000080;

@@ -7,9 +7,8 @@ namespace kv {
 // Controls of the window outside the tabs, and the link-related ones on the setup tab.
 struct ShellForm {
     Label MainForm{{.back = kWindowBack}, "Keldervox GUI  Ver. 3.16"};
-    TabControl tabControl{{},
-                          {" SETUP  OPTIONS", "SAVE KELDERVOX RECORDS ", "CALIBRATION", "AUTO-GAIN"},
-                          0};
+    TabControl tabControl{
+        {}, {" SETUP  OPTIONS", "SAVE KELDERVOX RECORDS ", "CALIBRATION", "AUTO-GAIN"}, 0};
 
     // Busy label: shown while a line is in flight.
     Label Label2{{.visible = false, .fore = kDarkRed}, "Talking with Keldervox..."};
