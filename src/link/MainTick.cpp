@@ -130,6 +130,9 @@ void MainTick::WatchCts() {
         x.xmtString.clear();
         x.EchoString.clear();
         x.ChrIndex = 0;
+        // The line in flight has just been dropped: the busy label must not stay on, or the
+        // features that wait for it to go would wait until the logger comes back.
+        f.Label2.visible = false;
         e_.groups.ModifyCurves(false);
     }
     if (!e_.CtsPresent && e_.port.cts()) {

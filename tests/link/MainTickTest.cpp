@@ -53,6 +53,7 @@ TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
     engine.xmt.xmtString = "STT 2 mg/l Amazon River Mud";
     engine.xmt.EchoString = "STT 2";
     engine.xmt.ChrIndex = 6;
+    engine.form.Label2.visible = true;
     engine.form.frmUpgrade.visible = true;
     port.ctsLine = false;
 
@@ -69,6 +70,7 @@ TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
     EXPECT_TRUE(engine.xmt.xmtString.empty());
     EXPECT_TRUE(engine.xmt.EchoString.empty());
     EXPECT_EQ(engine.xmt.ChrIndex, 0);
+    EXPECT_FALSE(engine.form.Label2.visible);  // the dropped line is no longer in flight
     EXPECT_TRUE(engine.PortFound);  // the port stays known
     // Locked, emptied, and no group selected any more.
     EXPECT_FALSE(engine.form.txtTitle.enabled);
