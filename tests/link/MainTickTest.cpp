@@ -71,7 +71,7 @@ TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
     EXPECT_TRUE(engine.xmt.EchoString.empty());
     EXPECT_EQ(engine.xmt.ChrIndex, 0);
     EXPECT_FALSE(engine.form.Label2.visible);  // the dropped line is no longer in flight
-    EXPECT_TRUE(engine.PortFound);  // the port stays known
+    EXPECT_TRUE(engine.PortFound);             // the port stays known
     // Locked, emptied, and no group selected any more.
     EXPECT_FALSE(engine.form.txtTitle.enabled);
     EXPECT_TRUE(engine.form.txtTitle.text.empty());
