@@ -127,12 +127,13 @@ void MainTick::WatchCts() {
         }
         e_.CtsPresent = false;
         f.lblKeldervox.caption.clear();
+        // A dropped command line takes the busy label with it, or the features that wait for
+        // the label to go would wait until the logger comes back. The firmware transfer sends
+        // no command lines and keeps its own use of the label.
+        if (!x.xmtString.empty()) f.Label2.visible = false;
         x.xmtString.clear();
         x.EchoString.clear();
         x.ChrIndex = 0;
-        // The line in flight has just been dropped: the busy label must not stay on, or the
-        // features that wait for it to go would wait until the logger comes back.
-        f.Label2.visible = false;
         e_.groups.ModifyCurves(false);
     }
     if (!e_.CtsPresent && e_.port.cts()) {

@@ -79,6 +79,17 @@ TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
     EXPECT_TRUE(port.written.empty());
 }
 
+TEST_F(MainTickTest, CtsDropDuringTheFirmwareTransferLeavesItsBusyLabel) {
+    // The loader sends packets, not command lines, and shows the busy label while it runs.
+    attached();
+    engine.Upgrade = 3;
+    engine.form.Label2.visible = true;
+    port.ctsLine = false;
+    tick1();
+    EXPECT_FALSE(engine.CtsPresent);
+    EXPECT_TRUE(engine.form.Label2.visible);
+}
+
 TEST_F(MainTickTest, CtsDropDuringAnUpgradeKeepsTheIdentificationAndRts) {
     attached();
     engine.Upgrade = 2;
