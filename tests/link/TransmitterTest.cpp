@@ -203,6 +203,41 @@ TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
     }
 }
 
+// An identification reply is judged on its content; the echo and the "*" count only while an
+// earlier identification is still in force.
+TEST_F(TransmitterTest, IdentificationReplyIsAcceptedOnItsContent) {
+    const std::string ident = IdentText(kMaker, "3.16", "S/N 2900000");
+    const std::string shortText = ident.substr(0, 40);
+    struct Case {
+        const char* name;
+        bool earlier;  // an identification in force before the line
+        std::string raw;
+        bool accepted;
+    } cases[] = {
+        {"full reply", false, "\rRST\r*" + ident, true},
+        {"no mark", false, "\rRST\rX" + ident, true},
+        {"leading CR lost", false, "RST\r*" + ident, true},
+        {"short text, none earlier", false, "\rRST\r*" + shortText, false},
+        {"short text, earlier kept", true, "\rRST\r*" + shortText, true},
+        {"short text without mark, earlier kept", true, "\rRST\r" + shortText, false},
+    };
+    for (const auto& c : cases) {
+        Engine fresh{port, dialogs, clock};
+        fresh.SetupLoaded = true;
+        if (c.earlier) fresh.search.srvSNstring(ident);
+        std::string raw = c.raw;
+        logger.echo = false;
+        logger.afterLine = [raw](const std::string& line) { return line == "RST" ? raw : ""; };
+        fresh.xmt.SendCommand("\rRST");
+        for (int t = 0; t < 40 && fresh.xmt.ChrIndex != 0 && fresh.xmt.CommErrCtr == 0; ++t) {
+            fresh.Timer2_Timer();
+        }
+        EXPECT_EQ(fresh.xmt.CommErrCtr, c.accepted ? 0 : 1) << c.name;
+        EXPECT_EQ(fresh.PortFound, c.accepted || c.earlier) << c.name;
+        EXPECT_EQ(fresh.FirmwareVersion, c.accepted || c.earlier ? 3.16 : 0.0) << c.name;
+    }
+}
+
 TEST_F(TransmitterTest, AcceptedReplyReachesTheDispatcher) {
     engine.form.cmbBLTime.back = kWhite;
     xmt.SendCommand("BLT 5");

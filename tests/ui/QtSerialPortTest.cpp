@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST_F(QtSerialPortTest, CtsIsLowWhileClosedAndHighOnAPseudoTerminal) {
     EXPECT_TRUE(port.open()) << "an open port counts as success";
     port.close();
     EXPECT_FALSE(port.cts());
+}
+
+// A pseudo-terminal reached through a link (as a virtual logger may publish it) is not
+// recognised by its name; asking it for modem lines fails, and CTS must still read high.
+TEST_F(QtSerialPortTest, CtsIsHighOnAPseudoTerminalReachedThroughALink) {
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("kv-pty-link-" + std::to_string(::getpid()));
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty.slaveName(), link);
+    {
+        QtSerialPort linked(QString::fromStdString(link.string()));
+        linked.setCommPort(1);
+        ASSERT_TRUE(linked.open());
+        EXPECT_TRUE(linked.cts());
+        linked.setRTS(false);
+        linked.setRTS(true);
+        EXPECT_TRUE(linked.isOpen());
+        EXPECT_TRUE(linked.cts());
+        linked.output("RST");
+        EXPECT_EQ(readMaster(3), "RST");
+    }
+    std::filesystem::remove(link);
 }
 
 TEST_F(QtSerialPortTest, WithADeviceOverrideOnlyPortOneExists) {
