@@ -1,5 +1,6 @@
 #include "qtport/QtSerialPort.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -43,6 +44,7 @@ QStringList QtSerialPort::portMap() const {
 
 bool QtSerialPort::open() {
     if (port_.isOpen()) return true;
+    lost_ = false;  // the program chooses the port now
     const QStringList map = portMap();
     if (number_ < 1 || number_ > map.size()) return false;
 
@@ -59,18 +61,36 @@ bool QtSerialPort::open() {
         return false;
     }
 
-    modemLines_ = !isPseudoTerminal(location_);
-    if (modemLines_) {
-        port_.pinoutSignals();
-        if (port_.error() != QSerialPort::NoError) {
-            modemLines_ = false;
-            port_.clearError();
-        }
-    }
+    detectModemLines();
     return true;
 }
 
+void QtSerialPort::detectModemLines() const {
+    modemLines_ = !isPseudoTerminal(location_);
+    if (!modemLines_) return;
+    port_.pinoutSignals();
+    if (port_.error() != QSerialPort::NoError) {
+        modemLines_ = false;
+        port_.clearError();
+    }
+}
+
+// A USB adapter pulled out and plugged in again comes back under the same name. Taking it up
+// again lets its CTS rise, so the logger is identified anew without restarting the program.
+bool QtSerialPort::reopenLost() const {
+    // Only a look at the file system while it is gone: opening takes a lock file each time.
+    if (!lost_ || !QFileInfo::exists(location_)) return false;
+    if (!port_.open(QIODevice::ReadWrite)) {
+        port_.clearError();
+        return false;
+    }
+    lost_ = false;
+    detectModemLines();
+    return port_.isOpen();
+}
+
 void QtSerialPort::close() {
+    lost_ = false;
     if (port_.isOpen()) port_.close();
     buffer_.clear();
 }
@@ -120,7 +140,7 @@ void QtSerialPort::setRTS(bool on) {
 }
 
 bool QtSerialPort::cts() const {
-    if (!port_.isOpen()) return false;
+    if (!port_.isOpen() && !reopenLost()) return false;
     if (!modemLines_) return true;
     const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
     if (port_.error() != QSerialPort::NoError) {
@@ -158,6 +178,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
     port_.clearError();
     close();
+    lost_ = true;
 }
 
 void QtSerialPort::raise(Event event) {

@@ -21,7 +21,8 @@ namespace kv {
 // Never blocks: output is written and flushed without waiting; input is collected on readyRead
 // into our own buffer. Devices that cannot report modem lines (pseudo-terminals) read CTS high
 // while open, and RTS is a no-op on them. A device that goes away (USB adapter unplugged)
-// closes the port; CTS then reads low and the main tick notices.
+// closes the port; CTS then reads low and the main tick notices. Each later CTS query tries
+// to open that same device again, so a replugged adapter is taken up again.
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
 public:
@@ -53,7 +54,9 @@ public:
     QString deviceName() const { return port_.isOpen() ? location_ : QString(); }
 
 private:
-    bool collect();  // readAll into buffer_; true when something was kept
+    void detectModemLines() const;
+    bool reopenLost() const;  // the device that went away, if it is back
+    bool collect();           // readAll into buffer_; true when something was kept
     void onReadyRead();
     void onBytesWritten();
     void onError(QSerialPort::SerialPortError error);
@@ -69,6 +72,8 @@ private:
     int sThreshold_ = 0;
     // False for devices without modem lines (pseudo-terminals); found out at open.
     mutable bool modemLines_ = true;
+    // The open device went away; the program itself did not close it.
+    mutable bool lost_ = false;
     std::string buffer_;
     EventHandler handler_;
 };

@@ -161,5 +161,42 @@ TEST_F(QtSerialPortTest, DeviceGoingAwayClosesThePortWithoutCrashing) {
     EXPECT_EQ(port.input(), "");
 }
 
+// An adapter pulled out and plugged in again under the same name (here a link that first
+// leads to one pseudo-terminal, then to another) is taken up again by the next CTS query.
+TEST_F(QtSerialPortTest, ADeviceThatComesBackIsTakenUpAgain) {
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("kv-replug-" + std::to_string(::getpid()));
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty.slaveName(), link);
+    QtSerialPort replugged(QString::fromStdString(link.string()));
+    replugged.setCommPort(1);
+    ASSERT_TRUE(replugged.open());
+
+    pty.closeMaster();
+    ASSERT_TRUE(processUntil([&] { return !replugged.isOpen(); }, 2000ms));
+    EXPECT_FALSE(replugged.cts()) << "gone: nothing to open";
+    EXPECT_FALSE(replugged.isOpen());
+
+    Pty second;
+    ASSERT_TRUE(second.ok());
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.slaveName(), link);
+    EXPECT_TRUE(replugged.cts());
+    EXPECT_TRUE(replugged.isOpen());
+    replugged.output("RST");
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        got += second.readSome(5ms);
+    }
+    EXPECT_EQ(got, "RST");
+
+    // A port the program closed itself stays closed.
+    replugged.close();
+    EXPECT_FALSE(replugged.cts());
+    EXPECT_FALSE(replugged.isOpen());
+    std::filesystem::remove(link);
+}
+
 }  // namespace
 }  // namespace kv::test
