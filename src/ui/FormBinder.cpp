@@ -64,6 +64,18 @@ void place(QWidget* w, const char* name, QRect at) {
     w->setGeometry(at);
 }
 
+// A renderer for one control: the common properties, then what is particular to its kind, all
+// with the widget's signals blocked so that rendering never reaches the engine.
+template <typename Widget, typename Ctl, typename Particular>
+std::function<void()> renderer(Widget* w, const Ctl& c, Paint paint, Particular particular) {
+    auto applied = std::make_shared<AppliedColours>();
+    return [w, &c, paint, applied, particular] {
+        const QSignalBlocker block(w);
+        renderCommon(w, c, paint, *applied);
+        particular();
+    };
+}
+
 }  // namespace
 
 QColor FormBinder::colour(Colour c) {
@@ -114,13 +126,10 @@ void FormBinder::render() {
 QLabel* FormBinder::label(Label& c, const char* name, QWidget* parent, QRect at) {
     auto* w = new QLabel(parent);
     place(w, name, at);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::ForeOnly, *applied);
+    renderers_.push_back(renderer(w, c, Paint::ForeOnly, [w, &c] {
         const QString text = caption(c.caption);
         if (w->text() != text) w->setText(text);
-    });
+    }));
     return w;
 }
 
@@ -128,13 +137,10 @@ QPushButton* FormBinder::button(Button& c, const char* name, QWidget* parent, QR
                                 Action onClick) {
     auto* w = new QPushButton(parent);
     place(w, name, at);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::Button, *applied);
+    renderers_.push_back(renderer(w, c, Paint::Button, [w, &c] {
         const QString text = buttonCaption(c.caption);
         if (w->text() != text) w->setText(text);
-    });
+    }));
     if (onClick) {
         QObject::connect(w, &QPushButton::clicked, w, [this, onClick] { runUser(onClick); });
     }
@@ -145,23 +151,16 @@ QLineEdit* FormBinder::textBox(TextBox& c, const char* name, QWidget* parent, QR
                                Action onChange, Action onEnter) {
     auto* w = new QLineEdit(parent);
     place(w, name, at);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::Field, *applied);
+    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c] {
         const int maxLength = c.maxLength > 0 ? c.maxLength : 32767;
         if (w->maxLength() != maxLength) w->setMaxLength(maxLength);
         if (w->isReadOnly() != c.locked) w->setReadOnly(c.locked);
         const QString text = boxText(c.text);
         if (w->text() != text) w->setText(text);
-    });
+    }));
     QObject::connect(w, &QLineEdit::textEdited, w, [this, &c, onChange](const QString& text) {
         c.text = text.toStdString();
-        if (onChange) {
-            runUser(onChange);
-        } else {
-            runUser([] {});
-        }
+        runUser(onChange ? onChange : Action([] {}));
     });
     if (onEnter) {
         QObject::connect(w, &QLineEdit::returnPressed, w, [this, onEnter] { runUser(onEnter); });
@@ -175,14 +174,11 @@ QRadioButton* FormBinder::option(OptionButton& c, const char* name, QWidget* par
     place(w, name, at);
     // The Form decides which option is chosen (both may be clear); Qt must not second-guess it.
     w->setAutoExclusive(false);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::ForeOnly, *applied);
+    renderers_.push_back(renderer(w, c, Paint::ForeOnly, [w, &c] {
         const QString text = buttonCaption(c.caption);
         if (w->text() != text) w->setText(text);
         if (w->isChecked() != c.value) w->setChecked(c.value);
-    });
+    }));
     QObject::connect(w, &QRadioButton::clicked, w, [this, &c, group, onClick] {
         // Clicking the option already chosen changes nothing, so it sends nothing either.
         if (c.value) {
@@ -200,14 +196,11 @@ QCheckBox* FormBinder::checkBox(CheckBox& c, const char* name, QWidget* parent, 
                                 Action onClick) {
     auto* w = new QCheckBox(parent);
     place(w, name, at);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::ForeOnly, *applied);
+    renderers_.push_back(renderer(w, c, Paint::ForeOnly, [w, &c] {
         const QString text = buttonCaption(c.caption);
         if (w->text() != text) w->setText(text);
         if (w->isChecked() != c.value) w->setChecked(c.value);
-    });
+    }));
     QObject::connect(w, &QCheckBox::clicked, w, [this, &c, onClick](bool checked) {
         c.value = checked;
         runUser(onClick ? onClick : Action([] {}));
@@ -219,10 +212,7 @@ QComboBox* FormBinder::comboBox(ComboBox& c, const char* name, QWidget* parent, 
                                 Action onClick) {
     auto* w = new QComboBox(parent);
     place(w, name, at);
-    auto applied = std::make_shared<AppliedColours>();
-    renderers_.push_back([w, &c, applied] {
-        const QSignalBlocker block(w);
-        renderCommon(w, c, Paint::Field, *applied);
+    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c] {
         bool same = w->count() == c.listCount();
         for (int i = 0; same && i < c.listCount(); ++i) {
             same = w->itemText(i) == QString::fromStdString(c.items[static_cast<size_t>(i)].text);
@@ -233,7 +223,7 @@ QComboBox* FormBinder::comboBox(ComboBox& c, const char* name, QWidget* parent, 
         }
         const int index = c.listIndex < c.listCount() ? c.listIndex : -1;
         if (w->currentIndex() != index) w->setCurrentIndex(index);
-    });
+    }));
     QObject::connect(w, &QComboBox::activated, w, [this, &c, onClick](int index) {
         c.listIndex = index;
         runUser(onClick ? onClick : Action([] {}));
