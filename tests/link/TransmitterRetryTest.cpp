@@ -18,14 +18,7 @@ protected:
     Transmitter& xmt = engine.xmt;
     int attempts = 0;
 
-    void SetUp() override {
-        port.setCommPort(1);
-        port.open();
-        engine.PortFound = true;
-        engine.SNstring = "known";
-        engine.FirmwareVersion = 3.16;
-        engine.SetupLoaded = true;
-    }
+    void SetUp() override { loggerIdentified(); }
 
     // Every attempt gets the echo and CR back, never the acceptance mark.
     void echoWithoutMark() {

@@ -11,14 +11,7 @@ protected:
     ScriptedLogger logger{port};
     Transmitter& xmt = engine.xmt;
 
-    void SetUp() override {
-        port.setCommPort(1);
-        port.open();
-        engine.PortFound = true;
-        engine.SNstring = "known";
-        engine.FirmwareVersion = 3.16;
-        engine.SetupLoaded = true;
-    }
+    void SetUp() override { loggerIdentified(); }
 
     // Ticks until the reply is read (the busy label goes off); returns that tick's number.
     int ticksUntilEvaluation(int limit = 1000) {

@@ -31,6 +31,16 @@ protected:
     void tick1(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Timer1_Timer();
     }
+    // Port 1 open on a logger that has identified itself (firmware 3.16) and sent its setup
+    // block: the state in which ordinary command lines are sent.
+    void loggerIdentified() {
+        port.setCommPort(1);
+        port.open();
+        engine.PortFound = true;
+        engine.SNstring = "known";
+        engine.FirmwareVersion = 3.16;
+        engine.SetupLoaded = true;
+    }
     // Makes the fake port echo every character, as the logger does.
     void echoEverything() {
         port.responder = [this](std::string_view b) { port.feed(b); };
