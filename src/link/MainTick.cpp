@@ -201,7 +201,7 @@ void MainTick::ShowSamples() {
     Form& f = e_.form;
     const long readings = std::lround(leadingNumber(f.cmbReading.text()));
     const long bursts = std::lround(leadingNumber(f.cmbBursts.text()));
-    f.lblSamples.caption = " " + std::to_string(readings * bursts);
+    f.lblSamples.caption = std::string(" ").append(std::to_string(readings * bursts));
 }
 
 void MainTick::RefreshClock() {

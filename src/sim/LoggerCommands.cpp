@@ -126,7 +126,9 @@ VirtualLogger::Reply VirtualLogger::identify() {
         const uint32_t flags = LoggerMemory::kSetupBlock + LoggerMemory::kSetupDisplayFlags;
         memory_.set(flags, memory_.at(flags) & ~LoggerMemory::kDisplayTitleBit);
     }
-    return Reply{true, true, std::string(1, kLF) + identificationText() + kCR};
+    std::string text(1, kLF);
+    text.append(identificationText()).push_back(kCR);
+    return Reply{true, true, text};
 }
 
 VirtualLogger::Reply VirtualLogger::readMemory(const std::string& line) {
@@ -140,7 +142,9 @@ VirtualLogger::Reply VirtualLogger::readMemory(const std::string& line) {
     for (uint32_t i = 0; i < kBlockBytes; ++i) sum += memory_.at(a + i);
     char checksum[4];
     std::snprintf(checksum, sizeof checksum, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return Reply{true, true, std::string(1, kLF) + memory_.hex(a, kBlockBytes) + checksum + kCR};
+    std::string text(1, kLF);
+    text.append(memory_.hex(a, kBlockBytes)).append(checksum).push_back(kCR);
+    return Reply{true, true, text};
 }
 
 // "STT g UUUUUTTTTTTTTTTTTTTTT": group digit, 5 units characters, 16 title characters.
