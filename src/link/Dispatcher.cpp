@@ -1,6 +1,7 @@
 #include "link/Dispatcher.h"
 
 #include "engine/Engine.h"
+#include "link/FirmwareVersion.h"
 
 namespace kv {
 
@@ -9,10 +10,6 @@ namespace {
 // The setup block reply: the fetch line queued with a leading CR, so its echo starts at the
 // second character.
 constexpr std::string_view kSetupEcho = "GED XA00000";
-
-bool begins(const std::string& s, std::string_view prefix) {
-    return s.starts_with(prefix);
-}
 
 }  // namespace
 
@@ -27,25 +24,25 @@ void Dispatcher::Dispatch() {
 
 void Dispatcher::ColourConfirmedFields(const std::string& reply) {
     Form& f = e_.form;
-    if (begins(reply, "STT ")) {
+    if (reply.starts_with("STT ")) {
         f.txtEngUnits.back = kInStep;
         f.ComboQCunits.back = kInStep;
         f.txtTitle.back = kInStep;
         f.TextChName.back = kInStep;
-    } else if (begins(reply, "WRM ")) {
+    } else if (reply.starts_with("WRM ")) {
         f.cmbWarmUp.back = kInStep;
-    } else if (begins(reply, "SOV ")) {
+    } else if (reply.starts_with("SOV ")) {
         f.cmbVoltage.back = kInStep;
-    } else if (begins(reply, "TBW ")) {
+    } else if (reply.starts_with("TBW ")) {
         f.txtLogInterval.back = kInStep;
-    } else if (begins(reply, "BLT ")) {
+    } else if (reply.starts_with("BLT ")) {
         f.cmbBLTime.back = kInStep;
-    } else if (begins(reply, "SCV ") && e_.QCsendNum == 0) {
+    } else if (reply.starts_with("SCV ") && e_.QCsendNum == 0) {
         // Character 6 is the coefficient's order: "SCV " + group digit + order digit.
         const char order = reply.size() > 5 ? reply[5] : '\0';
         TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
         if (order >= '0' && order <= '3') boxes[order - '0']->back = kInStep;
-    } else if (begins(reply, "NOS ")) {
+    } else if (reply.starts_with("NOS ")) {
         f.cmbGain.back = kInStep;
         f.cmbBursts.back = kInStep;
         f.cmbReading.back = kInStep;
@@ -73,37 +70,37 @@ void Dispatcher::FreeTransmitter() {
 
 // Each row either ends the dispatch or lets the later rows run, in this order.
 void Dispatcher::StartFollowUp(const std::string& reply) {
-    if (begins(reply, "SGV ")) {
+    if (reply.starts_with("SGV ")) {
         return;  // the sampling line (SendNOS) follows the gains once auto-gain sending exists
     }
-    if (begins(reply, "NOS ") && e_.ReselectGroupOnNOS) {
+    if (reply.starts_with("NOS ") && e_.ReselectGroupOnNOS) {
         e_.ReselectGroupOnNOS = false;
         // Re-selecting the quick-calibration group (a new fetch) comes with the group fetch.
     }
-    if (begins(reply, "SCV ") && e_.QCsendNum != 0) {
+    if (reply.starts_with("SCV ") && e_.QCsendNum != 0) {
         return;  // the next quick-calibration result line (SendQCResults) comes with that feature
     }
     if (e_.LoadingFile) {
         return;  // the next settings-file line (SendNextFileLine) comes with the settings loader
     }
-    if (begins(reply, "STM ")) {
+    if (reply.starts_with("STM ")) {
         // The date goes only after the logger has taken the time.
         e_.xmt.SendCommand(e_.setup.PendingDateCmd);
         return;
     }
-    if (begins(reply, "GED XA6") && reply.size() == kGroupReplyLength) {
+    if (reply.starts_with("GED XA6") && reply.size() == kGroupReplyLength) {
         return;  // group block decoding and the next fetch step come with the group fetch
     }
-    if (begins(reply, "SCV ")) {
+    if (reply.starts_with("SCV ")) {
         // The coefficient chain (next order, then the title) comes with coefficient sending.
     }
-    if (begins(reply, "NOS ")) {
+    if (reply.starts_with("NOS ")) {
         // The title line (SendTitle) after the sampling line comes with title sending.
     }
-    if (begins(reply, "DLD ")) {
+    if (reply.starts_with("DLD ")) {
         return;  // BeginDownload comes with the record download
     }
-    if (e_.FirmwareVersion >= kFirstSetupFirmware && !e_.SetupLoaded) {
+    if (HasSetupBlock(e_.FirmwareVersion) && !e_.SetupLoaded) {
         e_.xmt.SendCommand(std::string(kSetupFetchLine));
     }
 }

@@ -1,6 +1,7 @@
 #include "link/HiddenCommands.h"
 
 #include "engine/Engine.h"
+#include "files/DefaultNames.h"
 
 namespace kv {
 
@@ -17,10 +18,6 @@ Word classify(const std::string& text) {
     // after it too.
     if (text.starts_with("NewKVOS") || text.starts_with(" NewKVOS")) return Word::NewKVOS;
     return Word::None;
-}
-
-std::string flag(bool b) {
-    return b ? "True" : "False";
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ void HiddenCommands::NewKVOS() {
     e_.port.setRTS(true);
     // Pressing the panel's "OK" with Upgrade 0 (the image file selection) follows here once the
     // firmware upgrade exists.
-    f.txtHexFilename.text = e_.AppFolder + "/KV316.hex";
+    f.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
 }
 
 std::string HiddenCommands::StateText() const {
@@ -115,18 +112,18 @@ std::string HiddenCommands::StateText() const {
     s += "lastCommand: " + x.lastCommand + "\r";
     s += "ChrIndex: " + std::to_string(x.ChrIndex) + "\r";
     s += "EchoString: " + x.EchoString + "\r";
-    s += "FlagLoad: " + flag(e_.FlagLoad) + "\r";
-    s += "CruveLoad: " + flag(e_.CurveLoad) + "\r";
+    s += "FlagLoad: " + TrueFalse(e_.FlagLoad) + "\r";
+    s += "CruveLoad: " + TrueFalse(e_.CurveLoad) + "\r";
     s += "FetchNum: " + std::to_string(e_.FetchNum) + "\r";
     s += "Upgrade: " + std::to_string(e_.Upgrade) + "\r";
     s += "RetryErrCtr: " + std::to_string(x.RetryErrCtr) + "\r";
     s += "CommErrCtr: " + std::to_string(x.CommErrCtr) + "\r";
     s += "TimerCount: " + std::to_string(x.TimerCount) + "\r";
     s += "iCurrentPort: " + std::to_string(e_.iCurrentPort) + "\r";
-    s += "PortFound: " + flag(e_.PortFound) + "\r";
+    s += "PortFound: " + TrueFalse(e_.PortFound) + "\r";
     s += "SNstring: " + e_.SNstring + "\r";
-    s += "StringVerified:" + flag(x.StringVerified) + "  ValidCommand:" + flag(x.ValidCommand) +
-         "\r";
+    s += "StringVerified:" + TrueFalse(x.StringVerified) +
+         "  ValidCommand:" + TrueFalse(x.ValidCommand) + "\r";
     s += "SSechoLength:" + std::to_string(x.SSechoLength) +
          "  SSdoubler:" + std::to_string(x.SSdoubler) + "\r";
     return s;

@@ -1,9 +1,11 @@
 #include "link/MainTick.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/Engine.h"
+#include "files/DefaultNames.h"
+#include "link/FirmwareVersion.h"
+#include "setup/SetupCommands.h"
 
 namespace kv {
 
@@ -26,24 +28,7 @@ void select(ComboBox& list, int index) {
     list.listIndex = index < list.listCount() ? index : -1;
 }
 
-std::string twoDigits(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", n % 100);
-    return buf;
-}
-
-// The leading number of a list entry's text, or 0 (a box's value, as everywhere in the window).
-double leadingNumber(const std::string& text) {
-    double value = 0.0;
-    return std::sscanf(text.c_str(), "%lf", &value) == 1 ? value : 0.0;
-}
-
 }  // namespace
-
-std::string MainTick::DefaultDataFileName(const std::string& appFolder, const LocalTime& t) {
-    return appFolder + "/KVdata" + std::to_string(t.year % 10) + std::to_string(t.dayOfYear) +
-           ".txt";
-}
 
 void MainTick::Form_Initialize() {
     e_.FlagLoad = true;
@@ -166,7 +151,7 @@ void MainTick::GuardTabChange() {
             e_.Msg(std::string("Please wait until the Keldervox is found.\r") + kPressUpdate,
                    kCommWarning);
             tab = kSetupTab;
-        } else if (e_.FirmwareVersion >= kFirstSetupFirmware && !e_.SetupLoaded) {
+        } else if (HasSetupBlock(e_.FirmwareVersion) && !e_.SetupLoaded) {
             e_.Msg(std::string("Please wait while Keldervox sends it's settings.\r") + kPressUpdate,
                    kCommWarning);
             tab = kSetupTab;
@@ -199,8 +184,8 @@ void MainTick::GuardTabChange() {
 
 void MainTick::ShowSamples() {
     Form& f = e_.form;
-    const long readings = std::lround(leadingNumber(f.cmbReading.text()));
-    const long bursts = std::lround(leadingNumber(f.cmbBursts.text()));
+    const long readings = std::lround(LeadingNumber(f.cmbReading.text()));
+    const long bursts = std::lround(LeadingNumber(f.cmbBursts.text()));
     f.lblSamples.caption = std::string(" ").append(std::to_string(readings * bursts));
 }
 
@@ -208,8 +193,8 @@ void MainTick::RefreshClock() {
     Form& f = e_.form;
     if (!f.optPCTime.value) return;
     const LocalTime t = e_.clock.now();
-    f.timeLabel.caption = twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
-    f.dateLabel.caption = twoDigits(t.month) + "/" + twoDigits(t.day) + "/" + twoDigits(t.year);
+    f.timeLabel.caption = ClockTimeText(t);
+    f.dateLabel.caption = ClockDateText(t);
 }
 
 // Fires about TimerCount ticks after the last line was queued, resent or accepted, and restarts

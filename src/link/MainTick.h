@@ -20,7 +20,6 @@ public:
 
     // Default name of the data file: the folder, "/KVdata", the last digit of the year, the day
     // of the year without leading zeros, ".txt".
-    static std::string DefaultDataFileName(const std::string& appFolder, const LocalTime& t);
 
     // Tab indices of the tab control.
     static constexpr int kSetupTab = 0;

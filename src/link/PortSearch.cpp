@@ -1,10 +1,10 @@
 #include "link/PortSearch.h"
 
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 #include "engine/Engine.h"
+#include "files/DefaultNames.h"
+#include "link/FirmwareVersion.h"
 
 namespace kv {
 
@@ -12,28 +12,6 @@ namespace {
 
 constexpr const char* kDemoIdentification =
     "Varsko Designs, Inc. ; Firmware Ver. 3.00 05/20/09 ; S/N 2900000";
-
-// The leading decimal number of a text, or 0 (blanks before it are skipped).
-double LeadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::string number;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) number.push_back(text[i++]);
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        number.push_back(c);
-    }
-    return digits ? std::stod(number) : 0.0;
-}
 
 std::string TwoDecimals(double value) {
     char text[32];
@@ -121,7 +99,7 @@ void PortSearch::srvSNstring(const std::string& reply) {
             xmt.StringVerified = true;
             form.lblHitEnter.visible = false;
             form.lblKeldervox.caption = SerialLabel(e_.SNstring) + "  " + Mid(e_.SNstring, 32, 9);
-            const bool setupBlockFirmware = e_.FirmwareVersion >= kFirstSetupFirmware;
+            const bool setupBlockFirmware = HasSetupBlock(e_.FirmwareVersion);
             form.Command4.back = setupBlockFirmware ? kUpdateReady : kButtonGrey;
             if (!setupBlockFirmware || e_.SetupLoaded) {
                 e_.FlagLoad = false;
@@ -142,11 +120,11 @@ void PortSearch::srvSNstring(const std::string& reply) {
 
 void PortSearch::UpgradeNotices() {
     const double version = e_.FirmwareVersion;
-    if (version >= kRequiredUpgradeBelow) e_.form.frmUpgrade.visible = false;
+    if (UpgradeNotRequired(version)) e_.form.frmUpgrade.visible = false;
     if (e_.Upgrade != 0) return;
-    if (version > 0 && version < kRequiredUpgradeBelow) {
+    if (UpgradeRequired(version)) {
         ShowUpgradeNotice(RequiredUpgradeNotice());
-    } else if (version >= kRecommendedFrom && version < kLatestFirmware) {
+    } else if (UpgradeRecommended(version)) {
         ShowUpgradeNotice(RecommendedUpgradeNotice());
     }
 }
@@ -154,7 +132,7 @@ void PortSearch::UpgradeNotices() {
 void PortSearch::ShowUpgradeNotice(const std::string& text) {
     Form& form = e_.form;
     form.txtHexFilename.visible = false;
-    form.txtHexFilename.text = (std::filesystem::path(e_.AppFolder) / "KV316.hex").string();
+    form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
     form.butContinueUpgrade.visible = true;
     form.butAbortUpgrade.visible = true;
     form.Browse.visible = false;
@@ -211,7 +189,7 @@ void PortSearch::Command4_Click() {
         return;
     }
     const double version = e_.FirmwareVersion;
-    if (version >= kFirstSetupFirmware) {
+    if (HasSetupBlock(version)) {
         e_.xmt.SendCommand(std::string(kSetupFetchLine));
         return;
     }

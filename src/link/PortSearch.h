@@ -21,11 +21,6 @@ inline constexpr size_t kMinIdentReply = 64;
 inline constexpr size_t kMinIdentText = 40;
 inline constexpr size_t kLastPrefixPosition = 15;
 
-// Firmware thresholds.
-inline constexpr double kRequiredUpgradeBelow = 3.02;
-inline constexpr double kRecommendedFrom = 3.00;
-inline constexpr double kLatestFirmware = 3.16;
-
 // The identification line and the setup block fetch, both queued behind a CR.
 inline constexpr std::string_view kIdentLine = "\rRST";
 inline constexpr std::string_view kSetupFetchLine = "\rGED XA00000";

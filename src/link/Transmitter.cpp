@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "link/FirmwareVersion.h"
 
 namespace kv {
 
@@ -12,37 +13,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kCtrlCPause{kCtrlCPauseMs};
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.starts_with(prefix);
-}
-
-std::string TrueFalse(bool flag) {
-    return flag ? "True" : "False";
-}
-
 }  // namespace
 
-std::string Mid(std::string_view s, size_t start, size_t len) {
-    if (start < 1 || start > s.size()) return {};
-    return std::string(s.substr(start - 1, len));
-}
-
 int16_t EchoLength(std::string_view line) {
-    if (StartsWith(line, "GED XA6")) return kGroupReplyLength;
+    if (line.starts_with("GED XA6")) return kGroupReplyLength;
     // The identification "RST" is queued behind a CR; "RST T" and "RST D" are display modes.
     if (Mid(line, 2, 3) == "RST" && Mid(line, 2, 4) != "RST ") return kIdentReplyLength;
     if (Mid(line, 2, 7) == "GED XA0") return kSetupReplyLength;
     // The sampling line's reply is the echo alone; its wait is the bare base wait.
-    if (StartsWith(line, "NOS ")) return 0;
+    if (line.starts_with("NOS ")) return 0;
     return static_cast<int16_t>(line.size() + 3);
-}
-
-int RoundHalfEven(double value) {
-    double whole = std::floor(value);
-    double fraction = value - whole;
-    if (fraction > 0.5) return static_cast<int>(whole) + 1;
-    if (fraction < 0.5) return static_cast<int>(whole);
-    return std::fmod(whole, 2.0) == 0.0 ? static_cast<int>(whole) : static_cast<int>(whole) + 1;
 }
 
 double Transmitter::ReplyWait() const {
@@ -138,7 +118,7 @@ void Transmitter::TransmitTick() {
 }
 
 bool Transmitter::IsIdentificationReply() const {
-    return StartsWith(EchoString, "RST") ||
+    return EchoString.starts_with("RST") ||
            (Mid(EchoString, 2, 3) == "RST" && Mid(EchoString, 2, 4) != "RST ");
 }
 
@@ -175,8 +155,7 @@ void Transmitter::Evaluate() {
             if (e_.DebugMode) e_.hidden.DebugAppend(" (Valid Command)");
         }
         // 6. Old firmware sends no acceptance mark after a download command.
-        if (StringVerified && e_.FirmwareVersion < kFirstSetupFirmware &&
-            StartsWith(EchoString, "DLD")) {
+        if (StringVerified && !HasSetupBlock(e_.FirmwareVersion) && EchoString.starts_with("DLD")) {
             ValidCommand = true;
         }
         // 7.
@@ -252,13 +231,13 @@ void Transmitter::FailedAttempt() {
 }
 
 void Transmitter::ClearLineEffects() {
-    if (StartsWith(xmtString, "CAL")) {
+    if (xmtString.starts_with("CAL")) {
         // The sensor stream may already be running in the logger: stop it, then resend.
         SendCtrlC();
         e_.ReadingsOn = true;
         return;
     }
-    if (StartsWith(xmtString, "DLD")) {
+    if (xmtString.starts_with("DLD")) {
         SendCtrlC();
         return;
     }

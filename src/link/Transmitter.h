@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/TextNumbers.h"
+
 namespace kv {
 
 class Engine;
@@ -33,17 +35,9 @@ inline constexpr int kSilenceAfterFailures = 3;
 // The reply wait: (expected length / kWaitDivisor + kWaitBaseTicks) x SSdoubler ticks.
 inline constexpr double kWaitDivisor = 7.0;
 inline constexpr double kWaitBaseTicks = 7.0;
-// Firmware below this sends no acceptance mark after a download command.
-inline constexpr double kFirstSetupFirmware = 1.08;
 
 // Expected reply length of a line (echo, CR echo, '*', reply).
 int16_t EchoLength(std::string_view line);
-
-// Nearest integer, halves to the even neighbour.
-int RoundHalfEven(double value);
-
-// Characters `start` (1-based) to start+len-1 of `s`, fewer where `s` ends sooner.
-std::string Mid(std::string_view s, size_t start, size_t len = std::string_view::npos);
 
 // The only path by which a command line reaches the logger: one line in flight, one character
 // per 10 ms tick, one read of the reply after a wait derived from its expected length.

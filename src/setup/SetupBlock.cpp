@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/TextNumbers.h"
 #include "setup/SetupCommands.h"
 
 namespace kv {
@@ -45,18 +46,6 @@ int ReadHexPair(std::string_view pair) {
         value = value * 16 + d;
     }
     return value;
-}
-
-// round(n / 10) with halves to even, for any sign of n.
-int DivideByTenRoundHalfEven(int n) {
-    int q = n / 10;
-    int r = n % 10;
-    if (r < 0) {  // floor division
-        q -= 1;
-        r += 10;
-    }
-    if (r > 5 || (r == 5 && q % 2 != 0)) ++q;
-    return q;
 }
 
 }  // namespace
@@ -110,7 +99,7 @@ BacklightSetting DecodeBacklight(int value) {
     s.autoShutOff = true;
     // The byte holds the shut-off seconds plus one. Times the list cannot show (0 to 4 seconds,
     // or 125 and more) show the nearest end of the list rather than no time at all.
-    s.timeEntry = std::clamp(DivideByTenRoundHalfEven(h - 11), 0, kTimeEntries - 1);
+    s.timeEntry = std::clamp(RoundHalfEven((h - 1) / 10.0 - 1), 0, kTimeEntries - 1);
     return s;
 }
 

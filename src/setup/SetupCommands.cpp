@@ -8,9 +8,7 @@ namespace kv {
 
 namespace {
 
-constexpr int kSetupBlockFirmware = 108;  // 1.08
-constexpr int kNewWarmUpFirmware = 309;   // 3.09
-constexpr double kVoltageTop = 12.3;      // volts at code 0
+constexpr double kVoltageTop = 12.3;  // volts at code 0
 constexpr double kCodesPerVolt = 26.6;
 constexpr int kVoltageOffCode = 0xFF;
 constexpr int kLowestVoltageCode = 1;
@@ -21,18 +19,6 @@ std::string TwoDigits(int n) {
 }
 
 }  // namespace
-
-int FirmwareHundredths(double firmwareVersion) {
-    return static_cast<int>(std::lround(firmwareVersion * 100.0));
-}
-
-bool HasSetupBlock(double firmwareVersion) {
-    return FirmwareHundredths(firmwareVersion) >= kSetupBlockFirmware;
-}
-
-bool UsesSecondsWarmUpList(double firmwareVersion) {
-    return FirmwareHundredths(firmwareVersion) < kNewWarmUpFirmware;
-}
 
 std::string AddLeadingSymbol(const std::string& sSource, int iLen, const std::string& sSymbol) {
     if (iLen <= 0) return {};

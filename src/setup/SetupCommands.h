@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/FirmwareVersion.h"
 #include "ports/Clock.h"
 
 namespace kv {
@@ -11,14 +12,6 @@ namespace kv {
 inline constexpr const char* kDisplayTitleCmd = "RST T";
 inline constexpr const char* kDisplayDateTimeCmd = "RST D";
 inline constexpr const char* kDisplayOldFirmwareCmd = "RST";
-
-// Firmware versions are compared in hundredths, so 3.09 read from the identification never
-// falls between "below 3.09" and "above 3.08".
-int FirmwareHundredths(double firmwareVersion);
-// Firmware 1.08 and later have the setup block and the "RST D" display line.
-bool HasSetupBlock(double firmwareVersion);
-// Firmware below 3.09 counts warm-up in whole seconds ("None" ... "25 Seconds").
-bool UsesSecondsWarmUpList(double firmwareVersion);
 
 // The rightmost iLen characters of iLen copies of sSymbol followed by sSource: "10" -> "010",
 // "1234" -> "234" with ("0", 3).

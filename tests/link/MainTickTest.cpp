@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "files/DefaultNames.h"
 #include "support/EngineFixture.h"
 
 namespace kv::test {
@@ -267,10 +268,9 @@ TEST_F(MainTickTest, RecordsTabKeepsTheUsersChoices) {
 }
 
 TEST_F(MainTickTest, DefaultDataFileName) {
-    EXPECT_EQ(MainTick::DefaultDataFileName("/a", {2024, 2, 3, 0, 0, 0, 34}), "/a/KVdata434.txt");
-    EXPECT_EQ(MainTick::DefaultDataFileName("/a", {2019, 12, 31, 0, 0, 0, 365}),
-              "/a/KVdata9365.txt");
-    EXPECT_EQ(MainTick::DefaultDataFileName("/a", {2030, 1, 1, 0, 0, 0, 1}), "/a/KVdata01.txt");
+    EXPECT_EQ(DefaultDataFileName("/a", {2024, 2, 3, 0, 0, 0, 34}), "/a/KVdata434.txt");
+    EXPECT_EQ(DefaultDataFileName("/a", {2019, 12, 31, 0, 0, 0, 365}), "/a/KVdata9365.txt");
+    EXPECT_EQ(DefaultDataFileName("/a", {2030, 1, 1, 0, 0, 0, 1}), "/a/KVdata01.txt");
 }
 
 TEST_F(MainTickTest, LeavingTheCalibrationTabStopsTheSensorStream) {

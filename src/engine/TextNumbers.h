@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Small text and number routines that every area uses the same way.
+
+// Characters `start` (1-based) to start+len-1 of `s`, fewer where `s` ends sooner.
+std::string Mid(std::string_view s, size_t start, size_t len = std::string_view::npos);
+
+// Nearest integer, halves to the even neighbour.
+int RoundHalfEven(double value);
+
+// A box's value: the leading decimal number of its text (blanks before it skipped), or 0.
+double LeadingNumber(std::string_view text);
+
+// Flags as the debug texts write them.
+std::string TrueFalse(bool flag);
+
+}  // namespace kv

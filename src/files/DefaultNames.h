@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "ports/Clock.h"
+
+namespace kv {
+
+// Default file names are built in the program's own folder.
+
+// The operating-system image offered for an upgrade: "KV316.hex".
+std::string DefaultHexFileName(const std::string& appFolder);
+
+// The data file offered for a download: "KVdata", the last digit of the year, the day of the
+// year without leading zeros, ".txt" ("KVdata434.txt" on 3 February 2024).
+std::string DefaultDataFileName(const std::string& appFolder, const LocalTime& t);
+
+}  // namespace kv
