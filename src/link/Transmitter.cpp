@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 #include "engine/Engine.h"
 #include "link/FirmwareVersion.h"

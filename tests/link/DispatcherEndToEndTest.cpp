@@ -45,20 +45,23 @@ private:
     std::string pending_;
 };
 
+// The example block of firmware 3.16 (Title display, 5 Volts, 00:10:00, 5 Seconds, backlight
+// auto 10 s), as the logger sends it after the acceptance mark.
+const std::string kExampleSetupReply =
+    "\n0000"
+    "08"
+    "C2"
+    "00000000"
+    "001000"
+    "0000"
+    "32"
+    "0B"
+    "00"
+    "\r\n>";
+
 TEST_F(ScriptedLoggerTest, StartUpReadsTheIdentificationThenTheSetupBlockAndStops) {
     replies["RST"] = identification("3.16");
-    replies["GED XA00000"] = "\n" +
-                             std::string(
-                                 "0000"
-                                 "08"
-                                 "C2"
-                                 "00000000"
-                                 "001000"
-                                 "0000"
-                                 "32"
-                                 "0B"
-                                 "00") +
-                             "\r\n>";
+    replies["GED XA00000"] = kExampleSetupReply;
     startUp();
     run(5000);
     EXPECT_EQ(lines, (std::vector<std::string>{"RST", "GED XA00000"}));
@@ -100,18 +103,7 @@ TEST_F(ScriptedLoggerTest, AShortSetupBlockIsFetchedAgainAtOnce) {
 
 TEST_F(ScriptedLoggerTest, TimeThenDate) {
     replies["RST"] = identification("3.16");
-    replies["GED XA00000"] = "\n" +
-                             std::string(
-                                 "0000"
-                                 "08"
-                                 "C2"
-                                 "00000000"
-                                 "001000"
-                                 "0000"
-                                 "32"
-                                 "0B"
-                                 "00") +
-                             "\r\n>";
+    replies["GED XA00000"] = kExampleSetupReply;
     replies["STM 09:05:07"] = "\r\n";
     replies["SDT 02/03/24"] = "\r\n";
     startUp();
