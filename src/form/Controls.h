@@ -15,41 +15,57 @@ struct Control {
     Colour back = kWhite;
     Colour fore = kBlack;
     std::string tooltip;
+
+    bool operator==(const Control&) const = default;
 };
 
 struct Label : Control {
     std::string caption;
+
+    bool operator==(const Label&) const = default;
 };
 
 struct Button : Control {
     std::string caption;
+
+    bool operator==(const Button&) const = default;
 };
 
 struct TextBox : Control {
     std::string text;
     int maxLength = 0;  // 0: no limit
     bool locked = false;
+
+    bool operator==(const TextBox&) const = default;
 };
 
 struct OptionButton : Control {
     std::string caption;
     bool value = false;
+
+    bool operator==(const OptionButton&) const = default;
 };
 
 struct CheckBox : Control {
     std::string caption;
     bool value = false;
+
+    bool operator==(const CheckBox&) const = default;
 };
 
 struct Frame : Control {
     std::string caption;
     Colour border = kBlack;
+
+    bool operator==(const Frame&) const = default;
 };
 
 struct ComboBox : Control {
     struct Item {
         std::string text;
         int value = 0;  // ItemData
+
+        bool operator==(const Item&) const = default;
     };
     std::vector<Item> items;
     int listIndex = -1;  // -1: nothing selected
@@ -65,11 +81,15 @@ struct ComboBox : Control {
     std::string text() const;
     // The selected entry's item value, or 0.
     int itemData() const;
+
+    bool operator==(const ComboBox&) const = default;
 };
 
 struct TabControl : Control {
     std::vector<std::string> captions;
     int tab = 0;
+
+    bool operator==(const TabControl&) const = default;
 };
 
 }  // namespace kv

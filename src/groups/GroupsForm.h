@@ -33,6 +33,8 @@ struct GroupsForm {
     Frame fraSamples{{}, "Samples"};
     Label lblSamplesFormula{{}, " Readings/Burst * Bursts/Sample = Readings/Sample"};
     Label lblSamples;
+
+    bool operator==(const GroupsForm&) const = default;
 };
 
 }  // namespace kv

@@ -2,21 +2,15 @@
 
 #include "engine/Engine.h"
 #include "link/FirmwareVersion.h"
+#include "setup/SetupBlock.h"
 
 namespace kv {
-
-namespace {
-
-// The setup block reply: the fetch line queued with a leading CR, so its echo starts at the
-// second character.
-constexpr std::string_view kSetupEcho = "GED XA00000";
-
-}  // namespace
 
 void Dispatcher::Dispatch() {
     // A follow-up line clears EchoString when it is queued, so keep the reply.
     const std::string reply = e_.xmt.EchoString;
     ColourConfirmedFields(reply);
+    e_.setup.SetupLineAccepted(reply);
     DecodeSetupBlockIfAny(reply);
     FreeTransmitter();
     StartFollowUp(reply);
@@ -50,8 +44,15 @@ void Dispatcher::ColourConfirmedFields(const std::string& reply) {
 }
 
 void Dispatcher::DecodeSetupBlockIfAny(const std::string& reply) {
-    if (reply.size() != kSetupReplyLength || reply.compare(1, kSetupEcho.size(), kSetupEcho) != 0)
+    setupReadFailed_ = false;
+    if (!IsSetupFetchReply(reply)) return;
+    if (!ParseSetupReply(reply)) {
+        // Wrong length or damaged data: the watchdog asks again, a few times, then tells the
+        // user. Asking again at once would repeat for as long as the logger answers so.
+        setupReadFailed_ = true;
         return;
+    }
+    e_.xmt.RetryErrCtr = 0;
     e_.FlagLoad = true;
     e_.form.lblHitEnter.visible = false;
     e_.setup.DecodeSetupBlock();
@@ -100,7 +101,7 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
     if (reply.starts_with("DLD ")) {
         return;  // BeginDownload comes with the record download
     }
-    if (HasSetupBlock(e_.FirmwareVersion) && !e_.SetupLoaded) {
+    if (HasSetupBlock(e_.FirmwareVersion) && !e_.SetupLoaded && !setupReadFailed_) {
         e_.xmt.SendCommand(std::string(kSetupFetchLine));
     }
 }

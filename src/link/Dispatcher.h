@@ -22,6 +22,8 @@ private:
     void StartFollowUp(const std::string& reply);
 
     Engine& e_;
+    // This reply was a setup block that could not be decoded.
+    bool setupReadFailed_ = false;
 };
 
 }  // namespace kv

@@ -60,7 +60,7 @@ void MainTick::Form_Load() {
     f.optSequential.value = false;
     f.optSelectedGroup.value = false;
 
-    e_.xmt.SSdoubler = 2;
+    e_.xmt.SSdoubler = kInitialSSdoubler;
     f.tabControl.tab = kSetupTab;
 
     e_.xmt.xmtString.clear();
@@ -115,11 +115,13 @@ void MainTick::WatchCts() {
         // A dropped command line takes the busy label with it, or the features that wait for
         // the label to go would wait until the logger comes back. The firmware transfer sends
         // no command lines and keeps its own use of the label.
-        if (!x.xmtString.empty()) f.Label2.visible = false;
+        const bool lineDropped = !x.xmtString.empty();
+        if (lineDropped) f.Label2.visible = false;
         x.xmtString.clear();
         x.EchoString.clear();
         x.ChrIndex = 0;
         e_.groups.ModifyCurves(false);
+        if (lineDropped) e_.setup.SetupLineFailed(true);
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;
@@ -202,6 +204,9 @@ void MainTick::RefreshClock() {
 void MainTick::Watchdog() {
     Transmitter& x = e_.xmt;
     if (e_.DemoMode || !e_.PortFound) return;
+    // Nothing to restart while the logger is switched off or its port is gone: asking would
+    // only repeat the same message until it comes back, and its return starts afresh anyway.
+    if (!e_.CtsPresent || !e_.port.isOpen()) return;
     if (x.TimerCount < 1) return;
     x.TimerCount -= 1;
     if (x.TimerCount != 0) return;

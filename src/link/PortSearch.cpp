@@ -13,6 +13,19 @@ namespace {
 constexpr const char* kDemoIdentification =
     "Varsko Designs, Inc. ; Firmware Ver. 3.00 05/20/09 ; S/N 2900000";
 
+constexpr size_t kVersionPosition = 37;  // "3.16", after "Ver. "
+constexpr size_t kSerialPosition = 53;   // "S/N " and the number
+constexpr std::string_view kSerialTag = "S/N ";
+constexpr size_t kMinSerialDigits = 7;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsAlphanumeric(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 std::string TwoDecimals(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -20,6 +33,27 @@ std::string TwoDecimals(double value) {
 }
 
 }  // namespace
+
+bool IdentificationWellFormed(std::string_view text) {
+    const auto at = [&](size_t position) {
+        return position <= text.size() ? text[position - 1] : '\0';
+    };
+    if (at(kVersionPosition - 1) != ' ') return false;
+    if (!IsDigit(at(kVersionPosition)) || at(kVersionPosition + 1) != '.' ||
+        !IsDigit(at(kVersionPosition + 2)) || !IsDigit(at(kVersionPosition + 3))) {
+        return false;
+    }
+    if (text.size() < kSerialPosition - 1 + kSerialTag.size() ||
+        text.substr(kSerialPosition - 1, kSerialTag.size()) != kSerialTag) {
+        return false;
+    }
+    size_t serial = 0;
+    for (size_t i = kSerialPosition - 1 + kSerialTag.size(); i < text.size(); ++i) {
+        if (!IsAlphanumeric(text[i])) break;
+        ++serial;
+    }
+    return serial >= kMinSerialDigits;
+}
 
 void PortSearch::FindLogger() {
     // 1.
@@ -29,6 +63,9 @@ void PortSearch::FindLogger() {
     for (;;) {
         // 2. Probe every port that opens; the transmitter comes back here when it is not ours.
         ++e_.iCurrentPort;
+        // A device on an earlier port that echoed but never answered must not slow down every
+        // later wait for the real logger.
+        e_.xmt.SSdoubler = kInitialSSdoubler;
         if (e_.iCurrentPort <= kHighestPort) {
             e_.port.setCommPort(e_.iCurrentPort);
             if (OpenPort()) {
@@ -63,9 +100,9 @@ bool PortSearch::OpenPort() {
     return e_.port.open() && e_.port.isOpen();
 }
 
-void PortSearch::srvSNstring(const std::string& reply) {
+bool PortSearch::srvSNstring(const std::string& reply) {
     // 1.
-    if (reply.size() < kMinIdentReply) return;
+    if (reply.size() < kMinIdentReply) return true;
 
     // 2. The prefix may sit behind the echo of the line and the acceptance mark.
     size_t matched = kLastPrefixPosition + 1;
@@ -79,6 +116,9 @@ void PortSearch::srvSNstring(const std::string& reply) {
         } else {
             continue;
         }
+        // A technician would copy a wrong serial number, and a garbled version could open the
+        // required-upgrade notice: such a reply is no identification at all.
+        if (!IdentificationWellFormed(std::string_view(reply).substr(pos - 1))) return false;
         e_.PortFound = true;
         e_.SNstring = Mid(reply, pos, keep);
         if (e_.SNstring.size() < kMinIdentText) e_.SNstring.clear();
@@ -116,6 +156,7 @@ void PortSearch::srvSNstring(const std::string& reply) {
 
     // 5.
     UpgradeNotices();
+    return true;
 }
 
 void PortSearch::UpgradeNotices() {

@@ -25,6 +25,11 @@ inline constexpr size_t kLastPrefixPosition = 15;
 inline constexpr std::string_view kIdentLine = "\rRST";
 inline constexpr std::string_view kSetupFetchLine = "\rGED XA00000";
 
+// True when an identification text (from its prefix on) has every field where it belongs: the
+// blank after the prefix, a version of the form d.dd, "S/N " at position 53 and a serial number
+// of at least seven letters or digits. A line that lost or garbled characters fails one of these.
+bool IdentificationWellFormed(std::string_view text);
+
 // Port search, identification parse, version notices, "UPDATE  Displays" and demo entry.
 class PortSearch {
 public:
@@ -32,7 +37,9 @@ public:
 
     void FindLogger();
     bool OpenPort();
-    void srvSNstring(const std::string& reply);
+    // False when the reply carries an identification prefix but lost or garbled characters
+    // elsewhere: nothing is taken from it, and the transmitter asks again.
+    bool srvSNstring(const std::string& reply);
     void Command4_Click();  // "UPDATE  Displays"
     void EnterDemoMode();
 

@@ -32,6 +32,8 @@ struct ShellForm {
 
     // "OK" of the settings-file panel: lets the user go on after a line the logger refused.
     Button butContinueSUF{{.visible = false}, "OK"};
+
+    bool operator==(const ShellForm&) const = default;
 };
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "link/FirmwareVersion.h"
+#include "setup/SetupBlock.h"
 
 namespace kv {
 
@@ -42,14 +43,15 @@ void Transmitter::ShowDebugBox(const std::string& text) {
     e_.Msg(text);
 }
 
-void Transmitter::SendCommand(const std::string& line) {
+bool Transmitter::SendCommand(const std::string& line) {
     // 1. Offline demo: nothing ever reaches the port.
-    if (e_.DemoMode) return;
+    if (e_.DemoMode) return true;
 
     // 2. One line in flight, no queue.
     if (busy()) {
         RefuseBusy(line);
-        return;
+        // The same line twice is already on its way.
+        return line == xmtString;
     }
 
     // 3. Port in text mode, echo read by the transmitter itself (no receive events).
@@ -73,6 +75,7 @@ void Transmitter::SendCommand(const std::string& line) {
     SSechoLength = EchoLength(line);
     SrvTimerCount();
     ChrIndex = 1;
+    return true;
 }
 
 void Transmitter::RefuseBusy(const std::string& line) {
@@ -132,7 +135,10 @@ void Transmitter::Evaluate() {
     // 2. An identification is judged on its content: the parse sets both flags itself.
     bool checkReply = true;
     if (IsIdentificationReply()) {
-        e_.search.srvSNstring(EchoString);
+        if (!e_.search.srvSNstring(EchoString)) {
+            FailedAttempt();
+            return;
+        }
         checkReply = e_.PortFound && !e_.SNstring.empty();
     }
 
@@ -164,7 +170,10 @@ void Transmitter::Evaluate() {
     // 8.
     if (ValidCommand && StringVerified) {
         CommErrCtr = 0;
-        RetryErrCtr = 0;
+        // A setup fetch counts as done only once its block could be decoded: the dispatcher
+        // clears the counter then, so a logger that keeps sending a damaged block is not asked
+        // for ever.
+        if (!IsSetupFetchReply(EchoString)) RetryErrCtr = 0;
         e_.dispatcher.Dispatch();
         return;
     }
@@ -185,6 +194,7 @@ bool Transmitter::LoggerSilent() {
             e_.Msg("Keldervox not Responding.", "Communications Error:");
         }
         ResetTransmitter();
+        e_.setup.SetupLineFailed(false);
         return true;
     }
     // Still searching: nothing answers on this port, try the next one.
@@ -212,7 +222,8 @@ void Transmitter::FailedAttempt() {
 
     // 3. A reply cut short while the logger is attached: it needs more time than we gave it.
     if (CommErrCtr > 1 && e_.CtsPresent && EchoString.size() >= length &&
-        EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0))) {
+        EchoString.size() < static_cast<size_t>(std::max<int>(SSechoLength, 0)) &&
+        SSdoubler < kMaxSSdoubler) {
         ++SSdoubler;
         if (e_.DebugMode) ShowDebugBox("incremented SSdoubler to " + std::to_string(SSdoubler));
     }
@@ -259,6 +270,7 @@ void Transmitter::GiveUp() {
             "Please be sure Keldervox is attached and turned on.\rYou may need to press the "
             "'Update Displays' button.",
             "Communications Error:");
+        e_.setup.SetupLineFailed(false);
         xmtString.clear();
         ChrIndex = 0;
         e_.port.clearInput();

@@ -29,6 +29,10 @@ inline constexpr int kSetupReplyLength = 50;
 // Watchdog floor and the wait while the loader erases, in main ticks.
 inline constexpr int kMinWatchdogTicks = 20;
 inline constexpr int kEraseWatchdogTicks = 40;
+// The reply wait's multiplier: its start value, and the most that cut-short replies may raise it
+// to (each step lengthens every later wait by the whole base wait).
+inline constexpr int16_t kInitialSSdoubler = 2;
+inline constexpr int16_t kMaxSSdoubler = 4;
 inline constexpr int kMaxAttempts = 6;  // first sending and five resends
 // From this many failed attempts on, a reply no longer than the line means the logger is silent.
 inline constexpr int kSilenceAfterFailures = 3;
@@ -45,7 +49,8 @@ class Transmitter {
 public:
     explicit Transmitter(Engine& engine) : e_(engine) {}
 
-    void SendCommand(const std::string& line);
+    // False when the line was refused because another one is in flight.
+    bool SendCommand(const std::string& line);
     void TransmitTick();
     void ResetTransmitter();
     void SendCtrlC();
@@ -66,7 +71,7 @@ public:
     bool StringVerified = false;
     bool ValidCommand = false;
     int16_t SSechoLength = 0;
-    int16_t SSdoubler = 2;
+    int16_t SSdoubler = kInitialSSdoubler;
     uint8_t CommErrCtr = 0;
     uint8_t RetryErrCtr = 0;
     int16_t TimerCount = 0;

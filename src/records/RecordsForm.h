@@ -11,6 +11,8 @@ struct RecordsForm {
     OptionButton optAllRecords{{}, "All Records, as Stored", true};
     OptionButton optSequential{{}, "All Records, Sequentially", false};
     OptionButton optSelectedGroup{{}, "Selected Group Only -->", false};
+
+    bool operator==(const RecordsForm&) const = default;
 };
 
 }  // namespace kv

@@ -39,16 +39,15 @@ int HexDigit(char c) {
 }
 
 int ReadHexPair(std::string_view pair) {
-    int value = 0;
-    for (char c : pair) {
-        const int d = HexDigit(c);
-        if (d < 0) break;
-        value = value * 16 + d;
-    }
-    return value;
+    return HexDigit(pair[0]) * 16 + HexDigit(pair[1]);
 }
 
 }  // namespace
+
+bool IsSetupFetchReply(std::string_view reply) {
+    return reply.size() > kEchoPos + kSetupEcho.size() &&
+           reply.substr(kEchoPos, kSetupEcho.size()) == kSetupEcho;
+}
 
 bool IsSetupReply(std::string_view reply) {
     return reply.size() == kSetupReplyChars &&
@@ -57,6 +56,12 @@ bool IsSetupReply(std::string_view reply) {
 
 std::optional<SetupBlock> ParseSetupReply(std::string_view reply) {
     if (!IsSetupReply(reply)) return std::nullopt;
+    // A character lost or spoiled on the line would show as a confirmed setting; such a block is
+    // a failed read. What follows the data (its checksum) is not examined.
+    const std::string_view data = reply.substr(kFirstDigitPos, 2 * kSetupBlockBytes);
+    if (!std::all_of(data.begin(), data.end(), [](char c) { return HexDigit(c) >= 0; })) {
+        return std::nullopt;
+    }
     SetupBlock block;
     for (size_t k = 0; k < kSetupBlockBytes; ++k) {
         const std::string_view pair = reply.substr(kFirstDigitPos + 2 * k, 2);

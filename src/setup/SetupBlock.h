@@ -26,12 +26,14 @@ struct SetupBlock {
     std::array<int, kSetupBlockBytes> bytes{};         // 0..255
 };
 
+// True for any reply whose characters 2 to 12 echo "GED XA00000", whatever its length.
+bool IsSetupFetchReply(std::string_view reply);
+
 // True for a reply of exactly 50 characters whose characters 2 to 12 echo "GED XA00000".
 bool IsSetupReply(std::string_view reply);
 
-// The 16 bytes of a setup reply; nothing for any other reply. A digit pair that is not
-// hexadecimal reads as far as its leading hex digit goes ("4Z" is 4, "Z4" is 0), the way the
-// program has always read numbers.
+// The 16 bytes of a setup reply; nothing for any other reply, and nothing when any of its 32
+// data characters is not a hex digit.
 std::optional<SetupBlock> ParseSetupReply(std::string_view reply);
 
 // Entry of the warm-up list for a code; 255 (unprogrammed) counts as 50.

@@ -54,6 +54,8 @@ struct SetupForm {
     // Settings files (their panels come with the settings-file feature).
     Button btnSendAll{{.enabled = false}, "SAVE Settings to a FILE"};
     Button Command6{{.enabled = false}, "SET Keldervox from a FILE"};
+
+    bool operator==(const SetupForm&) const = default;
 };
 
 }  // namespace kv

@@ -94,6 +94,10 @@ void SetupOptions::DecodeSetupBlock() {
     SavedDisplayCmd = DisplayModeCmd(showTitle, fw);
 
     // 9. Done; the dispatcher frees the transmitter.
+    for (const Kind kind : {Kind::Display, Kind::Backlight, Kind::Voltage, Kind::WarmUp}) {
+        Confirm(kind);
+    }
+    confirmed_.known = true;
     e_.FlagLoad = false;
     e_.SetupLoaded = true;
 }
@@ -102,8 +106,7 @@ void SetupOptions::DecodeSetupBlock() {
 
 void SetupOptions::optTitle_Click() {
     if (e_.FlagLoad) return;
-    e_.xmt.SendCommand(WithLeadingCR(kDisplayTitleCmd));
-    SavedDisplayCmd = kDisplayTitleCmd;
+    Offer(Kind::Display, WithLeadingCR(kDisplayTitleCmd), kDisplayTitleCmd);
 }
 
 void SetupOptions::optDateTime_Click() {
@@ -111,8 +114,7 @@ void SetupOptions::optDateTime_Click() {
     // Below 1.08 the date-and-time line is the identification line itself; its reply is
     // handled as an identification.
     const std::string line = DisplayModeCmd(false, e_.FirmwareVersion);
-    e_.xmt.SendCommand(WithLeadingCR(line));
-    SavedDisplayCmd = line;
+    Offer(Kind::Display, WithLeadingCR(line), line);
 }
 
 // ---- Date and time ---------------------------------------------------------------------------
@@ -213,8 +215,8 @@ void SetupOptions::IntervalEntered(bool byEnterKey) {
         return;
     }
     LastInterval = interval.text;
-    SavedIntervalCmd = IntervalCmd(interval.text);
-    e_.xmt.SendCommand(SavedIntervalCmd);
+    const std::string line = IntervalCmd(interval.text);
+    Offer(Kind::Interval, line, line);
     f.lblHitEnter.visible = false;
     // Demo mode has no logger to accept the line, so the box is marked in step at once; a
     // refused entry is not.
@@ -235,8 +237,7 @@ void SetupOptions::SendBackLight() {
     f.cmbBLTime.back = kWhite;
     const std::string line =
         BacklightCmd(f.optSetInterval.value, f.cmbBLTime.itemData(), f.optLow.value);
-    SavedBacklightCmd = line;
-    e_.xmt.SendCommand(line);
+    Offer(Kind::Backlight, line, line);
     if (e_.DemoMode) f.cmbBLTime.back = kInStep;
 }
 
@@ -268,8 +269,7 @@ void SetupOptions::cmbVoltage_Click() {
     Form& f = e_.form;
     f.cmbVoltage.back = kWhite;
     const std::string line = SensorVoltageCmd(f.cmbVoltage.itemData());
-    SavedVoltageCmd = line;
-    e_.xmt.SendCommand(line);
+    Offer(Kind::Voltage, line, line);
     if (e_.DemoMode) f.cmbVoltage.back = kInStep;
 }
 
@@ -282,9 +282,127 @@ void SetupOptions::cmbWarmUp_Click() {
     // are already tenths of a second.
     const int code = WarmUpCode(f.cmbWarmUp.itemData(), IsSecondsWarmUpList(f.cmbWarmUp));
     const std::string line = WarmUpCmd(code);
-    SavedWarmUpCmd = line;
-    e_.xmt.SendCommand(line);
+    Offer(Kind::WarmUp, line, line);
     if (e_.DemoMode) f.cmbWarmUp.back = kInStep;
+}
+
+// ---- Changes on their way to the logger ------------------------------------------------------
+
+void SetupOptions::Offer(Kind kind, const std::string& line, std::string saved) {
+    if (e_.DemoMode) {
+        // Nothing is sent in the demo; the change stands as the demo logger's value.
+        *SavedLine(kind) = std::move(saved);
+        Confirm(kind);
+        return;
+    }
+    if (!e_.xmt.SendCommand(line)) {
+        Restore(kind);
+        return;
+    }
+    pending_ = PendingLine{kind, line, std::move(saved)};
+}
+
+void SetupOptions::SetupLineAccepted(const std::string& reply) {
+    if (!pending_ || !reply.starts_with(pending_->line)) return;
+    *SavedLine(pending_->kind) = std::move(pending_->saved);
+    Confirm(pending_->kind);
+    pending_.reset();
+}
+
+void SetupOptions::SetupLineFailed(bool linkLost) {
+    if (!pending_) return;
+    const PendingLine failed = std::move(*pending_);
+    pending_.reset();
+    Restore(failed.kind);
+    if (linkLost) {
+        e_.Msg(
+            "Keldervox disconnected.\rThis change was not confirmed and is not in the "
+            "Keldervox: " +
+                failed.saved,
+            "Communications Error:");
+    }
+}
+
+std::string* SetupOptions::SavedLine(Kind kind) {
+    switch (kind) {
+        case Kind::Display:
+            return &SavedDisplayCmd;
+        case Kind::Interval:
+            return &SavedIntervalCmd;
+        case Kind::Backlight:
+            return &SavedBacklightCmd;
+        case Kind::Voltage:
+            return &SavedVoltageCmd;
+        case Kind::WarmUp:
+            return &SavedWarmUpCmd;
+    }
+    return &SavedDisplayCmd;
+}
+
+void SetupOptions::Confirm(Kind kind) {
+    const Form& f = e_.form;
+    Confirmed& c = confirmed_;
+    switch (kind) {
+        case Kind::Display:
+            c.optTitle = f.optTitle;
+            c.optDateTime = f.optDateTime;
+            break;
+        case Kind::Backlight:
+            c.cmbBLTime = f.cmbBLTime;
+            c.optBkLghtMan = f.optBkLghtMan;
+            c.optSetInterval = f.optSetInterval;
+            c.optLow = f.optLow;
+            c.optHigh = f.optHigh;
+            break;
+        case Kind::Voltage:
+            c.cmbVoltage = f.cmbVoltage;
+            break;
+        case Kind::WarmUp:
+            c.cmbWarmUp = f.cmbWarmUp;
+            break;
+        case Kind::Interval:
+            break;  // the box keeps the text as typed
+    }
+}
+
+// Shows the logger's value again. Without a value the logger has confirmed (no setup block
+// yet), the control is left as chosen but white, which says it is not in step.
+void SetupOptions::Restore(Kind kind) {
+    Form& f = e_.form;
+    const Confirmed& c = confirmed_;
+    const auto restoreList = [&](ComboBox& list, const ComboBox& was) {
+        if (!c.known) {
+            list.back = kWhite;
+            return;
+        }
+        list.listIndex = was.listIndex;
+        list.enabled = was.enabled;
+        list.back = kInStep;
+    };
+    switch (kind) {
+        case Kind::Display:
+            if (!c.known) return;
+            f.optTitle.value = c.optTitle.value;
+            f.optDateTime.value = c.optDateTime.value;
+            return;
+        case Kind::Backlight:
+            restoreList(f.cmbBLTime, c.cmbBLTime);
+            if (!c.known) return;
+            f.optBkLghtMan.value = c.optBkLghtMan.value;
+            f.optSetInterval.value = c.optSetInterval.value;
+            f.optLow.value = c.optLow.value;
+            f.optHigh.value = c.optHigh.value;
+            return;
+        case Kind::Voltage:
+            restoreList(f.cmbVoltage, c.cmbVoltage);
+            return;
+        case Kind::WarmUp:
+            restoreList(f.cmbWarmUp, c.cmbWarmUp);
+            return;
+        case Kind::Interval:
+            f.txtLogInterval.back = kWhite;
+            return;
+    }
 }
 
 }  // namespace kv

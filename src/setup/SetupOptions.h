@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "form/Controls.h"
 
 namespace kv {
 
@@ -46,7 +49,15 @@ public:
     void cmbVoltage_Click();
     void cmbWarmUp_Click();
 
-    // Remembered lines that reproduce the logger's present settings.
+    // The logger accepted a line (the dispatcher passes every accepted reply): a setup change
+    // on its way is now the logger's value, and its remembered line changes.
+    void SetupLineAccepted(const std::string& reply);
+    // The line in flight will not be accepted (give-up, silence, the logger gone): a setup
+    // change on its way is undone on screen. `linkLost` also says so, because nothing else does.
+    void SetupLineFailed(bool linkLost);
+
+    // Remembered lines that reproduce the logger's present settings. They change only when the
+    // logger has accepted a line, because the settings file writes them as the logger's own.
     std::string SavedVoltageCmd;
     std::string SavedWarmUpCmd;
     std::string SavedBacklightCmd;
@@ -56,6 +67,28 @@ public:
     std::string PendingDateCmd;
 
 private:
+    enum class Kind { Display, Interval, Backlight, Voltage, WarmUp };
+    struct PendingLine {
+        Kind kind;
+        std::string line;   // as offered to the transmitter, so its echo can be recognised
+        std::string saved;  // the remembered line it becomes once accepted
+    };
+    // The controls as the logger last confirmed them, to show again when a change fails.
+    struct Confirmed {
+        bool known = false;
+        ComboBox cmbVoltage, cmbWarmUp, cmbBLTime;
+        OptionButton optBkLghtMan, optSetInterval, optLow, optHigh, optTitle, optDateTime;
+    };
+
+    // Offers a setup change to the transmitter. A refused line (the transmitter is busy) undoes
+    // the change on screen at once.
+    void Offer(Kind kind, const std::string& line, std::string saved);
+    std::string* SavedLine(Kind kind);
+    void Confirm(Kind kind);
+    void Restore(Kind kind);
+
+    std::optional<PendingLine> pending_;
+    Confirmed confirmed_;
     Engine& e_;
 };
 

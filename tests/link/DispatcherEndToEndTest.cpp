@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,17 +89,51 @@ TEST_F(ScriptedLoggerTest, OldFirmwareIsOnlyIdentified) {
     EXPECT_FALSE(engine.SetupLoaded);
 }
 
-TEST_F(ScriptedLoggerTest, AShortSetupBlockIsFetchedAgainAtOnce) {
-    replies["RST"] = identification("3.16");
-    replies["GED XA00000"] = "\n0000\r\n";  // accepted, but not a setup block
-    startUp();
-    run(2000);
-    // Every accepted short block is followed by the fetch again at once.
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "RST");
-    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "GED XA00000");
-    EXPECT_FALSE(engine.SetupLoaded);
-    EXPECT_TRUE(engine.FlagLoad);
+// A setup block that cannot be decoded is asked for again by the watchdog, four times, and then
+// the user is told; the logger is never asked again and again without end.
+TEST_F(ScriptedLoggerTest, AnUndecodableSetupBlockIsAskedForFourTimesMoreThenTheUserIsTold) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"one short (49)", kExampleSetupReply.substr(0, kExampleSetupReply.size() - 2) + ">"},
+        {"one long (51)", kExampleSetupReply + ">"},
+        {"not a block", "\n0000\r\n"},
+        {"damaged data", "\n0000\xff\xfe" + kExampleSetupReply.substr(7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort freshPort;
+        FakeDialogs freshDialogs;
+        Engine fresh{freshPort, freshDialogs, clock};
+        std::vector<std::string> sent;
+        std::string pending;
+        freshPort.responder = [&](std::string_view bytes) {
+            for (char ch : bytes) {
+                freshPort.feed(std::string_view(&ch, 1));
+                if (ch != '\r') {
+                    pending += ch;
+                    continue;
+                }
+                if (pending.empty()) continue;
+                sent.push_back(pending);
+                freshPort.feed("*" + (pending == "RST" ? identification("3.16") : c.reply));
+                pending.clear();
+            }
+        };
+        fresh.Form_Initialize();
+        fresh.Form_Load();
+        for (int t = 10; t <= 30000; t += 10) {
+            fresh.Timer2_Timer();
+            if (t % 100 == 0) fresh.Timer1_Timer();
+        }
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "GED XA00000"), 5);
+        EXPECT_FALSE(fresh.SetupLoaded);
+        EXPECT_TRUE(fresh.form.txtLogInterval.back != kInStep);
+        ASSERT_FALSE(freshDialogs.shown.empty());
+        EXPECT_EQ(freshDialogs.shown.front().text, "Please turn Keldervox off, then back on.");
+        EXPECT_EQ(freshDialogs.shown.front().title, "Communications Error:");
+    }
 }
 
 TEST_F(ScriptedLoggerTest, TimeThenDate) {

@@ -132,24 +132,34 @@ TEST_F(DispatcherTest, SetupBlockOfFiftyCharactersIsDecoded) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(DispatcherTest, OnlyAnExactSetupBlockIsDecodedOtherwiseTheFetchIsQueuedAgain) {
+// Only an exact setup block is decoded. A reply to the setup fetch that is not one is left to
+// the watchdog, which asks again a few times; any other reply lets the fetch follow at once.
+TEST_F(DispatcherTest, OnlyAnExactSetupBlockIsDecoded) {
     const std::string good = SetupReply();
-    const std::vector<std::string> replies = {
-        good.substr(0, 49),         // one short
-        good + "x",                 // one long
-        SetupReply("GED XA00010"),  // another address
-        good.substr(1) + "x",       // echo at the first character
+    std::string damaged = good;
+    damaged[20] = 'G';
+    const struct {
+        std::string reply;
+        std::string queued;
+    } cases[] = {
+        {good.substr(0, 49), ""},                      // one short
+        {good + "x", ""},                              // one long
+        {damaged, ""},                                 // a data character that is not hex
+        {SetupReply("GED XA00010"), "\rGED XA00000"},  // another address
+        {good.substr(1) + "x", "\rGED XA00000"},       // echo at the first character
     };
-    for (const auto& reply : replies) {
-        SCOPED_TRACE(reply);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
         identified(false);
         engine.FlagLoad = true;
+        engine.xmt.RetryErrCtr = 2;
         engine.setup.SavedIntervalCmd.clear();
-        accept("\rGED XA00000", reply);
+        accept("\rGED XA00000", c.reply);
         EXPECT_FALSE(engine.SetupLoaded);
         EXPECT_TRUE(engine.FlagLoad);
         EXPECT_TRUE(engine.setup.SavedIntervalCmd.empty());
-        EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
+        EXPECT_EQ(engine.xmt.xmtString, c.queued);
+        engine.xmt.ResetTransmitter();
     }
 }
 

@@ -73,6 +73,53 @@ TEST_F(IdentificationTest, ParseByPrefixPositionAndSerialForm) {
     }
 }
 
+// A reply that lost or garbled characters is no identification: a technician would copy a
+// wrong serial number, and a garbled version could open the required-upgrade notice.
+TEST_F(IdentificationTest, GarbledIdentificationIsNotTaken) {
+    const std::string good = IdentText(kMaker, "3.16", "S/N 2900000");
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"character lost before the serial", good.substr(0, 44) + good.substr(45)},
+        {"character lost in the version", IdentText(kMaker, "3.6", "S/N 2900000") + "----"},
+        {"letter in the version", IdentText(kMaker, "3n16", "S/N 2900000")},
+        {"blank before the version lost", good.substr(0, 35) + good.substr(36) + "-"},
+        {"digit lost in the serial", IdentText(kMaker, "3.16", "S/N 290000") + "--"},
+        {"reply ends before the serial", good.substr(0, 56) + std::string(10, '\r')},
+        {"dealer, serial garbled", IdentText(kDealer, "3.10", "S/N 29?0000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine fresh{port, dialogs, clock};
+        fresh.SNstring = "earlier";
+        fresh.FirmwareVersion = 3.1;
+        EXPECT_FALSE(fresh.search.srvSNstring("\rRST\r*" + c.reply));
+        EXPECT_FALSE(fresh.PortFound);
+        EXPECT_EQ(fresh.SNstring, "earlier");
+        EXPECT_EQ(fresh.FirmwareVersion, 3.1);
+        EXPECT_EQ(fresh.form.lblKeldervox.caption, "");
+        EXPECT_FALSE(fresh.form.frmUpgrade.visible);
+    }
+}
+
+// Every well-formed identification of both makers' forms is taken as it always was.
+TEST_F(IdentificationTest, WellFormedIdentificationsOfBothFormsAreTaken) {
+    for (const auto prefix : {kMaker, kDealer}) {
+        for (const char* serial : {"S/N 2900000", "S/N A012345", "S/N A2123456", "S/N 0123456"}) {
+            for (const char* tail : {"", "\r", "\r\n", "--------------------"}) {
+                const std::string text = IdentText(prefix, "3.16", serial, tail);
+                SCOPED_TRACE(text);
+                EXPECT_TRUE(IdentificationWellFormed(text));
+                Engine fresh{port, dialogs, clock};
+                EXPECT_TRUE(fresh.search.srvSNstring("\rRST\r*" + text));
+                EXPECT_TRUE(fresh.PortFound);
+                EXPECT_EQ(fresh.FirmwareVersion, 3.16);
+            }
+        }
+    }
+}
+
 TEST_F(IdentificationTest, TakingTheTextResetsTheWatchdogAndHint) {
     engine.xmt.TimerCount = 17;
     engine.form.lblHitEnter.visible = true;

@@ -55,6 +55,21 @@ TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
     EXPECT_TRUE(engine.quitRequested);  // Cancel ends the program
 }
 
+// A device on port 1 that echoes but never answers in full raises the wait multiplier; the
+// logger found on port 2 must not pay for it.
+TEST_F(PortSearchTest, EveryPortStartsWithTheInitialWait) {
+    port.present = {1, 2};
+    engine.CtsPresent = true;
+    logger.afterLine = [this](const std::string& line) {
+        if (line.empty()) return std::string();
+        return port.commPort() == 1 ? std::string("yy") : std::string("*");
+    };
+    search();
+    for (int t = 0; t < 20000 && port.commPort() == 1; ++t) tick2();
+    ASSERT_EQ(port.commPort(), 2);
+    EXPECT_EQ(engine.xmt.SSdoubler, kInitialSSdoubler);
+}
+
 TEST_F(PortSearchTest, RetrySearchesAgainFromTheFirstPort) {
     port.present.clear();
     dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};

@@ -192,6 +192,7 @@ TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecond
         {"GED XA60010", true, 0, 1, 2},                                    // first failure: never
         {"GED XA60010", true, 0, 2, 3},                                    // 12 of 49 expected
         {"GED XA60010", true, 0, 3, 4},  {"GED XA60010", false, 0, 3, 2},  // logger not seen on CTS
+        {"GED XA60010", true, 0, 5, 4},   // it stops at 4, or every later wait would grow with it
         {"GED XA60010", true, 37, 3, 2},  // 49 characters: not short
         {"GED XA60010", true, 36, 2, 3},  // 48 characters: short
         {"NOS 12", true, 0, 3, 2},        // expects nothing: never short

@@ -213,6 +213,12 @@ TEST_F(TransmitterTest, IdentificationReplyIsAcceptedOnItsContent) {
         {"short text, none earlier", false, "\rRST\r*" + shortText, false},
         {"short text, earlier kept", true, "\rRST\r*" + shortText, true},
         {"short text without mark, earlier kept", true, "\rRST\r" + shortText, false},
+        // Lost or garbled characters make a failed attempt, whatever was known before.
+        {"garbled version", false, "\rRST\r*" + IdentText(kMaker, "3n16", "S/N 2900000"), false},
+        {"garbled version, earlier kept", true,
+         "\rRST\r*" + IdentText(kMaker, "3n16", "S/N 2900000"), false},
+        {"character lost, earlier kept", true, "\rRST\r*" + ident.substr(0, 45) + ident.substr(46),
+         false},
     };
     for (const auto& c : cases) {
         Engine fresh{port, dialogs, clock};

@@ -43,9 +43,11 @@ protected:
         engine.setup.DecodeSetupBlock();
     }
 
-    // The line the handler offered to the transmitter, and the transmitter freed again.
+    // The line the handler offered to the transmitter; the logger accepts it (so a setup line
+    // becomes the remembered one) and the transmitter is freed again.
     std::string offered() {
         std::string line = engine.xmt.xmtString;
+        if (!line.empty()) engine.setup.SetupLineAccepted(line + "\r*");
         engine.xmt.ResetTransmitter();
         return line;
     }
