@@ -4,15 +4,16 @@
 //   keldervox --port DEVICE    uses only DEVICE (as port 1), e.g. /dev/ttyUSB0 or a pseudo-terminal
 //   keldervox --simulate       talks to a virtual logger inside the program
 //   keldervox --demo           starts in the offline demo mode
+//   keldervox --version        prints the program's version
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
                        "Without options the machine's serial ports are searched in the order of "
                        "their device names (port 1 is the first)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(
         QStringLiteral("port"),
         QStringLiteral("Use only DEVICE (as port 1), e.g. /dev/ttyUSB0 or a pseudo-terminal."),
@@ -64,23 +66,30 @@ int main(int argc, char* argv[]) {
     simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
                        screenshotDelayOption, screenshotTabOption, simFirmwareOption});
-    // Help needs no window system: it must work without a display.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h" || arg == "--help-all") {
-            QCoreApplication core(argc, argv);
-            parser.process(core);  // prints the help and ends the program
-        }
+    // Help, version and wrong use need no window system: they must work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "keldervox: %s\n", qPrintable(parser.errorText()));
+        return 2;
     }
-
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    parser.process(app);
-
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);  // prints help or version and ends the program
+        return 0;
+    }
     if (parser.isSet(portOption) && parser.isSet(simulateOption)) {
         std::fputs("keldervox: --port and --simulate exclude each other\n", stderr);
         return 2;
     }
+    // An empty device would quietly fall back to searching every port.
+    if (parser.isSet(portOption) && parser.value(portOption).trimmed().isEmpty()) {
+        std::fputs("keldervox: --port needs a device, for example --port /dev/ttyUSB0\n", stderr);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
 
     QElapsedTimer sinceStart;
     sinceStart.start();

@@ -123,6 +123,13 @@ std::optional<Options> parse(int argc, char** argv) {
                     o.config.recordPeriodMs = std::stoll(*v);
                 } else if (arg == "--memory") {
                     o.memoryFile = *v;
+                    std::error_code error;
+                    if (o.memoryFile.empty() ||
+                        std::filesystem::is_directory(o.memoryFile, error)) {
+                        std::cerr << "keldervox-sim: --memory needs a file name, not a folder: "
+                                  << (o.memoryFile.empty() ? "(empty)" : o.memoryFile) << "\n";
+                        return std::nullopt;
+                    }
                 } else {
                     std::cerr << "keldervox-sim: unknown option " << arg << "\n" << kUsage;
                     return std::nullopt;

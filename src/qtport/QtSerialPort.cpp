@@ -9,6 +9,10 @@ namespace kv {
 namespace {
 
 constexpr qint32 kBaudRate = 9600;
+// What the port holds for the program between reads, as a serial port's input buffer does.
+// Data nobody asked for (line noise, a device that chatters) must not grow without limit; the
+// newest characters are kept, because a reader looks for what arrived last.
+constexpr size_t kInputBufferSize = 1024;
 
 // Pseudo-terminals have no modem lines: asking for them fails, so we do not ask.
 bool isPseudoTerminal(const QString& location) {
@@ -160,7 +164,9 @@ bool QtSerialPort::collect() {
         if (dropNul && c == '\0') continue;
         buffer_.push_back(c);
     }
-    return buffer_.size() > before;
+    const bool kept = buffer_.size() > before;
+    if (buffer_.size() > kInputBufferSize) buffer_.erase(0, buffer_.size() - kInputBufferSize);
+    return kept;
 }
 
 void QtSerialPort::onReadyRead() {

@@ -19,10 +19,11 @@ namespace kv {
 // port exists.
 //
 // Never blocks: output is written and flushed without waiting; input is collected on readyRead
-// into our own buffer. Devices that cannot report modem lines (pseudo-terminals) read CTS high
-// while open, and RTS is a no-op on them. A device that goes away (USB adapter unplugged)
-// closes the port; CTS then reads low and the main tick notices. Each later CTS query tries
-// to open that same device again, so a replugged adapter is taken up again.
+// into our own buffer of at most 1024 characters (the newest are kept). Devices that cannot report
+// modem lines (pseudo-terminals) read CTS high while open, and RTS is a no-op on them. A device
+// that goes away (USB adapter unplugged) closes the port; CTS then reads low and the main tick
+// notices. Each later CTS query tries to open that same device again, so a replugged adapter is
+// taken up again.
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
 public:

@@ -91,6 +91,9 @@ void LoggerMemory::loadFactorySettings() {
 }
 
 bool LoggerMemory::load(const std::filesystem::path& file) {
+    // A folder opens like a file here and fails only when read, with an exception.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

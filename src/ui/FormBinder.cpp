@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace kv {
 
@@ -57,6 +59,36 @@ void renderCommon(QWidget* w, const Control& c, Paint paint, AppliedColours& app
         pal.setBrush(QPalette::Button, QApplication::palette(w).button());
     }
     w->setPalette(pal);
+}
+
+// Scrolling the mouse over a closed list must not choose an entry: every entry chosen sends a
+// command, and a technician scrolling the window would change the logger by accident. A list
+// takes the wheel only once the user has clicked or tabbed into it.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->hasFocus()) return false;
+        event->ignore();
+        return true;
+    }
+};
+
+// The closed list's face, in the Form's colours. The style's own face shades the palette's
+// colour until the in-step colour can no longer be told from white, so the face is set whole;
+// a disabled list looks locked whatever its colour.
+QString listStyle(const QString& name, Colour back, Colour fore) {
+    return QStringLiteral(
+               "QComboBox#%1 { background-color: %2; color: %3;"
+               " border: 1px solid #8f8f91; border-radius: 2px; padding: 1px 4px; }"
+               " QComboBox#%1:disabled { background-color: #ececec; color: #8a8a8a; }"
+               " QComboBox#%1 QAbstractItemView { background-color: white;"
+               " color: black; }")
+        .arg(name, FormBinder::colour(back).name(), FormBinder::colour(fore).name());
 }
 
 void place(QWidget* w, const char* name, QRect at) {
@@ -212,7 +244,14 @@ QComboBox* FormBinder::comboBox(ComboBox& c, const char* name, QWidget* parent, 
                                 Action onClick) {
     auto* w = new QComboBox(parent);
     place(w, name, at);
-    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c] {
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->installEventFilter(new WheelGuard(w));
+    auto face = std::make_shared<std::optional<std::pair<Colour, Colour>>>();
+    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c, face] {
+        if (*face != std::pair{c.back, c.fore}) {
+            *face = std::pair{c.back, c.fore};
+            w->setStyleSheet(listStyle(w->objectName(), c.back, c.fore));
+        }
         bool same = w->count() == c.listCount();
         for (int i = 0; same && i < c.listCount(); ++i) {
             same = w->itemText(i) == QString::fromStdString(c.items[static_cast<size_t>(i)].text);

@@ -117,11 +117,12 @@ void MainWindow::load() {
 
 void MainWindow::render() {
     binder_.render();
+    rendered_ = e_.form;
 }
 
-void MainWindow::afterEvent() {
+void MainWindow::afterEvent(bool userActed) {
     if (closing_) return;
-    render();
+    if (userActed || !rendered_ || !(*rendered_ == e_.form)) render();
     if (e_.timer1IntervalMs > 0 && timer1_.interval() != e_.timer1IntervalMs) {
         timer1_.setInterval(e_.timer1IntervalMs);
     }
@@ -135,7 +136,7 @@ void MainWindow::afterEvent() {
 void MainWindow::userAction(const FormBinder::Action& action) {
     if (closing_) return;
     action();
-    afterEvent();
+    afterEvent(true);
 }
 
 void MainWindow::tick1() {

@@ -2,7 +2,9 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
+#include "form/Form.h"
 #include "ui/FormBinder.h"
 
 class QCloseEvent;
@@ -32,8 +34,10 @@ public:
 
     // Copies the Form into the widgets.
     void render();
-    // What follows every handled event: render, follow Timer1's interval, close on request.
-    void afterEvent();
+    // What follows every handled event: render when the Form changed (always after a user
+    // action, whose widget may already differ from the Form), follow Timer1's interval, close on
+    // request.
+    void afterEvent(bool userActed = false);
     // Runs one user action on the engine, then afterEvent().
     void userAction(const FormBinder::Action& action);
 
@@ -55,6 +59,8 @@ private:
     QTimer timer1_;
     QTimer timer2_;
     bool closing_ = false;
+    // The Form as last drawn; ticks and port events that change nothing draw nothing.
+    std::optional<Form> rendered_;
 };
 
 }  // namespace kv

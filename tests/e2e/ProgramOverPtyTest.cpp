@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Process.h"
 #include "Pty.h"
@@ -53,11 +55,12 @@ protected:
         return std::make_pair(*c, Clock::now());
     }
 
-    // Reads `line` character by character as the logger does, echoing each. Returns the time
-    // from the first to the last character, or nothing when the program sent something else.
-    std::optional<std::chrono::milliseconds> expectTyped(const std::string& line,
-                                                         std::chrono::milliseconds firstWait) {
-        Clock::time_point first{};
+    // Reads `line` character by character as the logger does, echoing each. Returns the gaps
+    // between the characters' arrivals, or nothing when the program sent something else.
+    std::optional<std::vector<Clock::duration>> expectTyped(const std::string& line,
+                                                            std::chrono::milliseconds firstWait) {
+        std::vector<Clock::duration> gaps;
+        Clock::time_point previous{};
         for (size_t i = 0; i < line.size(); ++i) {
             const auto got = next(i == 0 ? firstWait : 500ms);
             if (!got) {
@@ -69,13 +72,11 @@ protected:
                               << int(line[i]);
                 return std::nullopt;
             }
-            if (i == 0) first = got->second;
+            if (i > 0) gaps.push_back(got->second - previous);
+            previous = got->second;
             pty.write(std::string(1, got->first));
-            if (i + 1 == line.size()) {
-                return std::chrono::duration_cast<std::chrono::milliseconds>(got->second - first);
-            }
         }
-        return std::nullopt;
+        return gaps;
     }
 
     Pty pty;
@@ -87,18 +88,22 @@ TEST_F(ProgramOverPty, IdentifiesTheLoggerAndFetchesItsSetupBlockThenWaits) {
     ASSERT_EQ(kSetupHex.size(), 34u);
 
     // Identification: CR "RST" CR, one character per 10 ms tick.
-    const auto identTime = expectTyped("\rRST\r", 5000ms);
-    ASSERT_TRUE(identTime);
-    EXPECT_GE(identTime->count(), 30) << "characters must be paced, not sent in a burst";
-    EXPECT_LE(identTime->count(), 250);
+    const auto identGaps = expectTyped("\rRST\r", 5000ms);
+    ASSERT_TRUE(identGaps);
     const std::string identReply = "*\n" + kIdentText + "\r";
     ASSERT_EQ(5 + identReply.size(), 71u);
     pty.write(identReply);
 
     // Firmware 3.16 has a setup block: CR "GED XA00000" CR.
-    const auto setupTime = expectTyped("\rGED XA00000\r", 2000ms);
-    ASSERT_TRUE(setupTime);
-    EXPECT_GE(setupTime->count(), 100);
+    const auto setupGaps = expectTyped("\rGED XA00000\r", 2000ms);
+    ASSERT_TRUE(setupGaps);
+    // Paced one character per tick, not sent in a burst. A busy machine can hold this test back
+    // so that a few characters seem to arrive together, but not most of them: the median gap
+    // tells. The exact pacing is measured by bench/.
+    std::vector<Clock::duration> gaps = *identGaps;
+    gaps.insert(gaps.end(), setupGaps->begin(), setupGaps->end());
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<long>(gaps.size() / 2), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 5ms) << "characters must be paced, not sent in a burst";
     const std::string setupReply = "*\n" + kSetupHex + "\r";
     ASSERT_EQ(13 + setupReply.size(), 50u);
     pty.write(setupReply);

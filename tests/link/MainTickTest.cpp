@@ -471,6 +471,35 @@ TEST_F(MainTickTest, WatchdogGivesUpTheSetupLoadAtFiveAndKeepsAsking) {
     EXPECT_EQ(engine.xmt.RetryErrCtr, 6);
 }
 
+// With the logger switched off (CTS low) or its port gone there is nothing to restart: the
+// watchdog must not ask the user again and again until it comes back.
+TEST_F(MainTickTest, WatchdogRestsWhileTheLoggerIsAway) {
+    for (const bool portClosed : {false, true}) {
+        SCOPED_TRACE(portClosed ? "port closed" : "CTS low");
+        FakePort freshPort;
+        FakeDialogs freshDialogs;
+        Engine fresh{freshPort, freshDialogs, clock};
+        freshPort.open();
+        fresh.CtsPresent = true;
+        fresh.PortFound = true;
+        fresh.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16";
+        fresh.FirmwareVersion = 3.16;
+        fresh.FlagLoad = true;  // the setup block never came
+        fresh.xmt.RetryErrCtr = 4;
+        if (portClosed) {
+            freshPort.close();
+        } else {
+            freshPort.ctsLine = false;
+        }
+        for (int t = 0; t < 600; ++t) {
+            fresh.xmt.TimerCount = t % 20 == 0 ? 1 : fresh.xmt.TimerCount;
+            fresh.Timer1_Timer();
+        }
+        EXPECT_TRUE(freshDialogs.shown.empty());
+        EXPECT_TRUE(freshPort.written.empty());
+    }
+}
+
 TEST_F(MainTickTest, RetryErrCtrStopsAt255) {
     attached();
     engine.FlagLoad = true;

@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QWheelEvent>
+#include <cstdlib>
 #include <memory>
 
 #include "QtApp.h"
@@ -325,6 +328,64 @@ TEST_F(MainWindowTest, PortEventsAreRendered) {
     engine.form.lblKeldervox.caption = "changed by an event";
     port.raise(SerialPort::Event::Receive);
     EXPECT_EQ(find<QLabel>("lblKeldervox")->text(), "changed by an event");
+}
+
+// Scrolling over a closed list must not choose an entry: every entry sends a command.
+TEST_F(MainWindowTest, WheelOverAListThatHasNoFocusChangesNothing) {
+    window->load();
+    engine.FlagLoad = false;
+    auto* voltage = find<QComboBox>("cmbVoltage");
+    ASSERT_NE(voltage, nullptr);
+    const int before = voltage->currentIndex();
+    engine.form.cmbVoltage.back = kInStep;
+    window->render();
+    port.written.clear();
+    const QPointF at(voltage->width() / 2.0, voltage->height() / 2.0);
+    QWheelEvent wheel(at, voltage->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(voltage, &wheel);
+    EXPECT_FALSE(voltage->hasFocus());
+    EXPECT_EQ(voltage->currentIndex(), before);
+    EXPECT_EQ(engine.form.cmbVoltage.listIndex, before);
+    EXPECT_FALSE(engine.xmt.xmtString.starts_with("SOV"));
+    EXPECT_EQ(voltage->focusPolicy(), Qt::StrongFocus);
+}
+
+// The in-step colour must show on a closed list as it does on a text box.
+TEST_F(MainWindowTest, InStepColourShowsOnAClosedList) {
+    window->load();
+    auto* voltage = find<QComboBox>("cmbVoltage");
+    auto* warmUp = find<QComboBox>("cmbWarmUp");
+    ASSERT_NE(voltage, nullptr);
+    ASSERT_NE(warmUp, nullptr);
+    engine.form.cmbVoltage.back = kInStep;
+    engine.form.cmbWarmUp.back = kWhite;
+    window->render();
+    const auto faceColour = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        return image.pixelColor(image.width() / 2, 3);  // the face above the text
+    };
+    const QColor inStep = faceColour(voltage);
+    const QColor white = faceColour(warmUp);
+    // A picture to look at: KV_PICTURES=folder.
+    if (const char* folder = std::getenv("KV_PICTURES")) {
+        window->grab().save(QString::fromLocal8Bit(folder) + "/setup-lists-in-step.png");
+    }
+    EXPECT_EQ(inStep, FormBinder::colour(kInStep));
+    EXPECT_EQ(white, QColor(Qt::white));
+}
+
+// Ticks and port events that leave the Form as it was draw nothing; a change draws.
+TEST_F(MainWindowTest, OnlyAChangedFormIsDrawnAgain) {
+    window->load();
+    auto* label = find<QLabel>("lblKeldervox");
+    ASSERT_NE(label, nullptr);
+    label->setText(QStringLiteral("drawn by hand"));
+    window->afterEvent();
+    EXPECT_EQ(label->text(), "drawn by hand") << "nothing changed, nothing drawn";
+    engine.form.lblKeldervox.caption = "Keldervox:  S/N 2900000  Ver. 3.16";
+    window->afterEvent();
+    EXPECT_EQ(label->text(), "Keldervox:  S/N 2900000  Ver. 3.16");
 }
 
 }  // namespace

@@ -109,6 +109,23 @@ TEST_F(QtSerialPortTest, InputCollectsEverythingAndEmptiesTheBuffer) {
     EXPECT_TRUE(events.empty()) << "threshold 0 raises no receive event";
 }
 
+// Unasked data that nobody reads (noise, a chattering device) is held like a serial port's
+// 1024-character input buffer holds it, keeping the newest characters.
+TEST_F(QtSerialPortTest, InputNobodyReadsIsBoundedToTheNewestCharacters) {
+    ASSERT_TRUE(port.open());
+    port.setRThreshold(1);
+    std::string sent;
+    for (int i = 0; i < 40; ++i) {
+        const std::string chunk = std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+        sent += chunk;
+        pty.write(chunk);
+    }
+    processUntil([] { return false; }, 1000ms);
+    const std::string kept = port.input();
+    EXPECT_EQ(kept.size(), 1024u);
+    EXPECT_EQ(kept, sent.substr(sent.size() - 1024));
+}
+
 TEST_F(QtSerialPortTest, ReceiveEventFollowsArrivalAtThresholdOne) {
     ASSERT_TRUE(port.open());
     port.setRThreshold(1);
