@@ -1,10 +1,13 @@
 // Feeds arbitrary port data, ticks, CTS changes and user entries to a fresh engine.
 // The input is a little program: each op byte picks an action, the following bytes are its
 // operand. Whatever the logger (or line noise) sends, the engine must neither crash nor read
-// out of bounds.
+// out of bounds. An echoing port and canned replies let short programs get past the echo check
+// into the dispatcher and the decoders; fuzz/corpus holds such programs and fuzz/engine.dict
+// the protocol's words.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/Engine.h"
 #include "support/FakeDialogs.h"
@@ -36,6 +39,16 @@ const char* const kLines[] = {"\rRST",        "\rGED XA00000",    "\rRST T", "\r
                               "BLT 010L",     "NOS 07F",          "DLD ",    "CAL 1",
                               "GED XA6FBD4",  "SCV 00 0000000000"};
 
+// What the logger sends after the acceptance mark, for the replies that have a shape of their
+// own. The fuzzer's bytes that follow spoil them at one position.
+const char* const kReplies[] = {
+    "Varsko Designs, Inc.; Firmware Ver. 3.16 05/20/09 ; S/N 2900000\r\n",
+    "\n000008C2000000000010000000320B00\r\n>",
+    "\n0123456789ABCDEF0123456789ABCDEF00\r\n",
+    "\r\n",
+    "Quendal Instruments ; Firmware Ver. 3.05 05/20/09 ; S/N A012345\r\n",
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,9 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.Form_Load();
 
     Reader in(data, size);
+    bool echo = false;
+    port.responder = [&port, &echo](std::string_view bytes) {
+        if (echo) port.feed(bytes);
+    };
     int steps = 0;
     while (!in.done() && steps++ < 2000) {
-        switch (in.byte() % 9) {
+        switch (in.byte() % 12) {
             case 0:
             case 1:
                 port.feed(in.bytes(in.byte() % 96));
@@ -75,6 +92,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 8:
                 port.raise(kv::SerialPort::Event::Receive);
+                break;
+            case 9:
+                echo = !echo;
+                break;
+            case 10: {
+                std::string reply = std::string("*") + kReplies[in.byte() % std::size(kReplies)];
+                const uint8_t at = in.byte();
+                const uint8_t with = in.byte();
+                if (with != 0 && at < reply.size()) reply[at] = static_cast<char>(with);
+                port.feed(reply);
+                break;
+            }
+            case 11:
+                switch (in.byte() % 4) {
+                    case 0:
+                        engine.form.cmbVoltage.listIndex = in.byte() % 12;
+                        engine.setup.cmbVoltage_Click();
+                        break;
+                    case 1:
+                        engine.form.cmbWarmUp.listIndex = in.byte() % 30;
+                        engine.setup.cmbWarmUp_Click();
+                        break;
+                    case 2:
+                        engine.search.Command4_Click();
+                        break;
+                    case 3:
+                        engine.setup.SendDateTimeNow();
+                        break;
+                }
                 break;
         }
     }
