@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Proves the install list complete: builds a minimal Debian 12 root, clones the committed tree
+# into it and runs the README's `./test` there, as on a brand-new machine.
+#
+#   scripts/fresh-check.sh [COMMAND]   COMMAND runs in the clone instead of ./test
+#
+# Needs root (debootstrap, chroot, mounts). The minimal root is kept as a tarball in
+# $KV_FRESH_CACHE (default /var/cache/keldervox-fresh) so that later runs skip debootstrap; only
+# committed work is checked, because that is what a fresh clone sees.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)
+cache=${KV_FRESH_CACHE:-/var/cache/keldervox-fresh}
+mirror=${KV_FRESH_MIRROR:-http://deb.debian.org/debian}
+tarball=$cache/bookworm-minbase.tar.gz
+command_in_clone=${1:-./test}
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "fresh-check: needs root (debootstrap, chroot and mounts)" >&2
+    exit 2
+fi
+if ! command -v debootstrap >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+fi
+
+work=$(mktemp -d /tmp/kv-fresh.XXXXXX)
+root=$work/root
+mounted=()
+cleanup() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
+    done
+    # Never follow a mount that survived into the host's /dev or /proc.
+    if ! grep -q " $root/" /proc/mounts; then
+        rm -rf --one-file-system "$work"
+    else
+        echo "fresh-check: $root still has mounts; left in place" >&2
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$root" "$cache"
+if [ -s "$tarball" ]; then
+    echo "fresh-check: minimal root from $tarball"
+    tar -xzf "$tarball" -C "$root"
+else
+    echo "fresh-check: debootstrap --variant=minbase bookworm (kept in $cache afterwards)"
+    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
+        tail -n 30 "$work/debootstrap.log" >&2
+        exit 1
+    }
+    tar -czf "$tarball.tmp" -C "$root" . && mv "$tarball.tmp" "$tarball"
+fi
+
+git clone -q "$repo" "$root/src/keldervox"
+# The shared test data sits beside the project, as on a developer's machine.
+if [ -d "$repo/../shared/testdata" ]; then
+    mkdir -p "$root/src/shared"
+    cp -r "$repo/../shared/testdata" "$root/src/shared/"
+fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+mount_into() {
+    mount "$@"
+    mounted+=("${*: -1}")
+}
+mount_into -t proc proc "$root/proc"
+mount_into --bind /dev "$root/dev"
+mount_into --bind /dev/pts "$root/dev/pts"
+
+echo "fresh-check: running '$command_in_clone' in a clean clone"
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c "cd /src/keldervox && $command_in_clone"
+echo "fresh-check: passed"
