@@ -43,9 +43,15 @@ void Engine::Timer2_Timer() {
     xmt.TransmitTick();
 }
 
-void Engine::MSComm1_OnComm(SerialPort::Event) {
-    // Unasked data (sensor readings, download records, the loader's answers) is handled by the
-    // features that start those streams; until one runs there is nothing to do here.
+void Engine::MSComm1_OnComm(SerialPort::Event event) {
+    if (event != SerialPort::Event::Receive || BinaryMode) return;
+    // The whole event is split before anything looks at it: a message box opened below runs a
+    // nested event loop, and a receive event handled inside it must find the splitter settled.
+    const std::string text = port.input();
+    const std::vector<std::string> lines = receiveLines.Split(text);
+    // The record download, the sensor readings and the loader's identification look at the
+    // event's text and its completed lines here.
+    (void)lines;
 }
 
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,

@@ -9,6 +9,7 @@
 #include "link/HiddenCommands.h"
 #include "link/MainTick.h"
 #include "link/PortSearch.h"
+#include "link/ReceiveLines.h"
 #include "link/Transmitter.h"
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
@@ -89,6 +90,8 @@ public:
     HiddenCommands hidden{*this};
     SetupOptions setup{*this};
     Groups groups{*this};
+    // Lines of the text that arrives unasked (sensor readings, records, the loader's answers).
+    ReceiveLines receiveLines;
 
 private:
     bool inTimer1_ = false;
