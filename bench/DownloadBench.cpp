@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     }
 
     const auto writeStart = SteadyClock::now();
-    port.inbuf = "\x04";
+    port.inbuf.assign(1, kv::kEOT);
     port.handler(kv::SerialPort::Event::Receive);
     const double writeMs =
         std::chrono::duration<double, std::milli>(SteadyClock::now() - writeStart).count();

@@ -32,23 +32,8 @@ void RecordDownload::DOWNLOAD_Click() {
     if (e_.DownloadActive) return;  // one download at a time
     if (held_ && !ConfirmDiscardHeld()) return;
 
-    // 2. The data file's name rule.
-    if (const auto failure = CheckDataFileName(f.txtfilename.text)) {
-        e_.Msg(failure->text, failure->title);
-        return;
-    }
-
-    // 3. The file must be writable now, not only at the end of a long download.
-    if (const auto error = TestWritable(f.txtfilename.text)) {
-        ReportFileError(e_.dialogs, *error, FilePlace::WritabilityTest);
-        return;
-    }
-
-    // 4. The name is usable.
-    f.txtfilename.back = kInStep;
-
-    // 5. Asked whichever of Replace and Append is chosen.
-    if (!ConfirmExistingFile()) return;
+    // 2. to 5. The name, the file's writability, and the overwrite question.
+    if (!FileReadyForWriting()) return;
 
     // 6. A fresh download.
     f.txtDLDwindow.text.clear();
@@ -169,18 +154,8 @@ void RecordDownload::butDLDcancel_Click() {
 }
 
 void RecordDownload::butDLDsave_Click() {
-    Form& f = e_.form;
     if (!held_) return;
-    if (const auto failure = CheckDataFileName(f.txtfilename.text)) {
-        e_.Msg(failure->text, failure->title);
-        return;
-    }
-    if (const auto error = TestWritable(f.txtfilename.text)) {
-        ReportFileError(e_.dialogs, *error, FilePlace::WritabilityTest);
-        return;
-    }
-    f.txtfilename.back = kInStep;
-    if (!ConfirmExistingFile()) return;
+    if (!FileReadyForWriting()) return;
     if (const auto error = WriteRecordFile()) {
         ReportFileError(e_.dialogs, *error, FilePlace::RecordsAtEnd);
         return;
@@ -281,8 +256,24 @@ void RecordDownload::Release() {
     f.lblDLDheld.caption.clear();
 }
 
-bool RecordDownload::ConfirmExistingFile() {
-    if (FileStatus(e_.form.txtfilename.text) != 1) return true;
+bool RecordDownload::FileReadyForWriting() {
+    TextBox& box = e_.form.txtfilename;
+
+    // The data file's name rule.
+    if (const auto failure = CheckDataFileName(box.text)) {
+        e_.Msg(failure->text, failure->title);
+        return false;
+    }
+
+    // The file must be writable now, not only at the end of a long download.
+    if (const auto error = TestWritable(box.text)) {
+        ReportFileError(e_.dialogs, *error, FilePlace::WritabilityTest);
+        return false;
+    }
+
+    // The name is usable; asked whichever of Replace and Append is chosen.
+    box.back = kInStep;
+    if (FileStatus(box.text) != 1) return true;
     return e_.Msg("You are about to write to an existing file.\rPlease be sure of the filename.",
                   kFileWarning, Dialogs::Buttons::OkCancel) == Dialogs::Answer::Ok;
 }

@@ -75,7 +75,9 @@ private:
     void ShowPanel(bool shown);
     void Hold();
     void Release();
-    bool ConfirmExistingFile();
+    // The name rule, the writability test and the question about an existing file, with their
+    // messages. True when the lines may be written to the name in the box.
+    bool FileReadyForWriting();
     bool ConfirmDiscardHeld();
     DownloadMode ChosenMode() const;
 

@@ -2,9 +2,6 @@
 // against keldervox-sim on a pseudo-terminal, at the logger's own pace.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +11,7 @@
 #include <string>
 
 #include "../ui/QtApp.h"
-#include "Process.h"
+#include "SimulatorProcess.h"
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
 #include "sim/RecordLines.h"
@@ -28,22 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kSimulator = std::string(KV_BINDIR) + "/keldervox-sim";
 constexpr int kRecords = 12;
-
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return line;
-}
 
 std::string fileOf(const std::vector<std::string>& lines) {
     std::string out;
@@ -54,20 +36,14 @@ std::string fileOf(const std::vector<std::string>& lines) {
 class RecordsOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        struct stat st {};
-        if (::stat(kSimulator.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-sim not built";
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
         qtApp();
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        simulator.emplace(kSimulator,
-                          std::vector<std::string>{"--records", std::to_string(kRecords)}, fds[1]);
-        ::close(fds[1]);
-        device = readLine(fds[0], 5000ms);
-        ::close(fds[0]);
+        simulator.emplace(std::vector<std::string>{"--records", std::to_string(kRecords)});
+        device = simulator->device;
         ASSERT_TRUE(device.starts_with("/dev/")) << "device line: " << device;
     }
 
-    std::optional<Process> simulator;
+    std::optional<SimulatorProcess> simulator;
     std::string device;
     TempFolder tmp;
 };

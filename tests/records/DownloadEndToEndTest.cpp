@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/Engine.h"
 #include "sim/RecordLines.h"
-#include "sim/SimSerialPort.h"
-#include "sim/VirtualLogger.h"
-#include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
-#include "support/VirtualClock.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -31,29 +27,12 @@ protected:
     void SetUp() override {
         engine.Form_Initialize();
         engine.Form_Load();
-        settle();
+        ASSERT_TRUE(rig.settle());
         ASSERT_TRUE(engine.SetupLoaded);
         f.txtfilename.text = tmp.name("data.txt");
     }
 
-    // 10 ms steps: Timer2 every step, Timer1 every tenth.
-    void run(int64_t ms) {
-        for (int64_t t = 0; t < ms; t += 10) {
-            nowMs += 10;
-            clock.steadyNow = std::chrono::milliseconds(nowMs);
-            port.pump();
-            engine.Timer2_Timer();
-            if (nowMs % 100 == 0) engine.Timer1_Timer();
-        }
-    }
-    void settle() {
-        int idleMs = 0;
-        for (int guard = 0; guard < 3000 && idleMs < 500; ++guard) {
-            run(10);
-            idleMs = engine.xmt.busy() ? 0 : idleMs + 10;
-        }
-        ASSERT_FALSE(engine.xmt.busy());
-    }
+    void run(int64_t ms) { rig.run(ms); }
     // Until the DLD line has been accepted and the download has ended.
     void untilDownloadEnds() {
         for (int guard = 0; guard < 400 && !engine.DownloadActive; ++guard) run(10);
@@ -70,12 +49,11 @@ protected:
         for (auto* o : {&f.ALLRECORDS, &f.SEQUENTIALLY, &f.SELECTEDCURVE}) o->value = o == &mode;
     }
 
-    int64_t nowMs = 0;
-    sim::VirtualLogger logger{config()};
-    sim::SimSerialPort port{logger, [this] { return nowMs; }};
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
+    VirtualLoggerRig rig{config()};
+    sim::VirtualLogger& logger = rig.logger;
+    sim::SimSerialPort& port = rig.port;
+    FakeDialogs& dialogs = rig.dialogs;
+    Engine& engine = rig.engine;
     Form& f = engine.form;
     RecordDownload& download = engine.records.download;
     TempFolder tmp;
@@ -177,7 +155,7 @@ TEST_F(DownloadEndToEndTest, DeletionEmptiesTheLogger) {
     logger.setRecords(sim::makeSampleRecordLines(20, 1));
     engine.records.CLEAR_Click();
     engine.records.butDoClrRec_Click();
-    settle();
+    ASSERT_TRUE(rig.settle());
     EXPECT_TRUE(logger.records().empty());
     download.DOWNLOAD_Click();
     untilDownloadEnds();
