@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::test::FakeDialogs dialogs;
     kv::test::VirtualClock clock;
     kv::Engine engine(port, dialogs, clock);
+    // Default data files land in a folder that does not exist: a download the fuzzer completes
+    // exercises the failed write and never leaves files behind.
+    engine.AppFolder = "/nonexistent/keldervox-fuzz";
     engine.Form_Initialize();
     engine.Form_Load();
 

@@ -49,9 +49,8 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
     // nested event loop, and a receive event handled inside it must find the splitter settled.
     const std::string text = port.input();
     const std::vector<std::string> lines = receiveLines.Split(text);
-    // The record download, the sensor readings and the loader's identification look at the
-    // event's text and its completed lines here.
-    (void)lines;
+    records.download.OnReceived(text, lines);
+    // The sensor readings and the loader's identification look at the same lines after this.
 }
 
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,

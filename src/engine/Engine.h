@@ -14,6 +14,7 @@
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
 #include "ports/SerialPort.h"
+#include "records/Records.h"
 #include "setup/SetupOptions.h"
 
 namespace kv {
@@ -90,6 +91,7 @@ public:
     HiddenCommands hidden{*this};
     SetupOptions setup{*this};
     Groups groups{*this};
+    Records records{*this};
     // Lines of the text that arrives unasked (sensor readings, records, the loader's answers).
     ReceiveLines receiveLines;
 

@@ -15,4 +15,8 @@ std::string DefaultHexFileName(const std::string& appFolder);
 // year without leading zeros, ".txt" ("KVdata434.txt" on 3 February 2024).
 std::string DefaultDataFileName(const std::string& appFolder, const LocalTime& t);
 
+// The settings file offered for saving and loading: "KVSU", characters 18 to 21 of the logger
+// label, ".txt" ("KVSU1234.txt" when the label reads "Keldervox:  S/N A1234").
+std::string DefaultSettingsFileName(const std::string& appFolder, const std::string& loggerLabel);
+
 }  // namespace kv

@@ -99,7 +99,8 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         // The title line (SendTitle) after the sampling line comes with title sending.
     }
     if (reply.starts_with("DLD ")) {
-        return;  // BeginDownload comes with the record download
+        e_.records.download.BeginDownload();
+        return;
     }
     if (HasSetupBlock(e_.FirmwareVersion) && !e_.SetupLoaded && !setupReadFailed_) {
         e_.xmt.SendCommand(std::string(kSetupFetchLine));

@@ -51,20 +51,21 @@ void MainTick::Form_Load() {
     select(f.cmbWarmUp, kDefaultWarmUpEntry);
     select(f.cmbVoltage, kDefaultVoltageEntry);
     select(f.cmbBLTime, kDefaultBacklightTimeEntry);
-    // The download group list (entry 0) comes with the record download.
+    e_.records.InitialiseLists();
+    select(f.cmbCURVE, 0);
     select(f.cmbCurveNum, 0);
     select(f.cmbReading, 0);
     select(f.cmbBursts, 0);
     select(f.cmbGain, 0);
-    f.optAllRecords.value = true;
-    f.optSequential.value = false;
-    f.optSelectedGroup.value = false;
+    f.ALLRECORDS.value = true;
+    f.SEQUENTIALLY.value = false;
+    f.SELECTEDCURVE.value = false;
 
     e_.xmt.SSdoubler = kInitialSSdoubler;
     f.tabControl.tab = kSetupTab;
 
     e_.xmt.xmtString.clear();
-    // The download buffer is emptied here once the record download exists.
+    e_.records.download.DownloadCount = 0;
     e_.SNstring.clear();
     e_.SetupLoaded = false;
     e_.xmt.ChrIndex = 0;
@@ -93,6 +94,7 @@ void MainTick::Timer1_Timer() {
     if (e_.form.tabControl.tab != e_.PreviousTab) GuardTabChange();
     ShowSamples();
     RefreshClock();
+    if (e_.DownloadActive) e_.records.download.ShowProgress();
     Watchdog();
 }
 
@@ -161,8 +163,8 @@ void MainTick::GuardTabChange() {
     }
 
     // The tab the user chose, even when a guard above has sent him back.
-    if (e_.PreviousTab == kRecordsTab && !f.optSelectedGroup.value && !f.optSequential.value) {
-        f.optAllRecords.value = true;
+    if (e_.PreviousTab == kRecordsTab && !f.SELECTEDCURVE.value && !f.SEQUENTIALLY.value) {
+        f.ALLRECORDS.value = true;
         if (f.txtfilename.text.empty()) {
             f.txtfilename.text = DefaultDataFileName(e_.AppFolder, e_.clock.now());
             f.txtfilename.back = kInStep;

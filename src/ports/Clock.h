@@ -23,6 +23,12 @@ public:
     virtual LocalTime now() = 0;
     // Blocks the calling (ui) thread; delivers no events.
     virtual void pause(std::chrono::milliseconds duration) = 0;
+    // A monotonic reading for measuring durations (a download's elapsed time); unaffected by
+    // changes of the wall clock.
+    virtual std::chrono::milliseconds steady() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 }  // namespace kv

@@ -155,6 +155,10 @@ void MainWindow::tick2() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!e_.records.download.ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     closing_ = true;
     timer1_.stop();
     timer2_.stop();

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "../ui/QtApp.h"
-#include "Process.h"
+#include "SimulatorProcess.h"
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
 #include "support/FakeDialogs.h"
@@ -26,32 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kSimulator = std::string(KV_BINDIR) + "/keldervox-sim";
-
-// The first line a child writes into the pipe, within `timeout`.
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return line;
-}
-
 class SimulatorOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        struct stat st {};
-        if (::stat(kSimulator.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-sim not built";
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
         qtApp();
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        simulator.emplace(kSimulator, std::vector<std::string>{"--firmware", "3.16"}, fds[1]);
+        simulator.emplace(kSimulatorProgram, std::vector<std::string>{"--firmware", "3.16"},
+                          fds[1]);
         ::close(fds[1]);
         device = readLine(fds[0], 5000ms);
         ::close(fds[0]);

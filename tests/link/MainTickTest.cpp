@@ -237,13 +237,13 @@ TEST_F(MainTickTest, TabGuardsShowTheirMessageAndForceTheTabBack) {
 TEST_F(MainTickTest, RecordsTabGetsTheDefaultFileNameEvenWhileNotIdentified) {
     // The virtual clock stands at 3 February 2024, day 34 of the year.
     engine.form.tabControl.tab = 1;
-    engine.form.optAllRecords.value = false;
+    engine.form.ALLRECORDS.value = false;
     tick1();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{kPleaseWaitFound});
     EXPECT_EQ(engine.form.tabControl.tab, 0);
     EXPECT_EQ(engine.form.txtfilename.text, "/opt/kv/KVdata434.txt");
     EXPECT_EQ(engine.form.txtfilename.back, kInStep);
-    EXPECT_TRUE(engine.form.optAllRecords.value);
+    EXPECT_TRUE(engine.form.ALLRECORDS.value);
 }
 
 TEST_F(MainTickTest, RecordsTabKeepsTheUsersChoices) {
@@ -259,12 +259,12 @@ TEST_F(MainTickTest, RecordsTabKeepsTheUsersChoices) {
     engine.form.tabControl.tab = 0;
     tick1();
     engine.form.txtfilename.text.clear();
-    engine.form.optAllRecords.value = false;
-    engine.form.optSequential.value = true;
+    engine.form.ALLRECORDS.value = false;
+    engine.form.SEQUENTIALLY.value = true;
     engine.form.tabControl.tab = 1;
     tick1();
     EXPECT_TRUE(engine.form.txtfilename.text.empty());
-    EXPECT_FALSE(engine.form.optAllRecords.value);
+    EXPECT_FALSE(engine.form.ALLRECORDS.value);
 }
 
 TEST_F(MainTickTest, DefaultDataFileName) {
@@ -566,7 +566,7 @@ TEST_F(MainTickTest, LoadSetsTheDefaultChoices) {
     EXPECT_EQ(f.cmbCurveNum.listIndex, 0);
     EXPECT_EQ(f.cmbReading.listIndex, 0);
     EXPECT_EQ(f.cmbBursts.listIndex, 0);
-    EXPECT_TRUE(f.optAllRecords.value);
+    EXPECT_TRUE(f.ALLRECORDS.value);
     EXPECT_EQ(engine.xmt.SSdoubler, 2);
     EXPECT_EQ(f.tabControl.tab, 0);
     EXPECT_FALSE(engine.SetupLoaded);

@@ -14,6 +14,8 @@ public:
     std::chrono::milliseconds paused{0};
     int pauseCount = 0;
     std::function<void(std::chrono::milliseconds)> onPause;
+    // Monotonic virtual time; tests move it on. Pauses count as time passing.
+    std::chrono::milliseconds steadyNow{0};
 
     LocalTime now() override { return time; }
     void pause(std::chrono::milliseconds d) override {
@@ -21,6 +23,7 @@ public:
         ++pauseCount;
         if (onPause) onPause(d);
     }
+    std::chrono::milliseconds steady() override { return steadyNow + paused; }
 };
 
 }  // namespace kv::test

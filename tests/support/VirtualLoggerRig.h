@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "engine/Engine.h"
+#include "sim/SimSerialPort.h"
+#include "sim/VirtualLogger.h"
+#include "support/FakeDialogs.h"
+#include "support/VirtualClock.h"
+
+namespace kv::test {
+
+// An engine on the in-process virtual logger, on virtual time, run as the window runs it.
+class VirtualLoggerRig {
+public:
+    explicit VirtualLoggerRig(sim::LoggerConfig config = {}) : logger(std::move(config)) {}
+
+    // 10 ms steps: the port's arrivals, Timer2 every step, Timer1 every tenth.
+    void run(int64_t ms) {
+        for (int64_t t = 0; t < ms; t += 10) {
+            nowMs += 10;
+            clock.steadyNow = std::chrono::milliseconds(nowMs);
+            port.pump();
+            engine.Timer2_Timer();
+            if (nowMs % 100 == 0) engine.Timer1_Timer();
+        }
+    }
+    // Until the transmitter has been free for half a second (chains included); false when it
+    // never was within 30 s.
+    bool settle() {
+        int idleMs = 0;
+        for (int guard = 0; guard < 3000 && idleMs < 500; ++guard) {
+            run(10);
+            idleMs = engine.xmt.busy() ? 0 : idleMs + 10;
+        }
+        return !engine.xmt.busy();
+    }
+
+    int64_t nowMs = 0;
+    sim::VirtualLogger logger;
+    sim::SimSerialPort port{logger, [this] { return nowMs; }};
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+};
+
+}  // namespace kv::test
