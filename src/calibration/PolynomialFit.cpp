@@ -11,19 +11,6 @@ namespace {
 // cannot tell the powers apart: the coefficients would be digits of rounding noise.
 constexpr double kRankTolerance = 1e-12;
 
-const char* OrderWord(int order) {
-    switch (order) {
-        case 1:
-            return "1st";
-        case 2:
-            return "2nd";
-        case 3:
-            return "3rd";
-        default:
-            return "";
-    }
-}
-
 // Sum of many terms with the rounding error of each addition carried along (Neumaier), so the
 // residual of a good fit keeps its digits although it is the difference of nearly equal numbers.
 class CompensatedSum {
@@ -63,6 +50,19 @@ size_t DistinctCount(std::span<const double> x) {
 
 }  // namespace
 
+std::string OrderName(int order) {
+    switch (order) {
+        case 1:
+            return "1st order";
+        case 2:
+            return "2nd order";
+        case 3:
+            return "3rd order";
+        default:
+            return "order " + std::to_string(order);
+    }
+}
+
 std::string FitStatusText(FitStatus status, int order) {
     const std::string needed = std::to_string(order + 1);
     switch (status) {
@@ -73,14 +73,12 @@ std::string FitStatusText(FitStatus status, int order) {
         case FitStatus::NotFinite:
             return "A reading or a concentration is not a number, or is too large to fit.";
         case FitStatus::TooFewPoints:
-            return std::string("A ") + OrderWord(order) + " order fit needs at least " + needed +
-                   " data points.";
+            return "A " + OrderName(order) + " fit needs at least " + needed + " data points.";
         case FitStatus::TooFewReadings:
-            return std::string("A ") + OrderWord(order) + " order fit needs at least " + needed +
+            return "A " + OrderName(order) + " fit needs at least " + needed +
                    " different sensor readings.";
         case FitStatus::IllConditioned:
-            return std::string("The sensor readings lie too close together for a ") +
-                   OrderWord(order) + " order fit.";
+            return "The sensor readings lie too close together for a " + OrderName(order) + " fit.";
     }
     return "";
 }

@@ -28,6 +28,9 @@ enum class FitStatus {
     IllConditioned,  // the readings are too close together for a polynomial of this order
 };
 
+// "1st order", "2nd order", "3rd order".
+std::string OrderName(int order);
+
 // A short sentence for the user or the command line, e.g. "A 3rd order fit needs at least 4
 // data points."
 std::string FitStatusText(FitStatus status, int order);

@@ -20,19 +20,6 @@ constexpr double kCellGapMm = 3;
 // texts keep the proportions they have on screen.
 constexpr double kGraphLayoutWidth = 760;
 
-const char* OrderWords(int order) {
-    switch (order) {
-        case 1:
-            return "1st order";
-        case 2:
-            return "2nd order";
-        case 3:
-            return "3rd order";
-        default:
-            return "no";
-    }
-}
-
 QFont Font(double points, bool bold = false) {
     QFont f(QStringLiteral("Verdana"));
     f.setPointSizeF(points);
@@ -213,7 +200,7 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     painter.setFont(boldFont_);
     const QString kind =
         QStringLiteral("Equation (%1 least-squares fit, %2):")
-            .arg(QLatin1String(OrderWords(report_.order)))
+            .arg(QString::fromStdString(OrderName(report_.order)))
             .arg(report_.forcedThroughFirst ? QStringLiteral("forced through the first point")
                                             : QStringLiteral("not forced"));
     painter.drawText(QPointF(equationRect_.left(),

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "NistData.h"
 #include "calibration/CalibrationFit.h"
 
 namespace kv {
@@ -18,15 +19,8 @@ struct DataSet {
 };
 
 DataSet readNist(const char* name, int order) {
-    DataSet d{name, {}, {}, order};
-    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "nist" / (std::string(name) + ".txt"));
-    double x = 0;
-    double y = 0;
-    while (in >> x >> y) {
-        d.x.push_back(x);
-        d.y.push_back(y);
-    }
-    return d;
+    test::NistPairs pairs = test::ReadNistPairs(name);
+    return {name, std::move(pairs.x), std::move(pairs.y), order};
 }
 
 // 255 readings 0..5000 mV, concentrations up to about 1e6, a smooth curve with scatter.

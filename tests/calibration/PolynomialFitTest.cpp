@@ -6,37 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include "NistData.h"
 #include "calibration/CalibrationFit.h"
 #include "calibration/PolynomialFit.h"
 
 namespace kv {
 namespace {
 
-struct DataSet {
-    std::vector<double> x;
-    std::vector<double> y;
-};
-
-// NIST StRD files as kept in the test data: "x y" per line; certified values one per line.
-DataSet readPairs(const std::filesystem::path& file) {
-    DataSet d;
-    std::ifstream in(file);
-    double x = 0;
-    double y = 0;
-    while (in >> x >> y) {
-        d.x.push_back(x);
-        d.y.push_back(y);
-    }
-    return d;
-}
-
-std::vector<double> readValues(const std::filesystem::path& file) {
-    std::vector<double> v;
-    std::ifstream in(file);
-    double value = 0;
-    while (in >> value) v.push_back(value);
-    return v;
-}
+using DataSet = test::NistPairs;
 
 // Number of correct significant digits of `value` against `exact` (NIST's log relative error).
 double correctDigits(double value, double exact) {
@@ -47,14 +24,12 @@ double correctDigits(double value, double exact) {
 class NistFit : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NistFit, EveryCertifiedCoefficientToTwelveDigits) {
-    const std::filesystem::path dir = std::filesystem::path(KV_TESTDATA) / "nist";
-    const std::filesystem::path data = dir / (std::string(GetParam()) + ".txt");
-    const std::filesystem::path certified = dir / (std::string(GetParam()) + ".certified.txt");
-    if (!std::filesystem::exists(data) || !std::filesystem::exists(certified)) {
-        GTEST_SKIP() << data << " not present";
+    if (!std::filesystem::exists(test::NistFile(GetParam())) ||
+        !std::filesystem::exists(test::NistFile(GetParam(), ".certified.txt"))) {
+        GTEST_SKIP() << test::NistFile(GetParam()) << " not present";
     }
-    const DataSet d = readPairs(data);
-    const std::vector<double> expected = readValues(certified);
+    const test::NistPairs d = test::ReadNistPairs(GetParam());
+    const std::vector<double> expected = test::ReadNistCertified(GetParam());
     ASSERT_GE(expected.size(), 2u);
     ASSERT_GT(d.x.size(), expected.size());
     const int order = static_cast<int>(expected.size()) - 1;
