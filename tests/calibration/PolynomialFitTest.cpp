@@ -148,6 +148,19 @@ TEST(WideFit, TwoHundredFiftyFivePointsUpToAMillionStayAccurate) {
     }
 }
 
+TEST(WideFit, TwoHundredFiftyFivePointsOnACubicGiveItsCoefficientsToThirteenDigits) {
+    const std::array<double, 4> c = {1250.5, 12.75, 0.0125, 5.5e-6};
+    std::vector<double> x;
+    std::vector<double> y;
+    for (int i = 0; i < 255; ++i) {
+        x.push_back(5000.0 * i / 254);
+        y.push_back(EvaluatePolynomial(c, x.back()));
+    }
+    const PolynomialFit fit = FitLeastSquares(x, y, 3);
+    ASSERT_TRUE(fit.ok());
+    for (int k = 0; k <= 3; ++k) EXPECT_GE(correctDigits(fit.c[k], c[k]), 13.0) << "c" << k;
+}
+
 TEST(DegenerateFit, FailsClearlyWithoutCoefficients) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
