@@ -53,6 +53,22 @@ ForcingOutcome RunForcingLoop(std::span<const double> x, std::span<const double>
     return out;
 }
 
+ForcingOutcome ForceGraphThroughFirst(GraphComponent& graph, int order) {
+    std::vector<double> x;
+    std::vector<double> ordinates;
+    for (int point = 1; point <= graph.rowCount(); ++point) {
+        if (point > 1) graph.setDataCell(point, 2, graph.DataCell(point, 1));
+        x.push_back(graph.DataCell(point, 0));
+        ordinates.push_back(graph.DataCell(point, 2));
+    }
+    const ForcingOutcome outcome = RunForcingLoop(x, ordinates, graph.DataCell(1, 1), order);
+    if (outcome.fit.ok()) graph.setDataCell(1, 2, outcome.firstOrdinate);
+    graph.SelectSeries(2);
+    graph.setFitOrder(order);
+    graph.ComputeFit();
+    return outcome;
+}
+
 ForcedFit FitThroughFirst(std::span<const double> x, std::span<const double> y, int order) {
     if (y.empty() || x.size() != y.size()) {
         ForcedFit failed;

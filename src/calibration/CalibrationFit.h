@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "calibration/GraphComponent.h"
 #include "calibration/PolynomialFit.h"
 
 namespace kv {
@@ -47,6 +48,13 @@ struct ForcingOutcome {
 // (the first may already carry an earlier move); `firstY`: the first point's concentration.
 ForcingOutcome RunForcingLoop(std::span<const double> x, std::span<const double> ordinates,
                               double firstY, int order);
+
+// The forcing loop on the graph's table, points 1 to its last: point 1's moved ordinate is
+// written back into column 2 and column 2's fit is the forced fit. Points 2 onwards always fit
+// their concentration as entered: an earlier move left on a point that is no longer point 1 (a
+// smaller reading was added since, or a reading changed) is undone first, because it would pull
+// the curve away from that point for good.
+ForcingOutcome ForceGraphThroughFirst(GraphComponent& graph, int order);
 
 // The least-squares polynomial constrained to pass through (x[0], y[0]), and the move of y[0]
 // that makes the plain fit equal to it.

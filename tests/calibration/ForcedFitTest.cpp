@@ -196,5 +196,33 @@ TEST(ForcingLoop, EndsWhenTheMismatchCannotBeResolved) {
     EXPECT_NEAR(EvaluatePolynomial(out.fit.c, x[0]), y[0], 1e-9 * 7e15);
 }
 
+TEST(ForcingLoop, OnTheGraphMovesOnlyPointOneAndUndoesAMoveLeftOnAnotherPoint) {
+    const std::vector<double> x = {10, 20, 35, 50, 80, 120};
+    const std::vector<double> y = {1.2, 2.1, 3.9, 5.2, 8.8, 12.5};
+    GraphComponent graph;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const int point = static_cast<int>(i) + 1;
+        graph.setDataCell(point, 0, x[i]);
+        graph.setDataCell(point, 1, y[i]);
+        graph.setDataCell(point, 2, y[i]);
+    }
+    graph.setDataCell(3, 2, 9.75);  // left by a forcing when this point came first
+
+    const ForcingOutcome out = ForceGraphThroughFirst(graph, 2);
+    ASSERT_TRUE(out.fit.ok());
+    const ForcedFit expected = FitThroughFirst(x, y, 2);
+    EXPECT_NEAR(graph.DataCell(1, 2), y[0] + expected.shift, 1e-12);
+    EXPECT_EQ(graph.DataCell(3, 2), y[2]);
+    EXPECT_EQ(graph.selectedSeries(), 2);
+    for (int k = 0; k <= 2; ++k) {
+        EXPECT_NEAR(graph.FitCoef(k), expected.fit.c[k], 1e-12 * std::fabs(expected.fit.c[k]));
+    }
+
+    GraphComponent tooFew;
+    tooFew.setDataCell(1, 0, 5);
+    EXPECT_EQ(ForceGraphThroughFirst(tooFew, 1).fit.status, FitStatus::TooFewPoints);
+    EXPECT_EQ(tooFew.DataCell(1, 2), 0.0);
+}
+
 }  // namespace
 }  // namespace kv
