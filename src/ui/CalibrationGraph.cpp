@@ -51,6 +51,10 @@ void SetReadableRange(QValueAxis* axis, double low, double high) {
     if (nonNegative) low = std::max(low, 0.0);
 
     const double rough = (high - low) / kTargetTickIntervals;
+    if (!std::isfinite(rough) || rough <= 0) {  // values at the very end of a double's range
+        axis->setRange(low, high);
+        return;
+    }
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     double step = 10 * magnitude;
     for (double m : {1.0, 2.0, 5.0}) {

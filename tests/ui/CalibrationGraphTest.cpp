@@ -121,6 +121,21 @@ TEST(CalibrationGraph, AFailedFitOrAnUnplottedColumnDrawsNothingForIt) {
     EXPECT_FALSE(view.chart()->legend()->isVisible());
 }
 
+TEST(CalibrationGraph, ValuesNoReadingCanHaveAreLeftOutWithoutHarm) {
+    qtApp();
+    CalibrationGraph view;
+    GraphComponent g = sampleGraph(4, 1);
+    g.setDataCell(2, 1, std::nan(""));
+    g.setDataCell(3, 0, 1.7e308);
+    g.setDataCell(3, 1, -1.7e308);
+    g.ComputeFit();
+    view.draw(g);
+    EXPECT_EQ(view.points().size(), 3u);  // the NaN point is left out
+    view.draw(GraphComponent());
+    EXPECT_TRUE(view.points().empty());
+    EXPECT_TRUE(view.curve().empty());
+}
+
 // Presses the left button at `at` (viewport coordinates).
 void clickAt(CalibrationGraph& view, QPointF at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at),
