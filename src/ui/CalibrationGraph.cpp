@@ -52,7 +52,7 @@ void SetReadableRange(QValueAxis* axis, double low, double high) {
 
     const double rough = (high - low) / kTargetTickIntervals;
     if (!std::isfinite(rough) || rough <= 0) {  // values at the very end of a double's range
-        axis->setRange(low, high);
+        if (std::isfinite(low) && std::isfinite(high)) axis->setRange(low, high);
         return;
     }
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
