@@ -65,6 +65,7 @@ void SetReadableRange(QValueAxis* axis, double low, double high) {
     }
     low = std::floor(low / step) * step;
     high = std::ceil(high / step) * step;
+    if (!std::isfinite(low) || !std::isfinite(high)) return;
     axis->setRange(low, high);
     axis->setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
     const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step)));
