@@ -1,0 +1,97 @@
+#include "ui/QtReportPrinter.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "ui/ReportLayout.h"
+
+namespace kv {
+
+namespace {
+
+constexpr double kMarginMm = 15;
+constexpr int kPdfDpi = 300;
+constexpr double kMmPerInch = 25.4;
+
+QPageLayout ReportPage() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                       QPageLayout::Millimeter);
+}
+
+// An A4 page as a picture, and the printable area on it.
+QImage BlankPage(double dpi, QRectF& printable) {
+    const QSizeF mm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const double perMm = dpi / kMmPerInch;
+    QImage image(QSize(qRound(mm.width() * perMm), qRound(mm.height() * perMm)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / kMmPerInch * 1000));
+    image.setDotsPerMeterY(qRound(dpi / kMmPerInch * 1000));
+    image.fill(Qt::white);
+    printable = QRectF(kMarginMm * perMm, kMarginMm * perMm, image.width() - 2 * kMarginMm * perMm,
+                       image.height() - 2 * kMarginMm * perMm);
+    return image;
+}
+
+}  // namespace
+
+bool QtReportPrinter::paintReport(const CalibrationReport& report, QPagedPaintDevice& device) {
+    QPainter painter;
+    if (!painter.begin(&device)) return false;
+    const ReportLayout layout(report, device, QRectF(0, 0, device.width(), device.height()));
+    for (int page = 0; page < layout.pageCount(); ++page) {
+        if (page > 0) device.newPage();
+        layout.paintPage(painter, page);
+    }
+    return painter.end();
+}
+
+QImage QtReportPrinter::pagePicture(const CalibrationReport& report, int index, double dpi) {
+    QRectF printable;
+    QImage image = BlankPage(dpi, printable);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ReportLayout layout(report, image, printable);
+    layout.paintPage(painter, index);
+    return image;
+}
+
+int QtReportPrinter::pageCount(const CalibrationReport& report) {
+    QRectF printable;
+    QImage image = BlankPage(kPdfDpi, printable);
+    return ReportLayout(report, image, printable).pageCount();
+}
+
+PrintOutcome QtReportPrinter::printReport(const CalibrationReport& report) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportPage());
+    printer.setDocName(QString::fromStdString(report.title));
+    QPrintDialog dialog(&printer, dialogParent_);
+    dialog.setWindowTitle(QStringLiteral("Print Graph"));
+    if (dialog.exec() != QDialog::Accepted) return {PrintOutcome::Result::Cancelled, ""};
+    if (!paintReport(report, printer)) {
+        return {PrintOutcome::Result::Failed, "The printer could not print the graph."};
+    }
+    return {};
+}
+
+PrintOutcome QtReportPrinter::saveReportPdf(const CalibrationReport& report,
+                                            const std::string& path) {
+    const QString file = QString::fromStdString(path);
+    {
+        QPdfWriter writer(file);
+        writer.setPageLayout(ReportPage());
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(QString::fromStdString(report.title));
+        writer.setCreator(QStringLiteral("Keldervox Tool"));
+        if (paintReport(report, writer)) return {};
+    }
+    return {PrintOutcome::Result::Failed, "The PDF file " + path + " could not be written."};
+}
+
+}  // namespace kv
