@@ -32,6 +32,13 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// The logger's readings carry at most 8 significant digits; a mean's further digits are noise.
+std::string meanText(double mean) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.8g", mean);
+    return buf;
+}
+
 }  // namespace
 
 std::string summaryText(const std::string& name, const RecordFile& file,
@@ -46,7 +53,7 @@ std::string summaryText(const std::string& name, const RecordFile& file,
         if (!g.units.empty()) o << " (" << g.units << ')';
         o << ": " << plural(g.count, "record", "records") << ", " << isoTime(g.first) << " to "
           << isoTime(g.last) << ", minimum " << shortestNumber(g.minimum) << ", maximum "
-          << shortestNumber(g.maximum) << ", mean " << shortestNumber(g.mean) << ", interval "
+          << shortestNumber(g.maximum) << ", mean " << meanText(g.mean) << ", interval "
           << g.interval.count() << " s" << (g.intervalGiven ? "" : " (median spacing)") << ", "
           << plural(g.gaps.size(), "gap", "gaps") << '\n';
         for (const RecordGap& gap : g.gaps) {

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,10 +36,14 @@ namespace {
 
 constexpr int kWindowWidth = 1000;
 constexpr int kWindowHeight = 720;
-constexpr int kGroupListWidth = 170;
+constexpr int kGroupListWidth = 220;
 constexpr int kPlotMinimumHeight = 240;
-constexpr int kMarkersUpTo = 200;                     // points of a series drawn with markers
-constexpr double kReadingMargin = 0.05;               // of the readings' range, above and below
+constexpr int kRowPadding = 4;           // pixels above and below a table row's text
+constexpr int kCellPadding = 16;         // pixels beside a table cell's text
+constexpr int kMeanDigits = 8;           // significant digits: the logger's readings carry up to 8
+constexpr int kSwatchSize = 12;          // the colour square of a group in the list
+constexpr int kMarkersUpTo = 200;        // points of a series drawn with markers
+constexpr double kReadingMargin = 0.05;  // of the readings' range, above and below
 constexpr qint64 kLoneTimeMarginMs = 30 * 60 * 1000;  // around a plot of one moment
 constexpr int kLongestInterval = 7 * 24 * 3600;       // the interval box's top, in seconds
 constexpr int kPdfResolution = 300;
@@ -118,13 +123,6 @@ void RecordsViewer::buildWidgets() {
 
     chart_ = new QChart;
     chart_->legend()->setAlignment(Qt::AlignBottom);
-    axisX_ = new QDateTimeAxis(chart_);
-    axisX_->setFormat(QStringLiteral("MM/dd/yy hh:mm"));
-    axisX_->setTitleText(tr("Time"));
-    axisY_ = new QValueAxis(chart_);
-    axisY_->setTitleText(tr("Reading"));
-    chart_->addAxis(axisX_, Qt::AlignBottom);
-    chart_->addAxis(axisY_, Qt::AlignLeft);
     chartView_ = new RecordsChartView(chart_, this);
     chartView_->setObjectName(QStringLiteral("chartRecords"));
     chartView_->onFitAll = [this] { fitAll(); };
@@ -135,7 +133,20 @@ void RecordsViewer::buildWidgets() {
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    const QFontMetrics metrics = table_->fontMetrics();
+    table_->verticalHeader()->setDefaultSectionSize(metrics.height() + kRowPadding);
+    // Widths from the texts' form, not from the rows: a download may hold 100,000 of them.
+    auto* header = table_->horizontalHeader();
+    header->resizeSection(
+        RecordsTableModel::ColTime,
+        metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + kCellPadding);
+    header->resizeSection(RecordsTableModel::ColGroup,
+                          metrics.horizontalAdvance(QStringLiteral("Group")) + kCellPadding);
+    header->resizeSection(RecordsTableModel::ColTitle,
+                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMM")));
+    header->resizeSection(
+        RecordsTableModel::ColReading,
+        metrics.horizontalAdvance(QStringLiteral("-00000.000 MMMM")) + kCellPadding);
 
     summary_ = new QTableWidget(0, 11, this);
     summary_->setObjectName(QStringLiteral("tblSummary"));
@@ -161,7 +172,7 @@ void RecordsViewer::buildWidgets() {
     intervalRow->addStretch(1);
     auto* summaryPage = new QWidget(this);
     auto* summaryLayout = new QVBoxLayout(summaryPage);
-    summaryLayout->addWidget(summary_, 2);
+    summaryLayout->addWidget(summary_, 3);
     summaryLayout->addLayout(intervalRow);
     summaryLayout->addWidget(new QLabel(tr("Gaps and unreadable lines:"), this));
     summaryLayout->addWidget(problems_, 1);
@@ -232,6 +243,19 @@ void RecordsViewer::rebuild() {
     }
     chart_->removeAllSeries();
     series_.clear();
+    // Fresh axes for each file: a date axis laid out while the chart had no series keeps no
+    // labels once series are attached to it.
+    for (QAbstractAxis* axis : chart_->axes()) {
+        chart_->removeAxis(axis);
+        delete axis;
+    }
+    axisX_ = new QDateTimeAxis(chart_);
+    axisX_->setFormat(QStringLiteral("MM/dd/yy hh:mm"));
+    axisX_->setTitleText(tr("Time"));
+    axisY_ = new QValueAxis(chart_);
+    axisY_->setTitleText(tr("Reading"));
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
     for (auto& [group, list] : points) {
         std::stable_sort(list.begin(), list.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
@@ -249,6 +273,9 @@ void RecordsViewer::rebuild() {
         groups_->clear();
         for (const auto& [group, s] : series_) {
             auto* item = new QListWidgetItem(groups_);
+            QPixmap swatch(kSwatchSize, kSwatchSize);
+            swatch.fill(s->color());
+            item->setIcon(QIcon(swatch));
             item->setData(Qt::UserRole, group);
             item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState(Qt::Checked);
@@ -329,7 +356,7 @@ void RecordsViewer::refreshSummary() {
             viewerTimeText(g.last),
             readingText(g.minimum),
             readingText(g.maximum),
-            readingText(g.mean),
+            QString::number(g.mean, 'g', kMeanDigits),
             g.interval.count() ? QString::number(g.interval.count()) : QString(),
             QString::number(g.gaps.size())};
         for (int col = 0; col < cells.size(); ++col) {
@@ -353,6 +380,7 @@ void RecordsViewer::refreshSummary() {
 }
 
 void RecordsViewer::fitAll() {
+    if (!axisX_ || !axisY_) return;
     qint64 firstMs = std::numeric_limits<qint64>::max(),
            lastMs = std::numeric_limits<qint64>::min();
     double low = std::numeric_limits<double>::infinity(), high = -low;
@@ -375,6 +403,7 @@ void RecordsViewer::fitAll() {
     axisX_->setRange(QDateTime::fromMSecsSinceEpoch(firstMs),
                      QDateTime::fromMSecsSinceEpoch(lastMs));
     axisY_->setRange(low - margin, high + margin);
+    axisY_->applyNiceNumbers();
 }
 
 bool RecordsViewer::exportCsv(const QString& path) {
