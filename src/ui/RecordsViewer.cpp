@@ -26,6 +26,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "ui/RecordsChartView.h"
 #include "ui/RecordsTableModel.h"
@@ -54,14 +55,26 @@ const QString kPngFilter = QStringLiteral("PNG image (*.png)");
 const QString kPdfFilter = QStringLiteral("PDF document (*.pdf)");
 
 // The axis shows times in the computer's zone; the logger's clock was set from it, so a record
-// time read as local time shows exactly as the logger wrote it.
-qint64 axisMsecs(LoggerTime t) {
-    using namespace std::chrono;
-    const auto day = floor<days>(t);
-    const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
-    const QTime time = QTime(0, 0).addSecs(static_cast<int>((t - day).count()));
-    return QDateTime(date, time).toMSecsSinceEpoch();
-}
+// time read as local time shows exactly as the logger wrote it. Zone offsets change on whole
+// hours, so each hour is converted once: a download of 100,000 records spans far fewer hours.
+class AxisTimes {
+public:
+    qint64 msecs(LoggerTime t) {
+        using namespace std::chrono;
+        const auto hour = floor<hours>(t);
+        auto [at, added] = hourMsecs_.try_emplace(hour.time_since_epoch().count(), 0);
+        if (added) {
+            const auto day = floor<days>(hour);
+            const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
+            const QTime time(static_cast<int>((hour - day).count()), 0);
+            at->second = QDateTime(date, time).toMSecsSinceEpoch();
+        }
+        return at->second + duration_cast<milliseconds>(t - hour).count();
+    }
+
+private:
+    std::unordered_map<int64_t, qint64> hourMsecs_;
+};
 
 QString plural(std::size_t n, const QString& one, const QString& many) {
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
@@ -238,8 +251,18 @@ void RecordsViewer::showRecords(const QString& name, RecordFile file) {
 void RecordsViewer::rebuild() {
     // One series per group, its points in time order.
     std::map<int, QList<QPointF>> points;
+    AxisTimes axisTimes;
+    extents_.clear();
     for (const Record& r : file_.records) {
-        points[r.group].append(QPointF(double(axisMsecs(r.time)), r.reading));
+        const qint64 ms = axisTimes.msecs(r.time);
+        points[r.group].append(QPointF(double(ms), r.reading));
+        auto [at, added] = extents_.try_emplace(r.group, Extent{ms, ms, r.reading, r.reading});
+        if (added) continue;
+        Extent& e = at->second;
+        e.firstMs = std::min(e.firstMs, ms);
+        e.lastMs = std::max(e.lastMs, ms);
+        e.low = std::min(e.low, r.reading);
+        e.high = std::max(e.high, r.reading);
     }
     chart_->removeAllSeries();
     series_.clear();
@@ -384,14 +407,12 @@ void RecordsViewer::fitAll() {
     qint64 firstMs = std::numeric_limits<qint64>::max(),
            lastMs = std::numeric_limits<qint64>::min();
     double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const auto& [group, s] : series_) {
+    for (const auto& [group, e] : extents_) {
         if (!shown_.count(group)) continue;
-        for (const QPointF& p : s->points()) {
-            firstMs = std::min(firstMs, qint64(p.x()));
-            lastMs = std::max(lastMs, qint64(p.x()));
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
-        }
+        firstMs = std::min(firstMs, e.firstMs);
+        lastMs = std::max(lastMs, e.lastMs);
+        low = std::min(low, e.low);
+        high = std::max(high, e.high);
     }
     if (firstMs > lastMs) return;  // nothing shown
     if (firstMs == lastMs) {

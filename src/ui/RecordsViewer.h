@@ -86,6 +86,14 @@ private:
     std::set<int> shown_;
     std::optional<std::chrono::seconds> interval_;
     std::map<int, QLineSeries*> series_;
+    // Each group's plotted span: first and last time on the axis, lowest and highest reading.
+    struct Extent {
+        qint64 firstMs = 0;
+        qint64 lastMs = 0;
+        double low = 0;
+        double high = 0;
+    };
+    std::map<int, Extent> extents_;
 
     QLabel* info_ = nullptr;
     QListWidget* groups_ = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QChart>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
@@ -107,6 +108,14 @@ TEST_F(RecordsViewerTest, ShowsEveryGroupAsASeriesARowAndASummary) {
                            [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
     }
     EXPECT_EQ(plotted, 30u);
+    // The time axis shows the logger's clock as written.
+    for (const Record& r : viewer->recordFile().records) {
+        const QDateTime written =
+            QDateTime::fromString(QString::fromStdString(isoTime(r.time)), Qt::ISODate);
+        EXPECT_TRUE(seriesOf(r.group)->points().contains(
+            QPointF(double(written.toMSecsSinceEpoch()), r.reading)))
+            << isoTime(r.time);
+    }
 
     auto* table = find<QTableView>("tblRecords");
     ASSERT_EQ(table->model()->rowCount(), 30);
