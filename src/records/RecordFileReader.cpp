@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "records/RecordText.h"
+
 namespace kv {
 
 namespace {
@@ -112,14 +114,6 @@ std::optional<RecordPosition> readPosition(std::string_view s) {
     return RecordPosition{*lat, *lon};
 }
 
-// Empty, blank, or control characters alone: the download writes such a line for a stray CR.
-bool carriesNothing(std::string_view line) {
-    for (char c : line) {
-        if (c != ' ' && isPrintable(c)) return false;
-    }
-    return true;
-}
-
 LineRead fault(LineFault f) {
     return LineRead{std::nullopt, f};
 }
@@ -187,21 +181,18 @@ std::string isoTime(LoggerTime t) {
     return buf;
 }
 
-LineRead readRecordLine(std::string_view raw) {
-    // 1. Drop control characters and codes from 127 up, as the download does.
-    std::string line;
-    line.reserve(raw.size());
-    for (char c : raw) {
-        if (isPrintable(c)) line += c;
-    }
-    // 2. Blanks after column 40 carry nothing: a line padded out to any width reads as a line
+namespace {
+
+// Reads a line whose control characters are already gone.
+LineRead readPrintableLine(const std::string& line) {
+    // 1. Blanks after column 40 carry nothing: a line padded out to any width reads as a line
     //    without a position.
     std::size_t length = line.size();
     while (length > kPlainLength && line[length - 1] == ' ') --length;
     if (length != kPlainLength && length != kPositionLength) return fault(LineFault::WrongLength);
     const std::string_view s(line.data(), length);
 
-    // 3. The fields, left to right.
+    // 2. The fields, left to right.
     if (s[kCommaAt] != ',') return fault(LineFault::NoComma);
     const auto group = readWhole(s.substr(kGroupAt, kGroupLength));
     if (!group || *group < kFirstGroup || *group > kLastGroup) return fault(LineFault::BadGroup);
@@ -222,15 +213,24 @@ LineRead readRecordLine(std::string_view raw) {
     return LineRead{std::move(r), LineFault::WrongLength};
 }
 
+}  // namespace
+
+LineRead readRecordLine(std::string_view raw) {
+    return readPrintableLine(FilterPrintable(raw));
+}
+
 RecordFile readRecordText(std::string_view text) {
     RecordFile file;
     forEachLine(text, [&file](std::string_view line) {
         const std::size_t number = ++file.lineCount;
-        if (carriesNothing(line)) {
+        // Control characters go first, as the download drops them when it writes the file, so a
+        // line reads as the download would have written it.
+        const std::string printable = FilterPrintable(line);
+        if (trimBlanks(printable).empty()) {
             ++file.blankLines;
             return;
         }
-        LineRead read = readRecordLine(line);
+        LineRead read = readPrintableLine(printable);
         if (!read.record) {
             file.unreadable.push_back({number, std::string(line), read.fault});
             return;
