@@ -41,9 +41,6 @@ constexpr int kCenturyPivot = 69;  // two-digit years from here on are 19xx
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isPrintable(char c) {
-    return c >= 32 && c <= 126;
-}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
