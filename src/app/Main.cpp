@@ -5,6 +5,7 @@
 //   keldervox --simulate       talks to a virtual logger inside the program
 //   keldervox --demo           starts in the offline demo mode
 //   keldervox --version        prints the program's version
+//   keldervox --view-records FILE  also shows a record file in the records viewer
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,6 +24,7 @@
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
 #include "ui/RealClock.h"
+#include "ui/RecordsViewer.h"
 
 namespace {
 
@@ -66,6 +68,10 @@ int main(int argc, char* argv[]) {
     simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
                        screenshotDelayOption, screenshotTabOption, simFirmwareOption});
+    const QCommandLineOption viewRecordsOption(
+        QStringLiteral("view-records"), QStringLiteral("Show a record file in the records viewer."),
+        QStringLiteral("FILE"));
+    parser.addOption(viewRecordsOption);
     // Help, version and wrong use need no window system: they must work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -140,12 +146,18 @@ int main(int argc, char* argv[]) {
                 engine.form.tabControl.tab = tab;
                 window.render();
             }
-            const bool saved = window.grab().save(file);
+            // With a record file shown, the picture is of the records viewer.
+            QWidget* viewer = window.findChild<kv::RecordsViewer*>();
+            const bool saved =
+                (viewer ? viewer : static_cast<QWidget*>(&window))->grab().save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }
 
     window.show();
     window.start();
+    if (parser.isSet(viewRecordsOption)) {
+        kv::showRecordsViewer(&window, parser.value(viewRecordsOption));
+    }
     return app.exec();
 }

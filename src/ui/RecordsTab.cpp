@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "ui/FormBinder.h"
+#include "ui/RecordsViewer.h"
 #include "ui/Tabs.h"
 
 namespace kv {
@@ -92,6 +93,14 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
 
     buildDownloadPanel(e, b, page);
     buildCautionPanel(e, b, page);
+
+    // Any data file, shown in the records viewer.
+    auto* view = new QPushButton(QStringLiteral("VIEW RECORDS..."), page);
+    view->setObjectName(QStringLiteral("butViewRecords"));
+    view->setGeometry(476, 398, 140, 30);
+    QObject::connect(view, &QPushButton::clicked, page, [page, &f] {
+        browseRecordsViewer(page, QString::fromStdString(f.txtfilename.text));
+    });
     return page;
 }
 

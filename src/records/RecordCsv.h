@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/RecordFileReader.h"
+
+namespace kv {
+
+// Group titles by group number (1..16), for those groups whose title is known.
+using GroupTitles = std::map<int, std::string>;
+
+// Writes records as CSV (RFC 4180: CR LF line ends, fields quoted where they need it):
+//   time,group,reading,latitude,longitude
+// with ISO 8601 times and the shortest decimal text that reads back to the same number. Latitude
+// and longitude are empty for records without a position. When titles are given, a sixth
+// column "title" follows, so the first five stay where a script expects them.
+void writeRecordCsv(std::ostream& out, const std::vector<Record>& records,
+                    const GroupTitles& titles = {});
+
+// The same into a file; false (and `error` set) when it cannot be written.
+bool writeRecordCsvFile(const std::filesystem::path& path, const std::vector<Record>& records,
+                        const GroupTitles& titles, std::string& error);
+
+// One CSV field, quoted when it holds a comma, a quote, a line end or blanks at its ends.
+std::string csvField(std::string_view text);
+
+// The shortest decimal text of a number that reads back to exactly the same number.
+std::string shortestNumber(double value);
+
+}  // namespace kv

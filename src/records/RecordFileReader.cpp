@@ -1,0 +1,260 @@
+#include "records/RecordFileReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "records/RecordText.h"
+
+namespace kv {
+
+namespace {
+
+// Record line layout, as 0-based offsets of the logger's 1-based columns.
+constexpr std::size_t kPlainLength = 40;     // columns 1-40
+constexpr std::size_t kPositionLength = 63;  // columns 1-63 (64 with the CR the logger sends)
+constexpr std::size_t kCommaAt = 4;          // column 5
+constexpr std::size_t kGroupAt = 5;          // columns 6-7
+constexpr std::size_t kGroupLength = 2;
+constexpr std::size_t kDateAt = 8;  // columns 9-25, "MM/DD/YY HH:MM:SS"
+constexpr std::size_t kDateLength = 17;
+constexpr std::size_t kUnitsAt = 26;  // columns 27-31
+constexpr std::size_t kUnitsLength = 5;
+constexpr std::size_t kReadingAt = 31;  // columns 32-40
+constexpr std::size_t kReadingLength = 9;
+constexpr std::size_t kNorthSouthAt = 40;  // column 41
+constexpr std::size_t kLatDegreesAt = 41;  // columns 42-43
+constexpr std::size_t kLatDegreesLength = 2;
+constexpr std::size_t kLatMinutesAt = 44;  // columns 45-50
+constexpr std::size_t kMinutesLength = 6;
+constexpr std::size_t kEastWestAt = 52;    // column 53
+constexpr std::size_t kLonDegreesAt = 53;  // columns 54-56
+constexpr std::size_t kLonDegreesLength = 3;
+constexpr std::size_t kLonMinutesAt = 57;  // columns 58-63
+
+constexpr int kFirstGroup = 1;
+constexpr int kLastGroup = 16;
+constexpr int kCenturyPivot = 69;  // two-digit years from here on are 19xx
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A field of digits, with blanks allowed before them (" 5"); nothing otherwise.
+std::optional<int> readWhole(std::string_view field) {
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    if (field.empty()) return std::nullopt;
+    int value = 0;
+    for (char c : field) {
+        if (!isDigit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A field that is one finite decimal number, blanks around it allowed.
+std::optional<double> readNumber(std::string_view field) {
+    field = trimBlanks(field);
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (field.empty()) return std::nullopt;
+    double value = 0;
+    const char* end = field.data() + field.size();
+    auto [ptr, ec] = std::from_chars(field.data(), end, value);
+    if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> twoDigits(std::string_view s, std::size_t at) {
+    if (!isDigit(s[at]) || !isDigit(s[at + 1])) return std::nullopt;
+    return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+// "MM/DD/YY HH:MM:SS"
+std::optional<LoggerTime> readDate(std::string_view d) {
+    if (d[2] != '/' || d[5] != '/' || d[8] != ' ' || d[11] != ':' || d[14] != ':') {
+        return std::nullopt;
+    }
+    const auto month = twoDigits(d, 0), day = twoDigits(d, 3), year = twoDigits(d, 6);
+    const auto hour = twoDigits(d, 9), minute = twoDigits(d, 12), second = twoDigits(d, 15);
+    if (!month || !day || !year || !hour || !minute || !second) return std::nullopt;
+    return makeLoggerTime(fullYear(*year), *month, *day, *hour, *minute, *second);
+}
+
+// Degrees and minutes to signed decimal degrees; nothing when out of range.
+std::optional<double> readAngle(char hemisphere, char positive, char negative,
+                                std::string_view degreesField, std::string_view minutesField,
+                                int maxDegrees) {
+    if (hemisphere != positive && hemisphere != negative) return std::nullopt;
+    const auto degrees = readWhole(degreesField);
+    const auto minutes = readNumber(minutesField);
+    if (!degrees || !minutes || *minutes < 0 || *minutes >= 60) return std::nullopt;
+    const double value = *degrees + *minutes / 60.0;
+    if (value > maxDegrees) return std::nullopt;
+    return hemisphere == negative ? -value : value;
+}
+
+std::optional<RecordPosition> readPosition(std::string_view s) {
+    const auto lat =
+        readAngle(s[kNorthSouthAt], 'N', 'S', s.substr(kLatDegreesAt, kLatDegreesLength),
+                  s.substr(kLatMinutesAt, kMinutesLength), 90);
+    const auto lon = readAngle(s[kEastWestAt], 'E', 'W', s.substr(kLonDegreesAt, kLonDegreesLength),
+                               s.substr(kLonMinutesAt, kMinutesLength), 180);
+    if (!lat || !lon) return std::nullopt;
+    return RecordPosition{*lat, *lon};
+}
+
+LineRead fault(LineFault f) {
+    return LineRead{std::nullopt, f};
+}
+
+// Splits text into lines at CR LF, LF or CR, and hands each (without its end) to `onLine`.
+template <typename OnLine>
+void forEachLine(std::string_view text, OnLine&& onLine) {
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        onLine(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) onLine(text.substr(start));
+}
+
+}  // namespace
+
+std::string_view lineFaultText(LineFault f) {
+    switch (f) {
+        case LineFault::WrongLength:
+            return "wrong length";
+        case LineFault::NoComma:
+            return "no comma in column 5";
+        case LineFault::BadGroup:
+            return "bad group";
+        case LineFault::BadDate:
+            return "bad date";
+        case LineFault::BadReading:
+            return "bad reading";
+        case LineFault::BadPosition:
+            return "bad position";
+    }
+    return "unreadable";
+}
+
+int fullYear(int yy) {
+    return yy >= kCenturyPivot ? 1900 + yy : 2000 + yy;
+}
+
+std::optional<LoggerTime> makeLoggerTime(int year, int month, int day, int hour, int minute,
+                                         int second) {
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                              std::chrono::day{unsigned(day)}};
+    if (month < 1 || day < 1 || !date.ok()) return std::nullopt;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+        return std::nullopt;
+    }
+    return local_days{date} + hours{hour} + minutes{minute} + seconds{second};
+}
+
+std::string isoTime(LoggerTime t) {
+    using namespace std::chrono;
+    const auto day = floor<days>(t);
+    const year_month_day date{day};
+    const hh_mm_ss clock{t - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                  int(clock.minutes().count()), int(clock.seconds().count()));
+    return buf;
+}
+
+namespace {
+
+// Reads a line whose control characters are already gone.
+LineRead readPrintableLine(const std::string& line) {
+    // 1. Blanks after column 40 carry nothing: a line padded out to any width reads as a line
+    //    without a position.
+    std::size_t length = line.size();
+    while (length > kPlainLength && line[length - 1] == ' ') --length;
+    if (length != kPlainLength && length != kPositionLength) return fault(LineFault::WrongLength);
+    const std::string_view s(line.data(), length);
+
+    // 2. The fields, left to right.
+    if (s[kCommaAt] != ',') return fault(LineFault::NoComma);
+    const auto group = readWhole(s.substr(kGroupAt, kGroupLength));
+    if (!group || *group < kFirstGroup || *group > kLastGroup) return fault(LineFault::BadGroup);
+    const auto time = readDate(s.substr(kDateAt, kDateLength));
+    if (!time) return fault(LineFault::BadDate);
+    const auto reading = readNumber(s.substr(kReadingAt, kReadingLength));
+    if (!reading) return fault(LineFault::BadReading);
+
+    Record r;
+    r.time = *time;
+    r.group = *group;
+    r.reading = *reading;
+    r.units = std::string(trimBlanks(s.substr(kUnitsAt, kUnitsLength)));
+    if (length == kPositionLength) {
+        r.position = readPosition(s);
+        if (!r.position) return fault(LineFault::BadPosition);
+    }
+    return LineRead{std::move(r), LineFault::WrongLength};
+}
+
+}  // namespace
+
+LineRead readRecordLine(std::string_view raw) {
+    return readPrintableLine(FilterPrintable(raw));
+}
+
+RecordFile readRecordText(std::string_view text) {
+    RecordFile file;
+    forEachLine(text, [&file](std::string_view line) {
+        const std::size_t number = ++file.lineCount;
+        // Control characters go first, as the download drops them when it writes the file, so a
+        // line reads as the download would have written it.
+        const std::string printable = FilterPrintable(line);
+        if (trimBlanks(printable).empty()) {
+            ++file.blankLines;
+            return;
+        }
+        LineRead read = readPrintableLine(printable);
+        if (!read.record) {
+            file.unreadable.push_back({number, std::string(line), read.fault});
+            return;
+        }
+        read.record->lineNumber = number;
+        file.records.push_back(std::move(*read.record));
+    });
+    return file;
+}
+
+RecordFile readRecords(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readRecordText(text);
+}
+
+std::optional<RecordFile> readRecordFile(const std::filesystem::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "Cannot open " + path.string();
+        return std::nullopt;
+    }
+    RecordFile file = readRecords(in);
+    if (in.bad()) {
+        error = "Cannot read " + path.string();
+        return std::nullopt;
+    }
+    return file;
+}
+
+}  // namespace kv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/RecordFileReader.h"
+
+namespace kv {
+
+// A stretch between two records of a group that is longer than the logging interval allows.
+struct RecordGap {
+    LoggerTime from{};  // the record before the gap
+    LoggerTime to{};    // the record after it
+};
+
+// What one group's records add up to.
+struct GroupSummary {
+    int group = 0;
+    std::string units;  // of the group's first record
+    std::size_t count = 0;
+    LoggerTime first{};
+    LoggerTime last{};
+    double minimum = 0;
+    double maximum = 0;
+    double mean = 0;
+    // The logging interval the gaps are judged by: the caller's, or else the median spacing of
+    // the group's records (zero when the group has fewer than two distinct times).
+    std::chrono::seconds interval{0};
+    bool intervalGiven = false;
+    std::vector<RecordGap> gaps;
+};
+
+// A spacing counts as a gap when it is longer than this many logging intervals: the logger's
+// clock stamps whole seconds, so a record a second late is not a missed one, and one missed
+// record doubles the spacing.
+inline constexpr double kGapFactor = 1.5;
+
+// One summary per group that has records, in group order. `loggingInterval`, when given, is the
+// logging interval for every group; otherwise each group's own median spacing is used.
+std::vector<GroupSummary> summarizeGroups(
+    const std::vector<Record>& records,
+    std::optional<std::chrono::seconds> loggingInterval = std::nullopt);
+
+}  // namespace kv

@@ -1,0 +1,520 @@
+#include "ui/RecordsViewer.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "ui/RecordsChartView.h"
+#include "ui/RecordsTableModel.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 720;
+constexpr int kGroupListWidth = 220;
+constexpr int kPlotMinimumHeight = 240;
+constexpr int kRowPadding = 4;           // pixels above and below a table row's text
+constexpr int kCellPadding = 16;         // pixels beside a table cell's text
+constexpr int kMeanDigits = 8;           // significant digits: the logger's readings carry up to 8
+constexpr int kSwatchSize = 12;          // the colour square of a group in the list
+constexpr int kMarkersUpTo = 200;        // points of a series drawn with markers
+constexpr double kReadingMargin = 0.05;  // of the readings' range, above and below
+constexpr qint64 kLoneTimeMarginMs = 30 * 60 * 1000;  // around a plot of one moment
+constexpr int kLongestInterval = 7 * 24 * 3600;       // the interval box's top, in seconds
+constexpr int kPdfResolution = 300;
+
+const QString kDataFileFilter = QStringLiteral("Data files (*.txt *.dat *.doc);;All files (*)");
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv)");
+const QString kPngFilter = QStringLiteral("PNG image (*.png)");
+const QString kPdfFilter = QStringLiteral("PDF document (*.pdf)");
+
+// The axis shows times in the computer's zone; the logger's clock was set from it, so a record
+// time read as local time shows exactly as the logger wrote it. Zone offsets change on whole
+// hours, so each hour is converted once: a download of 100,000 records spans far fewer hours.
+class AxisTimes {
+public:
+    qint64 msecs(LoggerTime t) {
+        using namespace std::chrono;
+        const auto hour = floor<hours>(t);
+        auto [at, added] = hourMsecs_.try_emplace(hour.time_since_epoch().count(), 0);
+        if (added) {
+            const auto day = floor<days>(hour);
+            const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
+            const QTime time(static_cast<int>((hour - day).count()), 0);
+            at->second = QDateTime(date, time).toMSecsSinceEpoch();
+        }
+        return at->second + duration_cast<milliseconds>(t - hour).count();
+    }
+
+private:
+    std::unordered_map<int64_t, qint64> hourMsecs_;
+};
+
+QString plural(std::size_t n, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+// Control characters in caret notation, as the debug window shows them.
+QString visibleText(const std::string& text) {
+    QString out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32) {
+            out += QLatin1Char('^') + QChar(c + 64);
+        } else if (c == 127) {
+            out += QStringLiteral("^?");
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+QString withSuffix(QString path, const QString& suffix) {
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += suffix;
+    return path;
+}
+
+}  // namespace
+
+RecordsViewer::RecordsViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("RecordsViewer"));
+    setWindowTitle(tr("Keldervox Records"));
+    resize(kWindowWidth, kWindowHeight);
+    buildWidgets();
+}
+
+RecordsViewer::~RecordsViewer() = default;
+
+void RecordsViewer::buildWidgets() {
+    auto* open = new QPushButton(tr("Open..."), this);
+    open->setObjectName(QStringLiteral("btnViewerOpen"));
+    auto* csv = new QPushButton(tr("Export CSV..."), this);
+    csv->setObjectName(QStringLiteral("btnExportCsv"));
+    auto* plot = new QPushButton(tr("Export Plot..."), this);
+    plot->setObjectName(QStringLiteral("btnExportPlot"));
+    auto* fit = new QPushButton(tr("Show All"), this);
+    fit->setObjectName(QStringLiteral("btnShowAll"));
+    fit->setToolTip(
+        tr("Drag a rectangle to zoom in, turn the wheel to zoom, drag with the "
+           "middle button or Shift to pan; Home shows everything again."));
+    info_ = new QLabel(this);
+    info_->setObjectName(QStringLiteral("lblViewerFile"));
+    auto* bar = new QHBoxLayout;
+    for (QPushButton* b : {open, csv, plot, fit}) bar->addWidget(b);
+    bar->addWidget(info_, 1);
+
+    groups_ = new QListWidget(this);
+    groups_->setObjectName(QStringLiteral("lstGroups"));
+    groups_->setMaximumWidth(kGroupListWidth);
+
+    chart_ = new QChart;
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chartView_ = new RecordsChartView(chart_, this);
+    chartView_->setObjectName(QStringLiteral("chartRecords"));
+    chartView_->onFitAll = [this] { fitAll(); };
+
+    model_ = new RecordsTableModel(this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("tblRecords"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics metrics = table_->fontMetrics();
+    table_->verticalHeader()->setDefaultSectionSize(metrics.height() + kRowPadding);
+    // Widths from the texts' form, not from the rows: a download may hold 100,000 of them.
+    auto* header = table_->horizontalHeader();
+    header->resizeSection(
+        RecordsTableModel::ColTime,
+        metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + kCellPadding);
+    header->resizeSection(RecordsTableModel::ColGroup,
+                          metrics.horizontalAdvance(QStringLiteral("Group")) + kCellPadding);
+    header->resizeSection(RecordsTableModel::ColTitle,
+                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMM")));
+    header->resizeSection(
+        RecordsTableModel::ColReading,
+        metrics.horizontalAdvance(QStringLiteral("-00000.000 MMMM")) + kCellPadding);
+
+    summary_ = new QTableWidget(0, 11, this);
+    summary_->setObjectName(QStringLiteral("tblSummary"));
+    summary_->setHorizontalHeaderLabels({tr("Group"), tr("Title"), tr("Units"), tr("Count"),
+                                         tr("First"), tr("Last"), tr("Minimum"), tr("Maximum"),
+                                         tr("Mean"), tr("Interval (s)"), tr("Gaps")});
+    summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary_->verticalHeader()->hide();
+    intervalBox_ = new QSpinBox(this);
+    intervalBox_->setObjectName(QStringLiteral("spnInterval"));
+    intervalBox_->setRange(0, kLongestInterval);
+    intervalBox_->setSuffix(tr(" s"));
+    intervalBox_->setSpecialValueText(tr("median spacing of each group"));
+    problems_ = new QPlainTextEdit(this);
+    problems_->setObjectName(QStringLiteral("txtProblems"));
+    problems_->setReadOnly(true);
+    problems_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* intervalRow = new QHBoxLayout;
+    intervalRow->addWidget(new QLabel(tr("Gaps are spacings longer than 1.5 x the logging "
+                                         "interval:"),
+                                      this));
+    intervalRow->addWidget(intervalBox_);
+    intervalRow->addStretch(1);
+    auto* summaryPage = new QWidget(this);
+    auto* summaryLayout = new QVBoxLayout(summaryPage);
+    summaryLayout->addWidget(summary_, 3);
+    summaryLayout->addLayout(intervalRow);
+    summaryLayout->addWidget(new QLabel(tr("Gaps and unreadable lines:"), this));
+    summaryLayout->addWidget(problems_, 1);
+
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("tabViewer"));
+    pages->addTab(table_, tr("Records"));
+    pages->addTab(summaryPage, tr("Summary"));
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(chartView_);
+    split->addWidget(pages);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    // The plot comes first: the table and summary would otherwise take the height they ask for.
+    chartView_->setMinimumHeight(kPlotMinimumHeight);
+    split->setSizes({kWindowHeight * 3 / 5, kWindowHeight * 2 / 5});
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(groups_);
+    middle->addWidget(split, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addLayout(middle, 1);
+
+    connect(open, &QPushButton::clicked, this, &RecordsViewer::browseOpen);
+    connect(csv, &QPushButton::clicked, this, &RecordsViewer::browseCsv);
+    connect(plot, &QPushButton::clicked, this, &RecordsViewer::browsePlot);
+    connect(fit, &QPushButton::clicked, this, &RecordsViewer::fitAll);
+    connect(groups_, &QListWidget::itemChanged, this, &RecordsViewer::groupChoiceChanged);
+    connect(intervalBox_, &QSpinBox::valueChanged, this, [this](int value) {
+        interval_ = value > 0 ? std::optional(std::chrono::seconds(value)) : std::nullopt;
+        refreshSummary();
+    });
+}
+
+bool RecordsViewer::openFile(const QString& path) {
+    std::string error;
+    auto file = readRecordFile(std::filesystem::path(path.toStdString()), error);
+    if (!file) {
+        reportError(
+            tr("The record file could not be read.\n%1").arg(QString::fromStdString(error)));
+        return false;
+    }
+    path_ = path;
+    showRecords(QFileInfo(path).fileName(), std::move(*file));
+    return true;
+}
+
+void RecordsViewer::showRecords(const QString& name, RecordFile file) {
+    name_ = name;
+    file_ = std::move(file);
+    shown_.clear();
+    for (const Record& r : file_.records) shown_.insert(r.group);
+    setWindowTitle(tr("Keldervox Records - %1").arg(name_));
+    info_->setText(
+        tr("%1: %2 in %3, %4")
+            .arg(name_, plural(file_.records.size(), tr("record"), tr("records")),
+                 plural(shown_.size(), tr("group"), tr("groups")),
+                 plural(file_.unreadable.size(), tr("unreadable line"), tr("unreadable lines"))));
+    rebuild();
+}
+
+void RecordsViewer::rebuild() {
+    // One series per group, its points in time order.
+    std::map<int, QList<QPointF>> points;
+    AxisTimes axisTimes;
+    extents_.clear();
+    for (const Record& r : file_.records) {
+        const qint64 ms = axisTimes.msecs(r.time);
+        points[r.group].append(QPointF(double(ms), r.reading));
+        auto [at, added] = extents_.try_emplace(r.group, Extent{ms, ms, r.reading, r.reading});
+        if (added) continue;
+        Extent& e = at->second;
+        e.firstMs = std::min(e.firstMs, ms);
+        e.lastMs = std::max(e.lastMs, ms);
+        e.low = std::min(e.low, r.reading);
+        e.high = std::max(e.high, r.reading);
+    }
+    chart_->removeAllSeries();
+    series_.clear();
+    // Fresh axes for each file: a date axis laid out while the chart had no series keeps no
+    // labels once series are attached to it.
+    for (QAbstractAxis* axis : chart_->axes()) {
+        chart_->removeAxis(axis);
+        delete axis;
+    }
+    axisX_ = new QDateTimeAxis(chart_);
+    axisX_->setFormat(QStringLiteral("MM/dd/yy hh:mm"));
+    axisX_->setTitleText(tr("Time"));
+    axisY_ = new QValueAxis(chart_);
+    axisY_->setTitleText(tr("Reading"));
+    chart_->addAxis(axisX_, Qt::AlignBottom);
+    chart_->addAxis(axisY_, Qt::AlignLeft);
+    for (auto& [group, list] : points) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        auto* s = new QLineSeries(chart_);
+        s->replace(list);
+        s->setPointsVisible(list.size() <= kMarkersUpTo);
+        chart_->addSeries(s);
+        s->attachAxis(axisX_);
+        s->attachAxis(axisY_);
+        series_[group] = s;
+    }
+
+    {
+        const QSignalBlocker block(groups_);
+        groups_->clear();
+        for (const auto& [group, s] : series_) {
+            auto* item = new QListWidgetItem(groups_);
+            QPixmap swatch(kSwatchSize, kSwatchSize);
+            swatch.fill(s->color());
+            item->setIcon(QIcon(swatch));
+            item->setData(Qt::UserRole, group);
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(Qt::Checked);
+        }
+    }
+    model_->setRecords(&file_.records, shown_);
+    refreshTitles();
+    refreshSummary();
+    fitAll();
+}
+
+void RecordsViewer::setGroupTitles(const GroupTitles& titles) {
+    titles_ = titles;
+    refreshTitles();
+    refreshSummary();
+}
+
+void RecordsViewer::setLoggingInterval(std::optional<std::chrono::seconds> interval) {
+    {
+        const QSignalBlocker block(intervalBox_);
+        intervalBox_->setValue(interval ? static_cast<int>(interval->count()) : 0);
+    }
+    interval_ = interval;
+    refreshSummary();
+}
+
+void RecordsViewer::setGroupShown(int group, bool shown) {
+    for (int i = 0; i < groups_->count(); ++i) {
+        QListWidgetItem* item = groups_->item(i);
+        if (item->data(Qt::UserRole).toInt() == group) {
+            item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+}
+
+void RecordsViewer::groupChoiceChanged(QListWidgetItem* item) {
+    const int group = item->data(Qt::UserRole).toInt();
+    const bool shown = item->checkState() == Qt::Checked;
+    if (shown) {
+        shown_.insert(group);
+    } else {
+        shown_.erase(group);
+    }
+    if (auto s = series_.find(group); s != series_.end()) s->second->setVisible(shown);
+    model_->setRecords(&file_.records, shown_);
+    fitAll();
+}
+
+QString RecordsViewer::groupName(int group) const {
+    const auto title = titles_.find(group);
+    if (title == titles_.end() || title->second.empty()) return tr("Group %1").arg(group);
+    return tr("Group %1 - %2").arg(group).arg(QString::fromStdString(title->second).trimmed());
+}
+
+void RecordsViewer::refreshTitles() {
+    model_->setTitles(titles_);
+    for (auto& [group, s] : series_) s->setName(groupName(group));
+    const QSignalBlocker block(groups_);
+    for (int i = 0; i < groups_->count(); ++i) {
+        QListWidgetItem* item = groups_->item(i);
+        item->setText(groupName(item->data(Qt::UserRole).toInt()));
+    }
+}
+
+void RecordsViewer::refreshSummary() {
+    summaries_ = summarizeGroups(file_.records, interval_);
+    summary_->setRowCount(static_cast<int>(summaries_.size()));
+    QStringList problems;
+    for (int row = 0; row < static_cast<int>(summaries_.size()); ++row) {
+        const GroupSummary& g = summaries_[std::size_t(row)];
+        const auto title = titles_.find(g.group);
+        const QStringList cells{
+            QString::number(g.group),
+            title == titles_.end() ? QString() : QString::fromStdString(title->second).trimmed(),
+            QString::fromStdString(g.units),
+            QString::number(g.count),
+            viewerTimeText(g.first),
+            viewerTimeText(g.last),
+            readingText(g.minimum),
+            readingText(g.maximum),
+            QString::number(g.mean, 'g', kMeanDigits),
+            g.interval.count() ? QString::number(g.interval.count()) : QString(),
+            QString::number(g.gaps.size())};
+        for (int col = 0; col < cells.size(); ++col) {
+            summary_->setItem(row, col, new QTableWidgetItem(cells[col]));
+        }
+        for (const RecordGap& gap : g.gaps) {
+            problems << tr("Group %1: gap from %2 to %3")
+                            .arg(g.group)
+                            .arg(viewerTimeText(gap.from), viewerTimeText(gap.to));
+        }
+    }
+    for (const UnreadableLine& u : file_.unreadable) {
+        problems << tr("Line %1 unreadable (%2): %3")
+                        .arg(u.lineNumber)
+                        .arg(QString::fromStdString(std::string(lineFaultText(u.fault))),
+                             visibleText(u.text));
+    }
+    if (file_.blankLines) problems << plural(file_.blankLines, tr("blank line"), tr("blank lines"));
+    problems_->setPlainText(problems.join(QLatin1Char('\n')));
+    summary_->resizeColumnsToContents();
+}
+
+void RecordsViewer::fitAll() {
+    if (!axisX_ || !axisY_) return;
+    qint64 firstMs = std::numeric_limits<qint64>::max(),
+           lastMs = std::numeric_limits<qint64>::min();
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const auto& [group, e] : extents_) {
+        if (!shown_.count(group)) continue;
+        firstMs = std::min(firstMs, e.firstMs);
+        lastMs = std::max(lastMs, e.lastMs);
+        low = std::min(low, e.low);
+        high = std::max(high, e.high);
+    }
+    if (firstMs > lastMs) return;  // nothing shown
+    if (firstMs == lastMs) {
+        firstMs -= kLoneTimeMarginMs;
+        lastMs += kLoneTimeMarginMs;
+    }
+    const double margin =
+        high > low ? (high - low) * kReadingMargin : std::max(1.0, std::abs(high));
+    axisX_->setRange(QDateTime::fromMSecsSinceEpoch(firstMs),
+                     QDateTime::fromMSecsSinceEpoch(lastMs));
+    axisY_->setRange(low - margin, high + margin);
+    axisY_->applyNiceNumbers();
+}
+
+bool RecordsViewer::exportCsv(const QString& path) {
+    std::vector<Record> chosen;
+    chosen.reserve(file_.records.size());
+    for (const Record& r : file_.records) {
+        if (shown_.count(r.group)) chosen.push_back(r);
+    }
+    std::string error;
+    if (!writeRecordCsvFile(std::filesystem::path(path.toStdString()), chosen, titles_, error)) {
+        reportError(
+            tr("The CSV file could not be written.\n%1").arg(QString::fromStdString(error)));
+        return false;
+    }
+    return true;
+}
+
+bool RecordsViewer::exportPlot(const QString& path) {
+    const bool pdf = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    bool ok = false;
+    if (pdf) {
+        QPdfWriter writer(path);
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(kPdfResolution);
+        writer.setTitle(windowTitle());
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            chartView_->render(&painter, QRectF(painter.viewport()), chartView_->rect());
+            ok = painter.end();
+        }
+    } else {
+        ok = chartView_->grab().save(path, "PNG");
+    }
+    if (!ok) reportError(tr("The plot could not be saved to %1.").arg(path));
+    return ok;
+}
+
+void RecordsViewer::reportError(const QString& text) {
+    if (onError) {
+        onError(text);
+        return;
+    }
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
+void RecordsViewer::browseOpen() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open a record file"), path_, kDataFileFilter);
+    if (!path.isEmpty()) openFile(path);
+}
+
+void RecordsViewer::browseCsv() {
+    const QString start =
+        path_.isEmpty() ? QString() : QFileInfo(path_).completeBaseName() + ".csv";
+    const QString path =
+        withSuffix(QFileDialog::getSaveFileName(this, tr("Export records as CSV"),
+                                                QFileInfo(path_).dir().filePath(start), kCsvFilter),
+                   QStringLiteral(".csv"));
+    if (!path.isEmpty()) exportCsv(path);
+}
+
+void RecordsViewer::browsePlot() {
+    QString filter = kPngFilter;
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export the plot"), QFileInfo(path_).dir().path(),
+                                     kPngFilter + QStringLiteral(";;") + kPdfFilter, &filter);
+    path = withSuffix(path, filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png"));
+    if (!path.isEmpty()) exportPlot(path);
+}
+
+RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const GroupTitles& titles) {
+    QWidget* window = owner ? owner->window() : nullptr;
+    auto* viewer = window ? window->findChild<RecordsViewer*>() : nullptr;
+    if (!viewer) {
+        viewer = new RecordsViewer(window);
+        // A viewer of its own is closed for good; one of a window stays for the next file.
+        if (!window) viewer->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!titles.empty()) viewer->setGroupTitles(titles);
+    viewer->openFile(path);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return viewer;
+}
+
+void browseRecordsViewer(QWidget* owner, const QString& initialName) {
+    const QString path = QFileDialog::getOpenFileName(owner, QObject::tr("Open a record file"),
+                                                      initialName, kDataFileFilter);
+    if (!path.isEmpty()) showRecordsViewer(owner, path);
+}
+
+}  // namespace kv

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "records/RecordCsv.h"
+#include "records/RecordFileReader.h"
+#include "records/RecordGroupSummary.h"
+
+class QChart;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+class QValueAxis;
+
+namespace kv {
+
+class RecordsChartView;
+class RecordsTableModel;
+
+// A window that shows a data file: the records as a table, a time plot with one series per
+// group (zoom and pan), the chosen groups, a summary per group with its gaps, and the lines that
+// could not be read. Exports the chosen groups' records as CSV and the plot as PNG or PDF.
+class RecordsViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordsViewer(QWidget* parent = nullptr);
+    ~RecordsViewer() override;
+
+    // Reads and shows a data file; false (and the error reported) when it cannot be read, and
+    // the records shown before stay.
+    bool openFile(const QString& path);
+    // Shows records already read; `name` is the window's caption for them.
+    void showRecords(const QString& name, RecordFile file);
+
+    // Titles of the groups whose title is known; shown in the table, legend and CSV.
+    void setGroupTitles(const GroupTitles& titles);
+    // The logging interval gaps are judged by; nothing: each group's median spacing.
+    void setLoggingInterval(std::optional<std::chrono::seconds> interval);
+    void setGroupShown(int group, bool shown);
+
+    bool exportCsv(const QString& path);
+    // A PDF when the name ends in ".pdf", a PNG otherwise.
+    bool exportPlot(const QString& path);
+    // Fits the plot's axes to the chosen groups' records (undoes zoom and pan).
+    void fitAll();
+
+    // Where errors go; a warning box unless replaced.
+    std::function<void(const QString& text)> onError;
+
+    const RecordFile& recordFile() const { return file_; }
+    const std::vector<GroupSummary>& summaries() const { return summaries_; }
+    const std::set<int>& shownGroups() const { return shown_; }
+    QChart* chart() const { return chart_; }
+    RecordsChartView* chartView() const { return chartView_; }
+
+private:
+    void buildWidgets();
+    void rebuild();  // after new records: group list, series, table, summary
+    void groupChoiceChanged(QListWidgetItem* item);
+    void refreshSummary();
+    void refreshTitles();
+    QString groupName(int group) const;
+    void reportError(const QString& text);
+    void browseOpen();
+    void browseCsv();
+    void browsePlot();
+
+    RecordFile file_;
+    QString name_;
+    QString path_;
+    std::vector<GroupSummary> summaries_;
+    GroupTitles titles_;
+    std::set<int> shown_;
+    std::optional<std::chrono::seconds> interval_;
+    std::map<int, QLineSeries*> series_;
+    // Each group's plotted span: first and last time on the axis, lowest and highest reading.
+    struct Extent {
+        qint64 firstMs = 0;
+        qint64 lastMs = 0;
+        double low = 0;
+        double high = 0;
+    };
+    std::map<int, Extent> extents_;
+
+    QLabel* info_ = nullptr;
+    QListWidget* groups_ = nullptr;
+    QChart* chart_ = nullptr;
+    QDateTimeAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
+    RecordsChartView* chartView_ = nullptr;
+    RecordsTableModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QTableWidget* summary_ = nullptr;
+    QSpinBox* intervalBox_ = nullptr;
+    QPlainTextEdit* problems_ = nullptr;
+};
+
+// Shows a data file in the records viewer of `owner`'s window, making the viewer on first use
+// and raising it after. For the records tab after a download is written, and for any file the
+// user opens. Returns the viewer (also when the file could not be read: it says why).
+RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path,
+                                 const GroupTitles& titles = {});
+
+// Asks for a data file, starting at `initialName`, and shows it in the records viewer.
+void browseRecordsViewer(QWidget* owner, const QString& initialName);
+
+}  // namespace kv

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <fstream>
+#include <memory>
+
+#include "QtApp.h"
+#include "sim/RecordLines.h"
+#include "ui/RecordsChartView.h"
+#include "ui/RecordsViewer.h"
+
+namespace kv::test {
+namespace {
+
+// 30 records of groups 1 to 3 (every fourth with a position), a line the reader refuses (there
+// is no February 30) and a blank line, as a download writes them.
+std::string sampleFileText() {
+    std::string text;
+    for (const auto& line : sim::makeSampleRecordLines(30, 11)) text += line + "\r\n";
+    sim::LoggerRecord bad;
+    bad.number = 31;
+    bad.group = 2;
+    bad.dateTime = "02/30/03 08:00:00";
+    return text + sim::formatRecordLine(bad) + "\r\n\r\n";
+}
+
+class RecordsViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("KVdata.txt"));
+        std::ofstream(path.toStdString(), std::ios::binary) << sampleFileText();
+        viewer = std::make_unique<RecordsViewer>();
+        viewer->onError = [this](const QString& text) { errors << text; };
+        viewer->resize(900, 700);
+        viewer->show();
+        ASSERT_TRUE(viewer->openFile(path));
+    }
+
+    template <typename W>
+    W* find(const char* name) {
+        return viewer->findChild<W*>(QString::fromLatin1(name));
+    }
+
+    QLineSeries* seriesOf(int group) {
+        for (QAbstractSeries* s : viewer->chart()->series()) {
+            if (s->name().startsWith(QStringLiteral("Group %1").arg(group))) {
+                return static_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    }
+
+    std::pair<qint64, qint64> timeRange() {
+        auto* axis = static_cast<QDateTimeAxis*>(viewer->chart()->axes(Qt::Horizontal).front());
+        return {axis->min().toMSecsSinceEpoch(), axis->max().toMSecsSinceEpoch()};
+    }
+
+    std::size_t recordsOf(int group) {
+        std::size_t n = 0;
+        for (const Record& r : viewer->recordFile().records) n += r.group == group;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<RecordsViewer> viewer;
+    QStringList errors;
+};
+
+TEST_F(RecordsViewerTest, ShowsEveryGroupAsASeriesARowAndASummary) {
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(viewer->windowTitle(), "Keldervox Records - KVdata.txt");
+    EXPECT_EQ(find<QLabel>("lblViewerFile")->text(),
+              "KVdata.txt: 30 records in 3 groups, 1 unreadable line");
+
+    auto* groups = find<QListWidget>("lstGroups");
+    ASSERT_EQ(groups->count(), 3);
+    ASSERT_EQ(viewer->chart()->series().size(), 3);
+    std::size_t plotted = 0;
+    for (int g = 1; g <= 3; ++g) {
+        EXPECT_EQ(groups->item(g - 1)->text(), QStringLiteral("Group %1").arg(g));
+        EXPECT_EQ(groups->item(g - 1)->checkState(), Qt::Checked);
+        QLineSeries* s = seriesOf(g);
+        ASSERT_TRUE(s) << g;
+        EXPECT_EQ(std::size_t(s->count()), recordsOf(g));
+        plotted += std::size_t(s->count());
+        // Points in time order, whatever the file's order.
+        const auto points = s->points();
+        EXPECT_TRUE(
+            std::is_sorted(points.begin(), points.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+    }
+    EXPECT_EQ(plotted, 30u);
+    // The time axis shows the logger's clock as written.
+    for (const Record& r : viewer->recordFile().records) {
+        const QDateTime written =
+            QDateTime::fromString(QString::fromStdString(isoTime(r.time)), Qt::ISODate);
+        EXPECT_TRUE(seriesOf(r.group)->points().contains(
+            QPointF(double(written.toMSecsSinceEpoch()), r.reading)))
+            << isoTime(r.time);
+    }
+
+    auto* table = find<QTableView>("tblRecords");
+    ASSERT_EQ(table->model()->rowCount(), 30);
+    const Record& first = viewer->recordFile().records.front();
+    EXPECT_EQ(table->model()->index(0, 0).data().toString().toStdString(),
+              isoTime(first.time).replace(10, 1, " "));
+    EXPECT_EQ(table->model()->index(0, 1).data().toInt(), first.group);
+
+    auto* summary = find<QTableWidget>("tblSummary");
+    ASSERT_EQ(summary->rowCount(), 3);
+    EXPECT_EQ(summary->item(1, 0)->text(), "2");
+    EXPECT_EQ(summary->item(1, 3)->text(), QString::number(recordsOf(2)));
+    const QString problems = find<QPlainTextEdit>("txtProblems")->toPlainText();
+    EXPECT_TRUE(problems.contains("Line 31 unreadable (bad date): 0031,02,02/30/03"))
+        << problems.toStdString();
+    EXPECT_TRUE(problems.contains("1 blank line"));
+}
+
+TEST_F(RecordsViewerTest, PositionsShowInDecimalDegrees) {
+    auto* model = find<QTableView>("tblRecords")->model();
+    int located = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString text = model->index(row, 4).data().toString();
+        if (text.isEmpty()) continue;
+        ++located;
+        EXPECT_TRUE(text.startsWith("45.")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(", -122.258333")) << text.toStdString();
+    }
+    EXPECT_GT(located, 0);
+}
+
+TEST_F(RecordsViewerTest, GroupChoiceHidesTheSeriesAndItsRows) {
+    auto* groups = find<QListWidget>("lstGroups");
+    groups->item(1)->setCheckState(Qt::Unchecked);  // as a click on the box does
+    EXPECT_FALSE(seriesOf(2)->isVisible());
+    EXPECT_TRUE(seriesOf(1)->isVisible());
+    EXPECT_EQ(viewer->shownGroups(), (std::set<int>{1, 3}));
+    auto* model = find<QTableView>("tblRecords")->model();
+    EXPECT_EQ(std::size_t(model->rowCount()), 30 - recordsOf(2));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        EXPECT_NE(model->index(row, 1).data().toInt(), 2);
+    }
+    viewer->setGroupShown(2, true);
+    EXPECT_TRUE(seriesOf(2)->isVisible());
+    EXPECT_EQ(model->rowCount(), 30);
+}
+
+TEST_F(RecordsViewerTest, TitlesNameTheSeriesRowsAndSummary) {
+    viewer->setGroupTitles({{2, "Tank 3, inlet"}});
+    ASSERT_TRUE(seriesOf(2));
+    EXPECT_EQ(seriesOf(2)->name(), "Group 2 - Tank 3, inlet");
+    EXPECT_EQ(seriesOf(1)->name(), "Group 1");
+    auto* model = find<QTableView>("tblRecords")->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool two = model->index(row, 1).data().toInt() == 2;
+        EXPECT_EQ(model->index(row, 2).data().toString(), two ? "Tank 3, inlet" : "");
+    }
+    EXPECT_EQ(find<QTableWidget>("tblSummary")->item(1, 1)->text(), "Tank 3, inlet");
+}
+
+TEST_F(RecordsViewerTest, ZoomPanAndShowAll) {
+    RecordsChartView* view = viewer->chartView();
+    // Zoom and pan work on the laid-out plot area.
+    ASSERT_TRUE(processUntil([this] { return viewer->chart()->plotArea().height() > 100; }));
+    const auto all = timeRange();
+    ASSERT_LT(all.first, all.second);
+
+    view->zoomBy(2);
+    const auto zoomed = timeRange();
+    EXPECT_LT(zoomed.second - zoomed.first, all.second - all.first);
+
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &right);
+    const auto panned = timeRange();
+    EXPECT_GT(panned.first, zoomed.first);
+    EXPECT_NEAR(double(panned.second - panned.first), double(zoomed.second - zoomed.first),
+                0.01 * double(zoomed.second - zoomed.first));
+
+    const QPointF centre = view->mapFromScene(viewer->chart()->plotArea().center());
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_LT(timeRange().second - timeRange().first, panned.second - panned.first);
+
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &home);
+    EXPECT_EQ(timeRange(), all);
+}
+
+TEST_F(RecordsViewerTest, ExportsCsvOfTheChosenGroupsAndThePlot) {
+    viewer->setGroupShown(3, false);
+    const QString csv = dir.filePath("out.csv");
+    ASSERT_TRUE(viewer->exportCsv(csv));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.front(), "time,group,reading,latitude,longitude\r");
+    EXPECT_EQ(std::size_t(lines.size()), 30 - recordsOf(3) + 2);  // header, rows, empty end
+
+    const QString png = dir.filePath("plot.png");
+    ASSERT_TRUE(viewer->exportPlot(png));
+    const QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), viewer->chartView()->size() * viewer->devicePixelRatio());
+
+    const QString pdf = dir.filePath("plot.pdf");
+    ASSERT_TRUE(viewer->exportPlot(pdf));
+    QFile p(pdf);
+    ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(p.read(5) == "%PDF-");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(RecordsViewerTest, FailuresAreReportedAndKeepWhatIsShown) {
+    EXPECT_FALSE(viewer->openFile(dir.filePath("missing.txt")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("The record file could not be read."))
+        << errors[0].toStdString();
+    EXPECT_EQ(viewer->recordFile().records.size(), 30u);
+
+    EXPECT_FALSE(viewer->exportCsv(dir.filePath("no/such/dir/out.csv")));
+    EXPECT_FALSE(viewer->exportPlot(dir.filePath("no/such/dir/plot.png")));
+    EXPECT_EQ(errors.size(), 3);
+}
+
+TEST_F(RecordsViewerTest, GivenIntervalJudgesTheGaps) {
+    viewer->setLoggingInterval(std::chrono::seconds(60));
+    for (const GroupSummary& g : viewer->summaries()) {
+        EXPECT_TRUE(g.intervalGiven);
+        EXPECT_EQ(g.gaps.size(), g.count - 1);  // every spacing of the sample is 10 minutes or more
+    }
+    viewer->setLoggingInterval(std::nullopt);
+    for (const GroupSummary& g : viewer->summaries()) EXPECT_FALSE(g.intervalGiven);
+}
+
+TEST(RecordsViewerWindow, OneViewerPerWindowShowsEachFile) {
+    qtApp();
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt"), b = dir.filePath("b.txt");
+    std::ofstream(a.toStdString(), std::ios::binary) << sampleFileText();
+    std::ofstream(b.toStdString(), std::ios::binary)
+        << sim::makeSampleRecordLines(1, 1).front() << "\r\n";
+    QWidget window;
+    RecordsViewer* first = showRecordsViewer(&window, a, {{1, "Inlet"}});
+    RecordsViewer* second = showRecordsViewer(&window, b);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(window.findChildren<RecordsViewer*>().size(), 1);
+    EXPECT_EQ(second->recordFile().records.size(), 1u);
+    EXPECT_EQ(second->windowTitle(), "Keldervox Records - b.txt");
+    EXPECT_TRUE(second->isVisible());
+}
+
+}  // namespace
+}  // namespace kv::test
