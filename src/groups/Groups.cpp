@@ -1,5 +1,6 @@
 #include "groups/Groups.h"
 
+#include <cctype>
 #include <chrono>
 #include <string>
 
@@ -103,8 +104,9 @@ void Groups::ModifyCurves(bool enable) {
 // A coefficient chain (the four orders of an equation) is under way: FetchNum counts its
 // orders while no fetch runs.
 bool Groups::ChainRunning() const {
-    return !e_.CurveLoad && e_.FetchNum != 0 && e_.QCsendNum == 0 &&
-           e_.xmt.lastCommand.starts_with("SCV ");
+    const std::string& line = e_.xmt.lastCommand;
+    return !e_.CurveLoad && e_.FetchNum != 0 && e_.QCsendNum == 0 && line.starts_with("SCV ") &&
+           line.size() > 4 && std::isxdigit(static_cast<unsigned char>(line[4]));
 }
 
 // Ends whatever group line is on its way, so that no follow-up of the old group's chain (the
@@ -133,7 +135,8 @@ void Groups::cmbCurveNum_Click() {
 
     // An equation is being written: it goes to the group it was made for, whole.
     if (ChainRunning()) {
-        const int chainGroup = std::stoi(e_.xmt.lastCommand.substr(4, 1), nullptr, 16);
+        // The chain's group is the digit after "SCV ".
+        const int chainGroup = std::stoi(std::string(1, e_.xmt.lastCommand[4]), nullptr, 16);
         f.cmbCurveNum.listIndex = chainGroup;
         f.cmbQCch.listIndex = chainGroup;
         e_.Msg("Please wait until the equation has been sent to the Keldervox.",

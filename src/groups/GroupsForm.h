@@ -20,7 +20,7 @@ struct GroupsForm {
     Label O3Label{{}, "* mV^3"};
     Label O2Label{{}, "* mV^2"};
     Label O1Label{{}, "* mV"};
-    Label Label5{{}, " ="};  // equation heading: the units and " ="
+    Label Label5;  // equation heading: the units and " ="
     ComboBox cmbGain{{.enabled = false}};
     ComboBox cmbReading{{.enabled = false}};
     ComboBox cmbBursts{{.enabled = false}};

@@ -3,21 +3,11 @@
 #include <QWidget>
 
 #include "engine/Engine.h"
+#include "ui/Captions.h"
 #include "ui/FormBinder.h"
 #include "ui/Tabs.h"
 
 namespace kv {
-
-namespace {
-
-QLabel* caption(QWidget* parent, const QString& text, QRect at) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(at);
-    l->setWordWrap(true);
-    return l;
-}
-
-}  // namespace
 
 QWidget* buildAutoGainTab(Engine& e, FormBinder& b) {
     Form& f = e.form;
@@ -25,19 +15,19 @@ QWidget* buildAutoGainTab(Engine& e, FormBinder& b) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabAutoGain"));
 
-    caption(page,
-            QStringLiteral("Automatic Gain Adjustments for Sensors with Gain Selection Inputs:"),
-            {10, 8, 616, 22});
+    FixedCaption(
+        page, QStringLiteral("Automatic Gain Adjustments for Sensors with Gain Selection Inputs:"),
+        {10, 8, 616, 22});
 
-    caption(page, QStringLiteral("Number of Auto-Gain Selections:"), {10, 42, 220, 22});
+    FixedCaption(page, QStringLiteral("Number of Auto-Gain Selections:"), {10, 42, 220, 22});
     b.comboBox(f.cmbTGains, "cmbTGains", page, {236, 40, 70, 26}, [&g] { g.cmbTGains_Click(); });
-    caption(page, QStringLiteral("Number of Gain ranges selectable on your sensor."),
-            {316, 42, 310, 22});
+    FixedCaption(page, QStringLiteral("Number of Gain ranges selectable on your sensor."),
+                 {316, 42, 310, 22});
 
     QGroupBox* gains = new QGroupBox(QStringLiteral("Gain Values"), page);
     gains->setGeometry(10, 78, 300, 186);
-    caption(gains, QStringLiteral("Enter gains; lowest to highest from top to bottom."),
-            {12, 20, 280, 36});
+    FixedCaption(gains, QStringLiteral("Enter gains; lowest to highest from top to bottom."),
+                 {12, 20, 280, 36});
     const struct {
         Label& label;
         const char* labelName;
@@ -55,32 +45,33 @@ QWidget* buildAutoGainTab(Engine& e, FormBinder& b) {
         y += 30;
         ++n;
     }
-    caption(gains, QStringLiteral("Lowest Gain - Normally set to 1"), {164, 60, 130, 40});
+    FixedCaption(gains, QStringLiteral("Lowest Gain - Normally set to 1"), {164, 60, 130, 40});
 
     QGroupBox* outputs = new QGroupBox(QStringLiteral("Gain Selection Outputs:"), page);
     outputs->setGeometry(320, 78, 306, 84);
     b.option(f.OptionNormGain, "OptionNormGain", outputs, {12, 24, 90, 22},
              {&f.OptionNormGain, &f.OptionRvrsGain}, [&g] { g.OptionNormGain_Click(); });
-    caption(outputs, QStringLiteral(" High Outputs = Highest Gain"), {104, 24, 196, 22});
+    FixedCaption(outputs, QStringLiteral(" High Outputs = Highest Gain"), {104, 24, 196, 22});
     b.option(f.OptionRvrsGain, "OptionRvrsGain", outputs, {12, 52, 90, 22},
              {&f.OptionNormGain, &f.OptionRvrsGain}, [&g] { g.OptionRvrsGain_Click(); });
-    caption(outputs, QStringLiteral(" High Outputs = Lowest Gain"), {104, 52, 196, 22});
+    FixedCaption(outputs, QStringLiteral(" High Outputs = Lowest Gain"), {104, 52, 196, 22});
 
     b.label(f.Label21, "Label21", page, {330, 176, 70, 22});
     b.label(f.LabelAGMode, "LabelAGMode", page, {400, 176, 226, 22});
 
-    caption(page,
-            QStringLiteral("Sets Gain values. Be sure to check warm up time and sensor voltage."),
-            {320, 210, 306, 40});
+    FixedCaption(
+        page, QStringLiteral("Sets Gain values. Be sure to check warm up time and sensor voltage."),
+        {320, 210, 306, 40});
     b.button(f.btnOrbelinDefault, "btnOrbelinDefault", page, {320, 252, 230, 32},
              [&g] { g.btnOrbelinDefault_Click(); });
     b.button(f.btnHQuarnDefault, "btnHQuarnDefault", page, {320, 290, 230, 32},
              [&g] { g.btnHQuarnDefault_Click(); });
 
-    caption(page,
-            QStringLiteral("Upon exiting this screen, any changes will be immediately sent to the "
-                           "Keldervox, and applied to the calibration routines."),
-            {10, 340, 616, 40});
+    FixedCaption(
+        page,
+        QStringLiteral("Upon exiting this screen, any changes will be immediately sent to the "
+                       "Keldervox, and applied to the calibration routines."),
+        {10, 340, 616, 40});
     return page;
 }
 

@@ -1,23 +1,15 @@
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "engine/Engine.h"
+#include "ui/Captions.h"
 #include "ui/FormBinder.h"
 #include "ui/Tabs.h"
 
 namespace kv {
-
-namespace {
-
-// Fixed captions beside the boxes; they are not Form controls and never change.
-QLabel* caption(QWidget* parent, const QString& text, QRect at) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(at);
-    return l;
-}
-
-}  // namespace
 
 QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     Form& f = e.form;
@@ -30,17 +22,17 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
                [&g] { g.cmbCurveNum_Click(); });
     b.label(f.lblSetMeFirst, "lblSetMeFirst", group, {100, 28, 96, 22});
 
-    caption(page, QStringLiteral("Title"), {224, 8, 60, 20});
+    FixedCaption(page, QStringLiteral("Title"), {224, 8, 60, 20});
     b.textBox(
         f.txtTitle, "txtTitle", page, {224, 28, 200, 26}, [&g] { g.txtTitle_Change(); },
         [&g] { g.txtTitle_Enter(); });
-    caption(page, QStringLiteral("Units"), {436, 8, 60, 20});
+    FixedCaption(page, QStringLiteral("Units"), {436, 8, 60, 20});
     b.textBox(
         f.txtEngUnits, "txtEngUnits", page, {436, 28, 70, 26}, [&g] { g.txtEngUnits_Change(); },
         [&g] { g.txtEngUnits_Enter(); });
-    caption(page, QStringLiteral("Gain"), {520, 8, 60, 20});
+    FixedCaption(page, QStringLiteral("Gain"), {520, 8, 60, 20});
     b.comboBox(f.cmbGain, "cmbGain", page, {520, 28, 106, 26}, [&g] { g.cmbGain_Click(); });
-    caption(page, QStringLiteral("Last update to this group number:"), {224, 58, 220, 20});
+    FixedCaption(page, QStringLiteral("Last update to this group number:"), {224, 58, 220, 20});
     b.label(f.PgmDate, "PgmDate", page, {446, 58, 80, 20});
 
     QGroupBox* equation = new QGroupBox(QStringLiteral("Interpretation Equation"), page);
@@ -60,7 +52,7 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     int y = 42;
     for (const auto& c : coefficients) {
         const int order = c.order;
-        caption(equation, QString::fromLatin1(c.heading), {12, y + 2, 130, 22});
+        FixedCaption(equation, QString::fromLatin1(c.heading), {12, y + 2, 130, 22});
         b.textBox(
             c.box, c.name, equation, {144, y, 200, 26}, [&g, order] { g.txtOrder_Change(order); },
             [&g, order] { g.txtOrder_Enter(order); });
@@ -77,18 +69,21 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     b.option(f.optSN, "optSN", page, {526, 120, 70, 22}, {&f.optDec, &f.optSN},
              [&g] { g.optSN_Click(); });
     b.label(f.lblHitEnter3, "lblHitEnter3", page, {456, 150, 180, 40})->setWordWrap(true);
-    b.button(f.Command1, "Command1", page, {456, 200, 170, 40});
+    QPushButton* collect = b.button(f.Command1, "Command1", page, {452, 196, 190, 44});
+    QFont small = collect->font();
+    small.setPointSizeF(small.pointSizeF() - 1.5);
+    collect->setFont(small);
 
     QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 250, 420, 96});
-    caption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
+    FixedCaption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
     b.comboBox(f.cmbReading, "cmbReading", samples, {12, 44, 90, 26},
                [&g] { g.cmbReading_Click(); });
-    caption(samples, QStringLiteral("Bursts/Sample"), {130, 22, 110, 22});
+    FixedCaption(samples, QStringLiteral("Bursts/Sample"), {130, 22, 110, 22});
     b.comboBox(f.cmbBursts, "cmbBursts", samples, {130, 44, 90, 26}, [&g] { g.cmbBursts_Click(); });
     b.label(f.lblSamples, "lblSamples", samples, {250, 46, 150, 22});
     b.label(f.lblSamplesFormula, "lblSamplesFormula", samples, {12, 72, 400, 20});
 
-    caption(page, QStringLiteral("Quick calibration"), {450, 250, 170, 22});
+    FixedCaption(page, QStringLiteral("Quick calibration"), {450, 250, 170, 22});
     b.textBox(f.TextChName, "TextChName", page, {450, 274, 176, 26});
     b.comboBox(f.ComboQCunits, "ComboQCunits", page, {450, 306, 100, 26});
     return page;

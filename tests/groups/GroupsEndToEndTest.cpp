@@ -3,57 +3,26 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Engine.h"
 #include "link/MainTick.h"
-#include "sim/SimSerialPort.h"
-#include "sim/VirtualLogger.h"
-#include "support/FakeDialogs.h"
-#include "support/VirtualClock.h"
+#include "support/SimEngineFixture.h"
 
 namespace kv::test {
 namespace {
 
 // The program against the virtual logger on virtual time: a user edits a group on the
 // CALIBRATION and AUTO-GAIN tabs, chooses the group again and reads back what was sent.
-class GroupsEndToEndTest : public ::testing::Test {
+class GroupsEndToEndTest : public SimEngineFixture {
 protected:
-    int64_t nowMs = 0;
-    sim::VirtualLogger logger;
-    sim::SimSerialPort port{logger, [this] { return nowMs; }};
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
     Form& f = engine.form;
     Groups& groups = engine.groups;
 
     void SetUp() override {
-        clock.onPause = [this](std::chrono::milliseconds d) { nowMs += d.count(); };
         logger.memory().loadFactorySettings();
         engine.Form_Initialize();
         engine.Form_Load();
         settle();
         ASSERT_TRUE(engine.SetupLoaded);
         ASSERT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
-    }
-
-    // 10 ms steps: Timer2 every step, Timer1 every tenth.
-    void run(int64_t ms) {
-        for (int64_t t = 0; t < ms; t += 10) {
-            nowMs += 10;
-            port.pump();
-            engine.Timer2_Timer();
-            if (nowMs % 100 == 0) engine.Timer1_Timer();
-        }
-    }
-
-    // Until the transmitter has been free for half a second (chains included).
-    void settle() {
-        int idleMs = 0;
-        for (int guard = 0; guard < 6000 && idleMs < 500; ++guard) {
-            run(10);
-            idleMs = engine.xmt.busy() ? 0 : idleMs + 10;
-        }
-        ASSERT_FALSE(engine.xmt.busy());
     }
 
     void choose(int n) {
