@@ -99,6 +99,7 @@ void Groups::ModifyCurves(bool enable) {
     f.cmbCurveNum.listIndex = -1;
     f.cmbQCch.listIndex = -1;
     f.lblSetMeFirst.fore = kRed;
+    f.lblSetMeFirst.visible = true;
 }
 
 // A coefficient chain (the four orders of an equation) is under way: FetchNum counts its
@@ -170,6 +171,7 @@ void Groups::cmbCurveNum_Click() {
         f.txtEngUnits.text = "mg/l";
         f.frmCurveNum.border = kBlack;
         f.lblSetMeFirst.fore = kDarkRed;
+        f.lblSetMeFirst.visible = false;
         f.PgmDate.caption = "08/25/02";
         e_.CurveLoad = false;
         e_.FlagLoad = false;
@@ -217,6 +219,7 @@ void Groups::DoCurveNum() {
     }
     f.frmCurveNum.border = kBlack;
     f.lblSetMeFirst.fore = kDarkRed;
+    f.lblSetMeFirst.visible = false;  // said only while no group is chosen
     f.lblHitEnter3.visible = false;
     f.Command1.back = kButtonGrey;
     if (!e_.DemoMode) f.Command1.caption = kLoadingCaption;
@@ -396,6 +399,8 @@ void Groups::RebuildGainList(ComboBox& list, const std::array<int, 4>& gains) {
         list.removeItem(entry);
     }
     list.items[0].text = std::to_string(gains[0]);
+    // The list always shows the range whose coefficients are read.
+    if (list.listIndex < 0) list.listIndex = 0;
 }
 
 void Groups::cmbGain_Click() {

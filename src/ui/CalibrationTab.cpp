@@ -1,7 +1,5 @@
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 #include "engine/Engine.h"
@@ -69,12 +67,9 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     b.option(f.optSN, "optSN", page, {526, 120, 70, 22}, {&f.optDec, &f.optSN},
              [&g] { g.optSN_Click(); });
     b.label(f.lblHitEnter3, "lblHitEnter3", page, {456, 150, 180, 40})->setWordWrap(true);
-    QPushButton* collect = b.button(f.Command1, "Command1", page, {452, 196, 190, 44});
-    QFont small = collect->font();
-    small.setPointSizeF(small.pointSizeF() - 1.5);
-    collect->setFont(small);
+    b.button(f.Command1, "Command1", page, {10, 250, 436, 36});
 
-    QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 250, 420, 96});
+    QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 294, 420, 96});
     FixedCaption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
     b.comboBox(f.cmbReading, "cmbReading", samples, {12, 44, 90, 26},
                [&g] { g.cmbReading_Click(); });

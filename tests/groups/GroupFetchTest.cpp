@@ -79,6 +79,7 @@ TEST_F(GroupFetchTest, ChoosingAGroupReadsItsSixStepsAndShowsIt) {
     EXPECT_EQ(f.Command1.caption, "LOADING... PLEASE WAIT");
     EXPECT_EQ(f.frmCurveNum.border, kBlack);
     EXPECT_EQ(f.lblSetMeFirst.fore, kDarkRed);
+    EXPECT_FALSE(f.lblSetMeFirst.visible);
     EXPECT_FALSE(f.optmV.enabled);  // the unit options wait for the fetch's end
 
     std::vector<std::string> lines;

@@ -125,6 +125,7 @@ TEST_F(GroupsTest, LockingWithoutALoggerDeselectsTheGroup) {
         EXPECT_EQ(f.cmbCurveNum.listIndex, -1);
         EXPECT_EQ(f.cmbCurveNum.back, kWhite);
         EXPECT_EQ(f.lblSetMeFirst.fore, kRed);
+        EXPECT_TRUE(f.lblSetMeFirst.visible);
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(GroupTabsTest, ChoosingAGroupInTheListStartsItsFetch) {
     auto* list = find<QComboBox>("cmbCurveNum");
     ASSERT_EQ(list->count(), 16);
     list->setCurrentIndex(2);
-    emit list->activated(2);
+    Q_EMIT list->activated(2);
     EXPECT_EQ(engine.xmt.xmtString, "GED XA6FB54");
     EXPECT_EQ(find<QPushButton>("Command1")->text(), "LOADING... PLEASE WAIT");
 }
@@ -132,9 +132,9 @@ TEST_F(GroupTabsTest, EnterInTheTitleBoxSendsTheTitleLine) {
     window->render();
     auto* title = find<QLineEdit>("txtTitle");
     title->setText(QStringLiteral("Lake"));
-    emit title->textEdited(QStringLiteral("Lake"));
+    Q_EMIT title->textEdited(QStringLiteral("Lake"));
     EXPECT_FALSE(find<QLabel>("lblHitEnter3")->isHidden());
-    emit title->returnPressed();
+    Q_EMIT title->returnPressed();
     EXPECT_EQ(engine.xmt.xmtString, "STT 0      Lake            ");
 }
 
