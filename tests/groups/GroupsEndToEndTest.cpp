@@ -4,14 +4,14 @@
 #include <string>
 
 #include "link/MainTick.h"
-#include "support/SimEngineFixture.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
 
 // The program against the virtual logger on virtual time: a user edits a group on the
 // CALIBRATION and AUTO-GAIN tabs, chooses the group again and reads back what was sent.
-class GroupsEndToEndTest : public SimEngineFixture {
+class GroupsEndToEndTest : public ::testing::Test, public VirtualLoggerRig {
 protected:
     Form& f = engine.form;
     Groups& groups = engine.groups;
@@ -20,7 +20,7 @@ protected:
         logger.memory().loadFactorySettings();
         engine.Form_Initialize();
         engine.Form_Load();
-        settle();
+        ASSERT_TRUE(settle());
         ASSERT_TRUE(engine.SetupLoaded);
         ASSERT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
     }
@@ -28,28 +28,28 @@ protected:
     void choose(int n) {
         f.cmbCurveNum.listIndex = n - 1;
         groups.cmbCurveNum_Click();
-        settle();
+        ASSERT_TRUE(settle());
         ASSERT_FALSE(engine.CurveLoad);
     }
 
     void enter(TextBox& box, const std::string& text, void (Groups::*onEnter)()) {
         box.text = text;
         (groups.*onEnter)();
-        settle();
+        ASSERT_TRUE(settle());
     }
 
     void enterOrder(int order, const std::string& text) {
         TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
         boxes[order]->text = text;
         groups.txtOrder_Enter(order);
-        settle();
+        ASSERT_TRUE(settle());
         EXPECT_EQ(boxes[order]->back, kInStep) << order;
     }
 
     void switchTab(int tab) {
         f.tabControl.tab = tab;
         run(100);
-        settle();
+        ASSERT_TRUE(settle());
     }
 
     bool loggerAccepted(const std::string& line) const {
