@@ -90,9 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 engine.form.txtLogInterval.text = in.bytes(in.byte() % 10);
                 engine.setup.IntervalEntered(true);
                 break;
-            case 7:
-                engine.form.tabControl.tab = in.byte() % 4;
+            case 7: {
+                const uint8_t b = in.byte();
+                engine.form.tabControl.tab = b % 4;
+                // With the high bit the user also chooses a group, which starts its fetch.
+                if (b & 0x80) {
+                    engine.form.cmbCurveNum.listIndex = (b >> 2) % 16;
+                    engine.groups.cmbCurveNum_Click();
+                }
                 break;
+            }
             case 8:
                 port.raise(kv::SerialPort::Event::Receive);
                 break;

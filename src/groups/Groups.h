@@ -1,27 +1,135 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "form/Controls.h"
+#include "groups/GroupFetch.h"
+#include "groups/NumberText.h"
+
 namespace kv {
 
 class Engine;
 
-// Group fields on the calibration tab. Only the locking and clearing the link engine relies on
-// lives here so far; fetching and sending groups come with the group features.
+// The sixteen groups of the logger, shown one at a time: the group fetch, the coefficients of
+// the interpretation equation, title, units and sampling, and the auto-gain settings. The window
+// holds the group's fields (the Form); this object holds what the behaviour keeps beside them.
 class Groups {
 public:
     explicit Groups(Engine& engine) : e_(engine) {}
 
-    // Start-up contents of the group selector and the sampling lists.
-    void InitialiseLists();
+    // --- Selection and fetch (Groups.cpp, GroupFetch.cpp) ---
 
+    // Start-up contents of the group selector, the sampling lists and the auto-gain list.
+    void InitialiseLists();
     // Locks (false) or unlocks (true) the group fields. Locking also clears them while the
     // group's data is no longer trustworthy, and marks "no group" when no logger is attached.
     void ModifyCurves(bool enable);
-
-    // Sends the read of the current fetch step. The main tick and the watchdog call it to resume
-    // a stalled fetch; the group fetch fills it in.
+    // A group chosen in the group selector, by the user or by a program that counts as the user.
+    void cmbCurveNum_Click();
+    // Clears the group fields and reads the chosen group from step 1.
+    void DoCurveNum();
+    // Sends the read of the current fetch step (FetchNum 1 to 6).
     void FetchGroupStep();
+    // The dispatcher's group-block step for an accepted 49-character "GED XA6" reply: decode the
+    // block of the current step, then fetch the next step or finish.
+    void GroupBlockReply();
+    // Selects the quick calibration's group in the group selector, which reads it again.
+    void ReselectQuickCalibrationGroup();
+    // A gain range chosen in the gain list: the group is read again with that range.
+    void cmbGain_Click();
+    // Reads one group with all four coefficient sets (4 down to 1), as a settings save does:
+    // steps 1 and 2, then steps 3 to 6 once per set. `onBlockDecoded` sees every block;
+    // `onWalkDone` runs when the group is complete (without it the walk just ends).
+    void StartGainSetWalk(int groupIndex);
+    // The group shown: its index 0 to 15, or -1 when none is selected.
+    int SelectedGroup() const;
+    // Whether a group is selected (the group frame is not red).
+    bool GroupSelected() const;
+
+    // --- Coefficients (Coefficients.cpp) ---
+
+    // The ten digits of v for the order; beyond the encoder limit its message is shown and the
+    // result is empty.
+    std::string EncodeCoefficient(double v, int order);
+    // The value of ten stored digits as the order's box shows it, in the display form chosen.
+    std::string DecodeCoefficient(std::string_view digits, int order);
+    // Sends the SCV line for the order's box, of the selected group and gain range.
+    void SendCoefficient(int order);
+    // Enter in an order's box, and an edit of it.
+    void txtOrder_Enter(int order);
+    void txtOrder_Change(int order);
+    // The dispatcher's coefficient chain after an accepted "SCV " line: the next lower order,
+    // or the title line once order 0 is in.
+    void CoefficientAccepted();
+    // "mV", "mA", "Dec.", "S.N." chosen.
+    void optmV_Click();
+    void optmA_Click();
+    void optDec_Click();
+    void optSN_Click();
+    NumberForm DisplayForm() const;
+
+    // --- Title, units and sampling (TitleAndSampling.cpp) ---
+
+    void SendTitle();
+    void SendNOS();
+    void txtTitle_Enter();
+    void txtEngUnits_Enter();
+    void txtTitle_Change();
+    void txtEngUnits_Change();
+    void cmbReading_Click();
+    void cmbBursts_Click();
+
+    // --- Auto-gain (AutoGain.cpp) ---
+
+    void SetSensorDisplay();
+    void SendGains();
+    void cmbTGains_Click();
+    void OptionNormGain_Click();
+    void OptionRvrsGain_Click();
+    // A gain box edited: gain n (1 to 4) takes the box's value.
+    void TextG_Change(int n);
+    void btnOrbelinDefault_Click();
+    void btnHQuarnDefault_Click();
+    // Leaving the AUTO-GAIN tab with a group selected: the gain list is rebuilt from the gains,
+    // which are sent (SGV, then NOS, then the group is read again).
+    void LeaveAutoGainTab();
+    // The multiplier of gain number n (1 to 4, the gain list's item value); 0 outside.
+    int RangeGain(int gainNumber) const;
+
+    // Multipliers of gain ranges 1 to 4.
+    std::array<int16_t, 4> GainValue{};
+    // "x1, x10, x100": the gains in use, for the quick calibration's "Gain Values:" box.
+    std::string GainsSummary;
+    // "NOS ", the group digit and the sampling byte as read: the line that reproduces the
+    // group's sampling, for the settings save.
+    std::string SavedSamplingCmd;
+    // After an auto-gain change: the group is read again once the logger has its title line.
+    bool reselectAfterTitle = false;
+    // Watchdog resumptions of the current group load since it last made progress.
+    int resumeCount = 0;
+
+    // Hooks for the settings save and the command line: every decoded block (step, gain set,
+    // the block), and the end of a four-gain-set walk.
+    std::function<void(const GroupBlock&)> onBlockDecoded;
+    std::function<void()> onWalkDone;
 
 private:
+    bool AbandonRunningLoad();
+    bool ChainRunning() const;
+    void DecodeTitle(const GroupBlock& block);
+    void DecodeInformation(const GroupBlock& block);
+    void DecodeOrder(const GroupBlock& block, int order);
+    void ShowGroupLoaded();
+    void ShowCoefficient(int order, double millivolts);
+    void RewriteCoefficients(bool toMilliamp, bool formChange, NumberForm form);
+    void EntryChanged(TextBox& box);
+    int GainIndex() const;
+    static void RebuildGainList(ComboBox& list, const std::array<int, 4>& gains);
+
     Engine& e_;
 };
 

@@ -4,8 +4,7 @@
 
 namespace kv {
 
-// The group fields of the "CALIBRATION" tab that the link engine locks, clears and guards.
-// The rest of the tab comes with the group features.
+// The group fields of the "CALIBRATION" tab and the "AUTO-GAIN" tab.
 struct GroupsForm {
     Frame frmCurveNum{{}, "Group Number", kRed};  // red border: no group selected
     ComboBox cmbCurveNum;
@@ -13,10 +12,15 @@ struct GroupsForm {
 
     TextBox txtTitle{{.enabled = false}};
     TextBox txtEngUnits{{.enabled = false}};
+    Label PgmDate;  // under "Last update to this group number:"
     TextBox txtOrder3{{.enabled = false}};
     TextBox txtOrder2{{.enabled = false}};
     TextBox txtOrder1{{.enabled = false}};
     TextBox txtOrder0{{.enabled = false}};
+    Label O3Label{{}, "* mV^3"};
+    Label O2Label{{}, "* mV^2"};
+    Label O1Label{{}, "* mV"};
+    Label Label5;  // equation heading: the units and " ="
     ComboBox cmbGain{{.enabled = false}};
     ComboBox cmbReading{{.enabled = false}};
     ComboBox cmbBursts{{.enabled = false}};
@@ -24,15 +28,41 @@ struct GroupsForm {
     OptionButton optmA{{.enabled = false}, "mA", false};
     OptionButton optDec{{.enabled = false}, "Dec.", false};
     OptionButton optSN{{.enabled = false}, "S.N.", true};
+    Label lblHitEnter3{{.visible = false, .fore = kRed}, "Hit \"Enter\" key when done typing"};
+    // The assisted calibration's button; the group fetch shows on it whether a group is loading.
+    Button Command1{{.back = kCollectButton}, "Collect Data and Create New Equation"};
 
-    // Quick-calibration copies of the title and units, confirmed with the group's title line.
+    // Quick-calibration copies of the group, kept in step with it.
     TextBox TextChName;
     ComboBox ComboQCunits;
+    ComboBox cmbQCch;
+    Button CommandQC1;
+    TextBox TextQC1;  // "Gain Values:" at the first step: the gains summary
+    // Assisted calibration: the unit beside the value (the group's units) and of the reading.
+    Label Label1;
+    Label Label13{{}, "mV"};
 
     // Samples display, hidden at start-up.
     Frame fraSamples{{}, "Samples"};
     Label lblSamplesFormula{{}, " Readings/Burst * Bursts/Sample = Readings/Sample"};
     Label lblSamples;
+
+    // "AUTO-GAIN" tab.
+    ComboBox cmbTGains;  // number of gain ranges, entries "1" to "4"
+    OptionButton OptionNormGain{{}, "Normal", true};
+    OptionButton OptionRvrsGain{{}, "Reverse", false};
+    Label LabelGain1{{}, "Gain 1:"};
+    Label LabelGain2{{}, "Gain 2:"};
+    Label LabelGain3{{}, "Gain 3:"};
+    Label LabelGain4{{}, "Gain 4:"};
+    TextBox TextG1;
+    TextBox TextG2;
+    TextBox TextG3;
+    TextBox TextG4;
+    Label Label21{{.visible = false}, "Set For:"};
+    Label LabelAGMode{{.visible = false}};
+    Button btnOrbelinDefault{{}, "Orbelin-7  DEFAULT  Settings"};
+    Button btnHQuarnDefault{{.enabled = false, .visible = false}, "H-Quarn  DEFAULT  Settings"};
 
     bool operator==(const GroupsForm&) const = default;
 };

@@ -72,11 +72,18 @@ void Dispatcher::FreeTransmitter() {
 // Each row either ends the dispatch or lets the later rows run, in this order.
 void Dispatcher::StartFollowUp(const std::string& reply) {
     if (reply.starts_with("SGV ")) {
-        return;  // the sampling line (SendNOS) follows the gains once auto-gain sending exists
+        e_.groups.SendNOS();
+        return;
     }
     if (reply.starts_with("NOS ") && e_.ReselectGroupOnNOS) {
         e_.ReselectGroupOnNOS = false;
-        // Re-selecting the quick-calibration group (a new fetch) comes with the group fetch.
+        // The group is read again once its title line (below) is in: started now, the fetch
+        // would hold the transmitter and the title line would be refused as "BUSY".
+        e_.groups.reselectAfterTitle = true;
+    }
+    if (reply.starts_with("STT ") && e_.groups.reselectAfterTitle) {
+        e_.groups.reselectAfterTitle = false;
+        e_.groups.ReselectQuickCalibrationGroup();
     }
     if (reply.starts_with("SCV ") && e_.QCsendNum != 0) {
         return;  // the next quick-calibration result line (SendQCResults) comes with that feature
@@ -90,13 +97,14 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         return;
     }
     if (reply.starts_with("GED XA6") && reply.size() == kGroupReplyLength) {
-        return;  // group block decoding and the next fetch step come with the group fetch
+        e_.groups.GroupBlockReply();
+        return;
     }
     if (reply.starts_with("SCV ")) {
-        // The coefficient chain (next order, then the title) comes with coefficient sending.
+        e_.groups.CoefficientAccepted();
     }
     if (reply.starts_with("NOS ")) {
-        // The title line (SendTitle) after the sampling line comes with title sending.
+        e_.groups.SendTitle();
     }
     if (reply.starts_with("DLD ")) {
         e_.records.download.BeginDownload();

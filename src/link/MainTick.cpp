@@ -53,7 +53,7 @@ void MainTick::Form_Load() {
     select(f.cmbBLTime, kDefaultBacklightTimeEntry);
     e_.records.InitialiseLists();
     select(f.cmbCURVE, 0);
-    select(f.cmbCurveNum, 0);
+    // The group selector shows no group until one is chosen, as its red frame says.
     select(f.cmbReading, 0);
     select(f.cmbBursts, 0);
     select(f.cmbGain, 0);
@@ -79,7 +79,6 @@ void MainTick::Form_Load() {
     f.cmbBursts.visible = false;
     f.lblSamples.visible = false;
 
-    select(f.cmbCurveNum, 0);
     e_.iCurrentPort = 0;
     if (e_.startInDemoMode) {
         e_.search.EnterDemoMode();
@@ -137,11 +136,11 @@ void MainTick::GuardTabChange() {
     int& tab = f.tabControl.tab;
 
     if (e_.PreviousTab == kAutoGainTab && f.frmCurveNum.border != kRed) {
-        // Leaving AUTO-GAIN with a group selected: the auto-gain feature rebuilds the gain list
-        // from the gains, sends them and sets ReselectGroupOnNOS here.
+        e_.groups.LeaveAutoGainTab();
     }
     if (e_.PreviousTab == kAutoGainTab && e_.QCstepNum == 0) {
-        // The quick calibration returns to step 0 (QCstep, SetSensorDisplay) here once it exists.
+        // The quick calibration's step 0 (QCstep) comes with that feature.
+        e_.groups.SetSensorDisplay();
     }
     e_.PreviousTab = tab;
 
@@ -219,7 +218,11 @@ void MainTick::Watchdog() {
     if (x.ChrIndex > 0 && !x.xmtString.empty()) return;
 
     if (e_.FetchNum != 0 || e_.CurveLoad) {
-        if (x.RetryErrCtr < kSilentGroupResumes) {
+        // Counted apart from RetryErrCtr, which every accepted line clears: a logger that
+        // accepts each read but answers it with a damaged block must still end in the question.
+        int& resumes = e_.groups.resumeCount;
+        if (resumes < kSilentGroupResumes) {
+            ++resumes;
             ResumeGroupLoad();
             return;
         }
@@ -227,9 +230,11 @@ void MainTick::Watchdog() {
                                    Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning);
         if (answer == Dialogs::Answer::Retry) {
             x.RetryErrCtr = 0;
+            resumes = 0;
             ResumeGroupLoad();
             return;
         }
+        resumes = 0;
         e_.FetchNum = 0;
         e_.CurveLoad = false;
         e_.groups.ModifyCurves(true);
@@ -260,8 +265,8 @@ void MainTick::Watchdog() {
 
 void MainTick::ResumeGroupLoad() {
     if (e_.xmt.lastCommand.starts_with("SCV")) {
-        // Resending the order-3 coefficient (or the next quick-calibration result line while
-        // QCsendNum is set) comes with coefficient sending.
+        // The next quick-calibration result line (QCsendNum set) comes with that feature.
+        if (e_.QCsendNum == 0) e_.groups.SendCoefficient(3);
         return;
     }
     e_.CurveLoad = true;

@@ -3,72 +3,82 @@
 #include <QWidget>
 
 #include "engine/Engine.h"
+#include "ui/Captions.h"
 #include "ui/FormBinder.h"
 #include "ui/Tabs.h"
 
 namespace kv {
 
-namespace {
-
-// Fixed captions beside the boxes; they are not Form controls and never change.
-QLabel* caption(QWidget* parent, const QString& text, QRect at) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(at);
-    return l;
-}
-
-}  // namespace
-
-// The group's own handlers (fetch on selection, sending title, units and coefficients) come with
-// the group features; until then the user's edits are kept in the Form only.
 QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     Form& f = e.form;
+    Groups& g = e.groups;
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabCalibration"));
 
     QGroupBox* group = b.frame(f.frmCurveNum, "frmCurveNum", page, {10, 8, 200, 66});
-    b.comboBox(f.cmbCurveNum, "cmbCurveNum", group, {12, 26, 80, 26});
+    b.comboBox(f.cmbCurveNum, "cmbCurveNum", group, {12, 26, 80, 26},
+               [&g] { g.cmbCurveNum_Click(); });
     b.label(f.lblSetMeFirst, "lblSetMeFirst", group, {100, 28, 96, 22});
 
-    caption(page, QStringLiteral("Title"), {224, 16, 60, 22});
-    b.textBox(f.txtTitle, "txtTitle", page, {224, 38, 200, 26});
-    caption(page, QStringLiteral("Units"), {436, 16, 60, 22});
-    b.textBox(f.txtEngUnits, "txtEngUnits", page, {436, 38, 70, 26});
-    caption(page, QStringLiteral("Gain"), {520, 16, 60, 22});
-    b.comboBox(f.cmbGain, "cmbGain", page, {520, 38, 106, 26});
+    FixedCaption(page, QStringLiteral("Title"), {224, 8, 60, 20});
+    b.textBox(
+        f.txtTitle, "txtTitle", page, {224, 28, 200, 26}, [&g] { g.txtTitle_Change(); },
+        [&g] { g.txtTitle_Enter(); });
+    FixedCaption(page, QStringLiteral("Units"), {436, 8, 60, 20});
+    b.textBox(
+        f.txtEngUnits, "txtEngUnits", page, {436, 28, 70, 26}, [&g] { g.txtEngUnits_Change(); },
+        [&g] { g.txtEngUnits_Enter(); });
+    FixedCaption(page, QStringLiteral("Gain"), {520, 8, 60, 20});
+    b.comboBox(f.cmbGain, "cmbGain", page, {520, 28, 106, 26}, [&g] { g.cmbGain_Click(); });
+    FixedCaption(page, QStringLiteral("Last update to this group number:"), {224, 58, 220, 20});
+    b.label(f.PgmDate, "PgmDate", page, {446, 58, 80, 20});
 
-    caption(page,
-            QStringLiteral("Interpretation equation:  value = c3 v\u00B3 + c2 v\u00B2 + c1 v + c0"),
-            {10, 86, 420, 22});
+    QGroupBox* equation = new QGroupBox(QStringLiteral("Interpretation Equation"), page);
+    equation->setGeometry(10, 82, 436, 160);
+    b.label(f.Label5, "Label5", equation, {12, 20, 120, 20});
     const struct {
         TextBox& box;
         const char* name;
-        const char* label;
-    } coefficients[] = {{f.txtOrder3, "txtOrder3", "c3"},
-                        {f.txtOrder2, "txtOrder2", "c2"},
-                        {f.txtOrder1, "txtOrder1", "c1"},
-                        {f.txtOrder0, "txtOrder0", "c0"}};
-    int y = 112;
+        const char* heading;
+        Label* unit;
+        const char* unitName;
+        int order;
+    } coefficients[] = {{f.txtOrder3, "txtOrder3", "Order  3  (S Curve)", &f.O3Label, "O3Label", 3},
+                        {f.txtOrder2, "txtOrder2", "Order  2  (Curve)", &f.O2Label, "O2Label", 2},
+                        {f.txtOrder1, "txtOrder1", "Order 1  (Slope)", &f.O1Label, "O1Label", 1},
+                        {f.txtOrder0, "txtOrder0", "Order  0  (Offset)", nullptr, nullptr, 0}};
+    int y = 42;
     for (const auto& c : coefficients) {
-        caption(page, QString::fromLatin1(c.label), {10, y + 2, 28, 22});
-        b.textBox(c.box, c.name, page, {40, y, 220, 26});
-        y += 32;
+        const int order = c.order;
+        FixedCaption(equation, QString::fromLatin1(c.heading), {12, y + 2, 130, 22});
+        b.textBox(
+            c.box, c.name, equation, {144, y, 200, 26}, [&g, order] { g.txtOrder_Change(order); },
+            [&g, order] { g.txtOrder_Enter(order); });
+        if (c.unit) b.label(*c.unit, c.unitName, equation, {350, y + 2, 76, 22});
+        y += 28;
     }
 
-    b.option(f.optmV, "optmV", page, {290, 114, 70, 22}, {&f.optmV, &f.optmA});
-    b.option(f.optmA, "optmA", page, {290, 140, 70, 22}, {&f.optmV, &f.optmA});
-    b.option(f.optDec, "optDec", page, {370, 114, 70, 22}, {&f.optDec, &f.optSN});
-    b.option(f.optSN, "optSN", page, {370, 140, 70, 22}, {&f.optDec, &f.optSN});
+    b.option(f.optmV, "optmV", page, {456, 96, 60, 22}, {&f.optmV, &f.optmA},
+             [&g] { g.optmV_Click(); });
+    b.option(f.optmA, "optmA", page, {456, 120, 60, 22}, {&f.optmV, &f.optmA},
+             [&g] { g.optmA_Click(); });
+    b.option(f.optDec, "optDec", page, {526, 96, 70, 22}, {&f.optDec, &f.optSN},
+             [&g] { g.optDec_Click(); });
+    b.option(f.optSN, "optSN", page, {526, 120, 70, 22}, {&f.optDec, &f.optSN},
+             [&g] { g.optSN_Click(); });
+    b.label(f.lblHitEnter3, "lblHitEnter3", page, {456, 150, 180, 40})->setWordWrap(true);
+    b.button(f.Command1, "Command1", page, {10, 250, 436, 36});
 
-    QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 250, 420, 96});
-    caption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
-    b.comboBox(f.cmbReading, "cmbReading", samples, {12, 44, 90, 26});
-    caption(samples, QStringLiteral("Bursts/Sample"), {130, 22, 110, 22});
-    b.comboBox(f.cmbBursts, "cmbBursts", samples, {130, 44, 90, 26});
+    QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 294, 420, 96});
+    FixedCaption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
+    b.comboBox(f.cmbReading, "cmbReading", samples, {12, 44, 90, 26},
+               [&g] { g.cmbReading_Click(); });
+    FixedCaption(samples, QStringLiteral("Bursts/Sample"), {130, 22, 110, 22});
+    b.comboBox(f.cmbBursts, "cmbBursts", samples, {130, 44, 90, 26}, [&g] { g.cmbBursts_Click(); });
     b.label(f.lblSamples, "lblSamples", samples, {250, 46, 150, 22});
     b.label(f.lblSamplesFormula, "lblSamplesFormula", samples, {12, 72, 400, 20});
 
-    caption(page, QStringLiteral("Quick calibration"), {450, 250, 170, 22});
+    FixedCaption(page, QStringLiteral("Quick calibration"), {450, 250, 170, 22});
     b.textBox(f.TextChName, "TextChName", page, {450, 274, 176, 26});
     b.comboBox(f.ComboQCunits, "ComboQCunits", page, {450, 306, 100, 26});
     return page;

@@ -51,7 +51,8 @@ void renderCommon(QWidget* w, const Control& c, Paint paint, AppliedColours& app
     }
     if (back) {
         const QColor b = FormBinder::colour(*back);
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        // A disabled box keeps the style's disabled field, so that a locked field looks locked.
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
             pal.setColor(group, QPalette::Base, b);
             pal.setColor(group, QPalette::Button, b);
         }

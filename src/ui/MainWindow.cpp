@@ -63,9 +63,7 @@ void MainWindow::buildShell() {
     tabs_->addTab(buildSetupTab(e_, binder_), QString());
     tabs_->addTab(buildRecordsTab(e_, binder_), QString());
     tabs_->addTab(buildCalibrationTab(e_, binder_), QString());
-    auto* autoGain = new QWidget;
-    autoGain->setObjectName(QStringLiteral("tabAutoGain"));
-    tabs_->addTab(autoGain, QString());
+    tabs_->addTab(buildAutoGainTab(e_, binder_), QString());
     for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->setAutoFillBackground(true);
 
     // The user's choice of tab goes into the Form; the main tick decides whether it stands.

@@ -12,5 +12,6 @@ class FormBinder;
 QWidget* buildSetupTab(Engine& engine, FormBinder& binder);
 QWidget* buildRecordsTab(Engine& engine, FormBinder& binder);
 QWidget* buildCalibrationTab(Engine& engine, FormBinder& binder);
+QWidget* buildAutoGainTab(Engine& engine, FormBinder& binder);
 
 }  // namespace kv

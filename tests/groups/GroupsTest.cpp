@@ -121,9 +121,11 @@ TEST_F(GroupsTest, LockingWithoutALoggerDeselectsTheGroup) {
         EXPECT_TRUE(fieldsCleared());
         const Form& f = engine.form;
         EXPECT_EQ(f.frmCurveNum.border, kRed);
-        EXPECT_EQ(f.cmbCurveNum.listIndex, 0);
+        // The selector shows no group rather than one whose fields are empty.
+        EXPECT_EQ(f.cmbCurveNum.listIndex, -1);
         EXPECT_EQ(f.cmbCurveNum.back, kWhite);
         EXPECT_EQ(f.lblSetMeFirst.fore, kRed);
+        EXPECT_TRUE(f.lblSetMeFirst.visible);
     }
 }
 

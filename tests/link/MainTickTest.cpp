@@ -350,26 +350,34 @@ TEST_F(MainTickTest, WatchdogLeavesALineInFlightToTheTransmitter) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(MainTickTest, WatchdogResumesAStalledGroupLoadSilentlyBelowFourRetries) {
+TEST_F(MainTickTest, WatchdogResumesAStalledGroupLoadSilentlyFourTimes) {
     attached();
+    engine.groups.InitialiseLists();
+    groupSelected();
     engine.CurveLoad = true;
     engine.FetchNum = 0;
     engine.xmt.RetryErrCtr = 3;
+    engine.groups.resumeCount = 3;
     engine.xmt.lastCommand = "GED XA6FBD4";
     expireOnNextTick();
     tick1();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(engine.CurveLoad);
     EXPECT_EQ(engine.FetchNum, 1);
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 3);  // resuming does not count
+    EXPECT_EQ(engine.xmt.xmtString, "GED XA6FB54");
+    EXPECT_EQ(engine.xmt.RetryErrCtr, 3);
+    EXPECT_EQ(engine.groups.resumeCount, 4);  // the fourth resumption
     EXPECT_GE(engine.xmt.TimerCount, 20);
 }
 
 TEST_F(MainTickTest, WatchdogAsksFromFourRetriesAndRetryResumes) {
     attached();
+    engine.groups.InitialiseLists();
+    groupSelected();
     engine.FetchNum = 4;
     engine.CurveLoad = false;
     engine.xmt.RetryErrCtr = 4;
+    engine.groups.resumeCount = 4;
     engine.xmt.lastCommand = "GED XA6F150";
     dialogs.answers.push_back(Dialogs::Answer::Retry);
     expireOnNextTick();
@@ -380,6 +388,7 @@ TEST_F(MainTickTest, WatchdogAsksFromFourRetriesAndRetryResumes) {
     EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
     EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
     EXPECT_EQ(engine.xmt.RetryErrCtr, 0);
+    EXPECT_EQ(engine.groups.resumeCount, 0);
     EXPECT_TRUE(engine.CurveLoad);
     EXPECT_EQ(engine.FetchNum, 4);
 }
@@ -389,6 +398,7 @@ TEST_F(MainTickTest, WatchdogCancelAbandonsTheGroupLoadAndUnlocksTheFields) {
     engine.FetchNum = 2;
     engine.CurveLoad = true;
     engine.xmt.RetryErrCtr = 7;
+    engine.groups.resumeCount = 4;
     engine.groups.ModifyCurves(false);
     dialogs.answers.push_back(Dialogs::Answer::Cancel);
     expireOnNextTick();
@@ -407,6 +417,7 @@ TEST_F(MainTickTest, WatchdogCancelGoesOnToAPendingSetupLoad) {
     engine.FlagLoad = true;
     engine.CurveLoad = true;
     engine.xmt.RetryErrCtr = 4;
+    engine.groups.resumeCount = 4;
     dialogs.answers.push_back(Dialogs::Answer::Cancel);
     expireOnNextTick();
     tick1();
@@ -517,7 +528,7 @@ TEST_F(MainTickTest, RetryErrCtrStopsAt255) {
 TEST_F(MainTickTest, TickDoesNotRunAgainWhileOneOfItsBoxesIsOpen) {
     attached();
     engine.FetchNum = 3;
-    engine.xmt.RetryErrCtr = 4;
+    engine.groups.resumeCount = 4;
     int16_t before = -1;
     int16_t after = -1;
     dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
@@ -563,7 +574,7 @@ TEST_F(MainTickTest, LoadSetsTheDefaultChoices) {
     EXPECT_EQ(f.cmbWarmUp.listIndex, 3);
     EXPECT_EQ(f.cmbVoltage.listIndex, 5);
     EXPECT_EQ(f.cmbBLTime.listIndex, 2);
-    EXPECT_EQ(f.cmbCurveNum.listIndex, 0);
+    EXPECT_EQ(f.cmbCurveNum.listIndex, -1);  // no group until one is chosen
     EXPECT_EQ(f.cmbReading.listIndex, 0);
     EXPECT_EQ(f.cmbBursts.listIndex, 0);
     EXPECT_TRUE(f.ALLRECORDS.value);
