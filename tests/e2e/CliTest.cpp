@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Pty.h"
 #include "Run.h"
 #include "SimulatorProcess.h"
+#include "support/ScriptedLogger.h"
 
 namespace kv::test {
 namespace {
@@ -158,6 +160,45 @@ TEST_F(CliWithoutLogger, SilentLoggerIsNotFound) {
     const RunResult r = cli({"set-interval", "00:05:00", "--port", silent.device});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("Keldervox NOT FOUND"), std::string::npos) << r.err;
+}
+
+// The logger, played by the test, identifies itself, sends its setup block and then falls
+// silent: the interval line is tried four times and the command gives up as the window does.
+TEST_F(CliWithoutLogger, LoggerThatStopsAnsweringExitsThree) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // Display date and time, 5 V, interval 00:10:00, warm-up 5 s, backlight manual; checksum.
+    const std::string setupHex =
+        "000000C2000000000010000000320000"
+        "5C";
+    Child child(kCli, {"set-interval", "00:05:00", "--port", pty.slaveName()});
+    std::string line;
+    bool answering = true;
+    int silentAttempts = 0;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (silentAttempts < 4 && std::chrono::steady_clock::now() < until) {
+        for (const char c : pty.readSome(100ms)) {
+            if (!answering) {
+                if (c == '\r') ++silentAttempts;
+                continue;
+            }
+            pty.write(std::string(1, c));
+            line += c;
+            if (c != '\r' || line == "\r") continue;
+            if (line == "\rRST\r") {
+                pty.write("*\n" + IdentText(kMaker, "3.16", "S/N 2900000", "\r"));
+            } else if (line == "\rGED XA00000\r") {
+                pty.write("*\n" + setupHex + "\r");
+                answering = false;
+            }
+            line.clear();
+        }
+    }
+    const RunResult r = child.wait(kRunLimit);
+    EXPECT_EQ(silentAttempts, 4);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "Communications Error: Keldervox not Responding.\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CliWithoutLogger, OldFirmwareHasNoSetupToRead) {
