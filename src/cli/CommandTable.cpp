@@ -1,5 +1,6 @@
 #include "cli/CommandTable.h"
 
+#include <cctype>
 #include <optional>
 
 #include "cli/ExitCodes.h"
@@ -98,7 +99,10 @@ std::string ProgramHelp() {
 std::string CommandHelp(const Command& command) {
     std::string text = std::string("Usage: ") + kProgram + " " + command.name;
     if (!command.usage.empty()) text += " " + command.usage;
-    text += " [flags]\n" + command.summary + ".\n\nFlags:\n";
+    std::string sentence = command.summary;
+    if (!sentence.empty())
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    text += " [flags]\n" + sentence + ".\n\nFlags:\n";
     for (const FlagSpec& f : AllFlags(command)) {
         if (f.help.empty()) continue;  // for trials only
         std::string head = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 #include "cli/ExitCodes.h"
 #include "link/FirmwareVersion.h"
