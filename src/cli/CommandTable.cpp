@@ -140,6 +140,12 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     if (args.has("--port") && args.has("--simulate")) {
         return UsageError(err, "--port and --simulate exclude each other", command->name);
     }
+    // An empty device would quietly fall back to searching every port.
+    if (const auto device = args.value("--port");
+        device && device->find_first_not_of(" \t") == std::string::npos) {
+        return UsageError(err, "--port needs a device, for example --port /dev/ttyUSB0",
+                          command->name);
+    }
 
     JsonValue result = JsonValue::object();
     int code = kExitDone;

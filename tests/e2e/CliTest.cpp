@@ -228,6 +228,8 @@ TEST_F(CliWithoutLogger, WrongUseExitsTwo) {
         {{"format-logger"}, "keldervox-cli: unknown command format-logger\n"},
         {{"identify", "--port", "/dev/null", "--simulate"},
          "keldervox-cli: --port and --simulate exclude each other\n"},
+        {{"identify", "--port", ""},
+         "keldervox-cli: --port needs a device, for example --port /dev/ttyUSB0\n"},
         {{"set-interval"}, "keldervox-cli: set-interval: wrong number of arguments\n"},
         {{"set-interval", "00:10:00", "--simulate", "--fast"},
          "keldervox-cli: set-interval: unknown option --fast\n"},
