@@ -10,25 +10,21 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "engine/Engine.h"
+#include "front/RealClock.h"
+#include "front/SimulatedLogger.h"
 #include "qtport/QtSerialPort.h"
-#include "sim/SimDefaults.h"
-#include "sim/SimSerialPort.h"
-#include "sim/VirtualLogger.h"
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
-#include "ui/RealClock.h"
 #include "ui/RecordsViewer.h"
 
 namespace {
 
-constexpr int kSimPumpMs = 10;
 constexpr int kDefaultScreenshotDelayMs = 1500;
 
 }  // namespace
@@ -97,43 +93,28 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    std::unique_ptr<kv::sim::VirtualLogger> logger;
-    std::unique_ptr<kv::SerialPort> port;
-    kv::sim::SimSerialPort* simPort = nullptr;
+    std::unique_ptr<kv::SimulatedLogger> simulated;
+    std::unique_ptr<kv::SerialPort> realPort;
     if (parser.isSet(simulateOption)) {
         kv::sim::LoggerConfig config;
         if (parser.isSet(simFirmwareOption)) {
             config.firmware = parser.value(simFirmwareOption).toStdString();
         }
-        logger = std::make_unique<kv::sim::VirtualLogger>(config);
-        // Factory settings, sample records and the computer's time, as a new logger has.
-        kv::sim::setUpFreshLogger(*logger, sinceStart.elapsed());
-        auto sim = std::make_unique<kv::sim::SimSerialPort>(
-            *logger, [&sinceStart] { return static_cast<int64_t>(sinceStart.elapsed()); });
-        simPort = sim.get();
-        port = std::move(sim);
+        simulated = std::make_unique<kv::SimulatedLogger>(config);
     } else {
-        port = std::make_unique<kv::QtSerialPort>(parser.value(portOption));
+        realPort = std::make_unique<kv::QtSerialPort>(parser.value(portOption));
     }
+    kv::SerialPort& port = simulated ? simulated->port() : *realPort;
 
     kv::QtDialogs dialogs;
     kv::RealClock clock;
-    kv::Engine engine(*port, dialogs, clock);
+    kv::Engine engine(port, dialogs, clock);
     engine.AppFolder = QCoreApplication::applicationDirPath().toStdString();
     engine.startInDemoMode = parser.isSet(demoOption);
     engine.Form_Initialize();
 
     kv::MainWindow window(engine);
     dialogs.setParent(&window);
-
-    QTimer pump;
-    if (simPort) {
-        pump.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&pump, &QTimer::timeout, [simPort] { simPort->pump(); });
-        pump.start(kSimPumpMs);
-    }
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

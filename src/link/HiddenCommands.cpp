@@ -54,6 +54,10 @@ bool HiddenCommands::Handle(const std::string& text) {
     return true;
 }
 
+bool HiddenCommands::IsHiddenCommand(const std::string& text) {
+    return classify(text) != Word::None;
+}
+
 std::string HiddenCommands::HelpText() {
     return "HIDDEN COMMANDS:\r"
            "----------------\r"

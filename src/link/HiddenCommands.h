@@ -14,6 +14,8 @@ public:
     // True when the text was a hidden command (and has been carried out). Words are compared
     // exactly, case included: anything else is a logging interval.
     bool Handle(const std::string& text);
+    // True when Handle would take the text as a service word rather than an interval.
+    static bool IsHiddenCommand(const std::string& text);
     void btnView_Click();
 
     // Debug window helpers used by the transmitter.

@@ -174,6 +174,8 @@ void Transmitter::Evaluate() {
         // clears the counter then, so a logger that keeps sending a damaged block is not asked
         // for ever.
         if (!IsSetupFetchReply(EchoString)) RetryErrCtr = 0;
+        ++acceptedLines;
+        lastAccepted = xmtString;
         e_.dispatcher.Dispatch();
         return;
     }

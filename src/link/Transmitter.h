@@ -76,6 +76,11 @@ public:
     uint8_t RetryErrCtr = 0;
     int16_t TimerCount = 0;
 
+    // Lines the logger has accepted in this run, and the last of them: a front end that
+    // scripts the engine follows a chain by these (the window shows it by colours instead).
+    uint32_t acceptedLines = 0;
+    std::string lastAccepted;
+
 private:
     void RefuseBusy(const std::string& line);
     void Evaluate();

@@ -17,23 +17,14 @@
 namespace kv {
 
 MainWindow::MainWindow(Engine& engine, QWidget* parent)
-    : QWidget(parent), e_(engine), binder_([this](const FormBinder::Action& a) { userAction(a); }) {
+    : QWidget(parent),
+      e_(engine),
+      binder_([this](const FormBinder::Action& a) { userAction(a); }),
+      ticker_(engine, [this] { afterEvent(); }) {
     setObjectName(QStringLiteral("MainForm"));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     buildShell();
-
-    // Port events are handled by the engine; the window shows what they changed.
-    e_.port.setEventHandler([this](SerialPort::Event event) {
-        e_.MSComm1_OnComm(event);
-        afterEvent();
-    });
-
-    timer2_.setTimerType(Qt::PreciseTimer);
-    timer2_.setInterval(kTimer2IntervalMs);
-    connect(&timer2_, &QTimer::timeout, this, &MainWindow::tick2);
-    timer1_.setInterval(e_.timer1IntervalMs);
-    connect(&timer1_, &QTimer::timeout, this, &MainWindow::tick1);
 
     render();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -41,13 +32,7 @@ MainWindow::MainWindow(Engine& engine, QWidget* parent)
     }
 }
 
-MainWindow::~MainWindow() {
-    timer1_.stop();
-    timer2_.stop();
-    // The engine outlives the window; its port must not call into a window that is gone.
-    e_.port.setEventHandler(
-        [this_engine = &e_](SerialPort::Event event) { this_engine->MSComm1_OnComm(event); });
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildShell() {
     Form& f = e_.form;
@@ -102,8 +87,7 @@ void MainWindow::buildShell() {
 
 void MainWindow::start() {
     QTimer::singleShot(0, this, [this] {
-        timer2_.start();
-        timer1_.start();
+        ticker_.start();
         load();
     });
 }
@@ -121,9 +105,7 @@ void MainWindow::render() {
 void MainWindow::afterEvent(bool userActed) {
     if (closing_) return;
     if (userActed || !rendered_ || !(*rendered_ == e_.form)) render();
-    if (e_.timer1IntervalMs > 0 && timer1_.interval() != e_.timer1IntervalMs) {
-        timer1_.setInterval(e_.timer1IntervalMs);
-    }
+    ticker_.followInterval();
     if (e_.quitRequested) {
         closing_ = true;
         // Closing from inside a tick or a nested box loop: let the running handler return first.
@@ -139,17 +121,12 @@ void MainWindow::userAction(const FormBinder::Action& action) {
 
 void MainWindow::tick1() {
     if (closing_) return;
-    e_.Timer1_Timer();
-    afterEvent();
+    ticker_.tick1();
 }
 
 void MainWindow::tick2() {
     if (closing_) return;
-    // The tick of an idle transmitter changes nothing, so there is nothing to render: this keeps
-    // the program cheap while it sits connected and idle.
-    const bool idle = e_.xmt.ChrIndex <= 0;
-    e_.Timer2_Timer();
-    if (!idle) afterEvent();
+    ticker_.tick2();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -158,8 +135,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closing_ = true;
-    timer1_.stop();
-    timer2_.stop();
+    ticker_.stop();
     event->accept();
 }
 

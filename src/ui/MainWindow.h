@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "form/Form.h"
+#include "front/EngineTicker.h"
 #include "ui/FormBinder.h"
 
 class QCloseEvent;
@@ -15,13 +16,13 @@ namespace kv {
 class Engine;
 
 // The program's one window. It renders the engine's Form after every handled event (ticks, port
-// events, user actions), forwards the user's actions, and owns the two tick timers.
+// events, user actions), forwards the user's actions, and owns the engine's clockwork.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 658;
     static constexpr int kHeight = 532;
-    static constexpr int kTimer2IntervalMs = 10;
+    static constexpr int kTimer2IntervalMs = EngineTicker::kTimer2IntervalMs;
 
     // The engine's Form_Initialize has run before; start() runs Form_Load.
     explicit MainWindow(Engine& engine, QWidget* parent = nullptr);
@@ -44,8 +45,8 @@ public:
     void tick1();
     void tick2();
 
-    QTimer& timer1() { return timer1_; }
-    QTimer& timer2() { return timer2_; }
+    QTimer& timer1() { return ticker_.timer1(); }
+    QTimer& timer2() { return ticker_.timer2(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -56,8 +57,7 @@ private:
     Engine& e_;
     FormBinder binder_;
     QTabWidget* tabs_ = nullptr;
-    QTimer timer1_;
-    QTimer timer2_;
+    EngineTicker ticker_;
     bool closing_ = false;
     // The Form as last drawn; ticks and port events that change nothing draw nothing.
     std::optional<Form> rendered_;

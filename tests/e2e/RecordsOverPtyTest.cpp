@@ -18,7 +18,7 @@
 #include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
-#include "ui/RealClock.h"
+#include "front/RealClock.h"
 
 namespace kv::test {
 namespace {

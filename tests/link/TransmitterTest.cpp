@@ -181,9 +181,13 @@ TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
         std::string raw = c.raw;
         logger.echo = false;
         logger.afterLine = [raw](const std::string& line) { return line.empty() ? "" : raw; };
+        const uint32_t acceptedBefore = xmt.acceptedLines;
         xmt.SendCommand(c.line);
         ticksUntilEvaluation();
+        // Front ends that script the engine follow chains by the count of accepted lines.
+        EXPECT_EQ(xmt.acceptedLines, acceptedBefore + (c.accepted ? 1 : 0)) << c.raw;
         if (c.accepted) {
+            EXPECT_EQ(xmt.lastAccepted, c.line) << c.raw;
             EXPECT_TRUE(xmt.xmtString.empty()) << c.raw;  // freed by the dispatcher
             EXPECT_EQ(xmt.RetryErrCtr, 0) << c.raw;
             EXPECT_EQ(xmt.CommErrCtr, 0) << c.raw;

@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "QtApp.h"
+#include "front/RealClock.h"
 #include "ui/QtDialogs.h"
-#include "ui/RealClock.h"
 
 namespace kv::test {
 namespace {

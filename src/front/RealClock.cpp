@@ -1,4 +1,4 @@
-#include "ui/RealClock.h"
+#include "front/RealClock.h"
 
 #include <ctime>
 #include <thread>

@@ -1,0 +1,85 @@
+#include "cli/Arguments.h"
+
+#include <cctype>
+
+namespace kv::cli {
+
+namespace {
+
+const FlagSpec* findFlag(const std::vector<FlagSpec>& flags, std::string_view name) {
+    for (const FlagSpec& f : flags) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> Arguments::value(const std::string& flag) const {
+    const auto it = values.find(flag);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+bool IsNegativeNumber(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    size_t i = 1;
+    bool digits = false;
+    while (i < arg.size() && std::isdigit(static_cast<unsigned char>(arg[i]))) {
+        ++i;
+        digits = true;
+    }
+    if (i < arg.size() && arg[i] == '.') {
+        ++i;
+        while (i < arg.size() && std::isdigit(static_cast<unsigned char>(arg[i]))) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) return false;
+    if (i < arg.size() && (arg[i] == 'e' || arg[i] == 'E')) {
+        ++i;
+        if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) ++i;
+        const size_t expStart = i;
+        while (i < arg.size() && std::isdigit(static_cast<unsigned char>(arg[i]))) ++i;
+        if (i == expStart) return false;
+    }
+    return i == arg.size();
+}
+
+std::variant<Arguments, std::string> ParseArguments(const std::vector<std::string>& words,
+                                                    const std::vector<FlagSpec>& flags) {
+    Arguments args;
+    bool flagsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (flagsEnded || word.size() < 2 || word[0] != '-' || IsNegativeNumber(word)) {
+            args.positionals.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            flagsEnded = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const FlagSpec* flag = findFlag(flags, name);
+        if (flag == nullptr) return "unknown option " + name;
+        if (args.has(name)) return name + " given twice";
+        if (flag->valueName.empty()) {
+            if (equals != std::string::npos) return name + " takes no value";
+            args.switches.insert(name);
+            continue;
+        }
+        if (equals != std::string::npos) {
+            args.values[name] = word.substr(equals + 1);
+        } else if (i + 1 < words.size()) {
+            args.values[name] = words[++i];
+        } else {
+            return name + " needs " + flag->valueName;
+        }
+    }
+    return args;
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,174 @@
+#include "cli/CommandTable.h"
+
+#include <cctype>
+#include <optional>
+
+#include "cli/ExitCodes.h"
+#include "cli/Session.h"
+#include "cli/SetupOptionCommands.h"
+
+namespace kv::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const FlagSpec kHelpFlag{"--help", "", "this command's flags"};
+const FlagSpec kJsonFlag{"--json", "", "print the result as one JSON object"};
+const FlagSpec kYesFlag{"--yes", "", "answer Yes to the questions the window would ask"};
+// For trials without hardware: the virtual logger's firmware version (e.g. 3.05).
+const FlagSpec kSimFirmwareFlag{"--simulate-firmware", "VERSION", ""};
+
+constexpr const char* kProgram = "keldervox-cli";
+
+std::vector<FlagSpec> AllFlags(const Command& command) {
+    std::vector<FlagSpec> flags = command.flags;
+    if (command.asksQuestions) flags.push_back(kYesFlag);
+    if (command.needsLogger) {
+        const auto& common = LoggerFlags();
+        flags.insert(flags.end(), common.begin(), common.end());
+        flags.push_back(kSimFirmwareFlag);
+    }
+    flags.push_back(kJsonFlag);
+    flags.push_back(kHelpFlag);
+    return flags;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : Commands()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+int UsageError(std::ostream& err, const std::string& text, const std::string& command = {}) {
+    err << kProgram << ": " << text << "\n";
+    err << "Try '" << kProgram << (command.empty() ? "" : " " + command) << " --help'."
+        << std::endl;
+    return kExitUsage;
+}
+
+}  // namespace
+
+const std::vector<FlagSpec>& LoggerFlags() {
+    static const std::vector<FlagSpec> flags{
+        {"--port", "DEVICE", "the logger's serial device or pseudo-terminal (the only port tried)"},
+        {"--simulate", "", "talk to the built-in virtual logger"},
+    };
+    return flags;
+}
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> table{
+        {.name = "identify", .summary = "find and identify the logger", .run = RunIdentify},
+        {.name = "get-setup", .summary = "read the logger's setup options", .run = RunGetSetup},
+        {.name = "set-clock",
+         .usage = "[--time HH:MM:SS] [--date MM/DD/YY]",
+         .summary = "set the logger's clock: the computer's clock, or the given time and date",
+         .flags = {{"--time", "HH:MM:SS", "the time, 24-hour (\"Manual Entry\")"},
+                   {"--date", "MM/DD/YY", "the date (\"Manual Entry\")"}},
+         .run = RunSetClock},
+        {.name = "set-interval",
+         .usage = "HH:MM:SS",
+         .summary = "set the logging interval, 00:00:01 to 99:59:59",
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .run = RunSetInterval},
+    };
+    return table;
+}
+
+std::string ProgramHelp() {
+    std::string text = std::string("Usage: ") + kProgram +
+                       " COMMAND [ARGUMENTS] [--port DEVICE | --simulate] [--json]\n"
+                       "Drives a Keldervox logger as the window does, from scripts.\n\nCommands:\n";
+    for (const Command& c : Commands()) {
+        std::string head = "  " + c.name;
+        if (head.size() < 18) head.resize(18, ' ');
+        text += head + c.summary + "\n";
+    }
+    text += "\n'" + std::string(kProgram) +
+            " COMMAND --help' lists a command's flags.\n"
+            "Without --port or --simulate the serial ports are searched as the window does.\n"
+            "Messages the window would show go to standard error as \"Title: text\".\n\n"
+            "Exit codes: 0 done; 2 wrong use or refused entry; 3 logger not found, not "
+            "responding, or gave up;\n4 file error; 5 a question was not answered.\n";
+    return text;
+}
+
+std::string CommandHelp(const Command& command) {
+    std::string text = std::string("Usage: ") + kProgram + " " + command.name;
+    if (!command.usage.empty()) text += " " + command.usage;
+    std::string sentence = command.summary;
+    if (!sentence.empty())
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    text += " [flags]\n" + sentence + ".\n\nFlags:\n";
+    for (const FlagSpec& f : AllFlags(command)) {
+        if (f.help.empty()) continue;  // for trials only
+        std::string head = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
+        if (head.size() < 22) head.resize(22, ' ');
+        text += head + " " + f.help + "\n";
+    }
+    return text;
+}
+
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    if (words.empty()) {
+        err << ProgramHelp();
+        return kExitUsage;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        out << ProgramHelp();
+        return kExitDone;
+    }
+    const Command* command = FindCommand(words[0]);
+    if (command == nullptr) return UsageError(err, "unknown command " + words[0]);
+
+    const auto parsed = ParseArguments({words.begin() + 1, words.end()}, AllFlags(*command));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        return UsageError(err, command->name + ": " + *error, command->name);
+    }
+    const Arguments& args = std::get<Arguments>(parsed);
+    if (args.has("--help")) {
+        out << CommandHelp(*command);
+        return kExitDone;
+    }
+    const size_t n = args.positionals.size();
+    if (n < command->minPositionals || n > command->maxPositionals) {
+        return UsageError(err, command->name + ": wrong number of arguments", command->name);
+    }
+    if (args.has("--port") && args.has("--simulate")) {
+        return UsageError(err, "--port and --simulate exclude each other", command->name);
+    }
+    // An empty device would quietly fall back to searching every port.
+    if (const auto device = args.value("--port");
+        device && device->find_first_not_of(" \t") == std::string::npos) {
+        return UsageError(err, "--port needs a device, for example --port /dev/ttyUSB0",
+                          command->name);
+    }
+
+    JsonValue result = JsonValue::object();
+    int code = kExitDone;
+    if (command->needsLogger) {
+        SessionOptions options;
+        options.device = args.value("--port").value_or("");
+        options.simulate = args.has("--simulate");
+        options.simulateFirmware = args.value("--simulate-firmware").value_or("");
+        options.answerYes = args.has("--yes");
+        options.timeLimit = command->timeLimit;
+        Session session(options, err);
+        code = session.connect();
+        if (code == kExitDone) {
+            CommandContext context{&session, args, result, err};
+            code = command->run(context);
+        }
+    } else {
+        CommandContext context{nullptr, args, result, err};
+        code = command->run(context);
+    }
+    if (code != kExitDone) return code;
+    out << (args.has("--json") ? result.dump() + "\n" : result.text()) << std::flush;
+    return kExitDone;
+}
+
+}  // namespace kv::cli

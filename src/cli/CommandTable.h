@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Json.h"
+
+namespace kv::cli {
+
+class Session;
+
+// What a command's run gets: the session (connected to the logger when the command needs
+// one), its arguments, and the result object it fills for stdout.
+struct CommandContext {
+    Session* session = nullptr;  // null for commands that need no logger
+    const Arguments& args;
+    JsonValue& result;
+    std::ostream& err;
+};
+
+// One entry per command. A feature adds its command by adding one entry to the table
+// (CommandTable.cpp) and its run function in a file of its own.
+struct Command {
+    std::string name;
+    std::string usage;    // what follows the name: "HH:MM:SS", "[--time HH:MM:SS --date MM/DD/YY]"
+    std::string summary;  // one line for the command list
+    std::vector<FlagSpec> flags;  // its own flags; the common ones are added to every command
+    size_t minPositionals = 0;
+    size_t maxPositionals = 0;
+    bool needsLogger = true;
+    bool asksQuestions = false;  // takes --yes
+    // How long the whole command may take before the logger counts as not responding.
+    std::chrono::seconds timeLimit{30};
+    // Returns the exit code; fills `result` when it succeeds.
+    std::function<int(CommandContext&)> run;
+};
+
+const std::vector<Command>& Commands();
+
+// The flags every command takes that need a logger.
+const std::vector<FlagSpec>& LoggerFlags();
+
+std::string ProgramHelp();
+std::string CommandHelp(const Command& command);
+
+// The whole program: argv without the program name, the output streams. Needs a
+// QCoreApplication. Returns the exit code.
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+
+}  // namespace kv::cli

@@ -1,0 +1,50 @@
+#include "cli/Progress.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kv::cli {
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+}  // namespace
+
+void Progress::update(long long done, long long total) {
+    if (total <= 0) return;
+    const int percent = static_cast<int>(std::clamp(done * 100 / total, 0LL, 100LL));
+    if (percent == shown_) return;
+    shown_ = percent;
+    if (!terminal_) {
+        err_ << label_ << ": " << percent << "%" << std::endl;
+        return;
+    }
+    const int filled = percent * kBarWidth / 100;
+    err_ << '\r' << label_ << " [" << std::string(static_cast<size_t>(filled), '#')
+         << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] " << percent << "%"
+         << std::flush;
+    open_ = true;
+}
+
+void Progress::finish() {
+    if (!open_) return;
+    err_ << std::endl;
+    open_ = false;
+}
+
+bool Progress::StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace kv::cli {
+
+// Progress of a long operation on the error stream: a bar redrawn in place on a terminal,
+// otherwise one "label: N%" line each time the whole percentage changes (a log stays short).
+class Progress {
+public:
+    Progress(std::ostream& err, bool terminal, std::string label)
+        : err_(err), terminal_(terminal), label_(std::move(label)) {}
+    ~Progress() { finish(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // `done` of `total` (total 0 counts as nothing to do yet).
+    void update(long long done, long long total);
+    // Ends the bar's line on a terminal; nothing otherwise. Called by the destructor.
+    void finish();
+
+    // True when the error stream of this process is a terminal.
+    static bool StderrIsTerminal();
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    std::string label_;
+    int shown_ = -1;
+    bool open_ = false;
+};
+
+}  // namespace kv::cli

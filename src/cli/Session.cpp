@@ -1,0 +1,134 @@
+#include "cli/Session.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <optional>
+
+#include "cli/ExitCodes.h"
+#include "link/FirmwareVersion.h"
+#include "qtport/QtSerialPort.h"
+
+namespace kv::cli {
+
+namespace {
+
+// The event loop also wakes up this often while nothing happens, to look at the time limit.
+constexpr int kLimitCheckMs = 100;
+
+}  // namespace
+
+Session::Session(const SessionOptions& options, std::ostream& err)
+    : err_(err),
+      timeLimit_(options.timeLimit),
+      deadline_(std::chrono::steady_clock::now() + options.timeLimit),
+      dialogs_(err, options.answerYes) {
+    SerialPort* port = nullptr;
+    if (options.simulate) {
+        sim::LoggerConfig config;
+        if (!options.simulateFirmware.empty()) config.firmware = options.simulateFirmware;
+        simulated_ = std::make_unique<SimulatedLogger>(config);
+        port = &simulated_->port();
+    } else {
+        realPort_ = std::make_unique<QtSerialPort>(QString::fromStdString(options.device));
+        port = realPort_.get();
+    }
+    engine_ = std::make_unique<Engine>(*port, dialogs_, clock_);
+    engine_->Form_Initialize();
+    ticker_ = std::make_unique<EngineTicker>(*engine_, [this] { afterEvent(); });
+}
+
+Session::~Session() {
+    ticker_.reset();
+    // Leave the line as the window leaves it when it closes: whatever was in flight stops here.
+    if (engine_->port.isOpen()) engine_->port.close();
+}
+
+bool Session::idle() const {
+    return !engine_->xmt.busy() && engine_->xmt.ChrIndex == 0;
+}
+
+void Session::afterEvent() {
+    const Transmitter& x = engine_->xmt;
+    if (x.acceptedLines != seenAccepted_) {
+        seenAccepted_ = x.acceptedLines;
+        accepted_.push_back(x.lastAccepted);
+    }
+    // The window shows its upgrade notice on a panel; here it is written out once.
+    const Form& f = engine_->form;
+    if (f.frmUpgrade.visible && !noticeShown_) {
+        noticeShown_ = true;
+        err_ << HeadlessDialogs::Line(f.lblUpgrade.caption, f.frmUpgrade.caption) << std::endl;
+    }
+    if (watch_) watch_();
+}
+
+std::vector<std::string> Session::acceptedSince(size_t mark) const {
+    if (mark >= accepted_.size()) return {};
+    return {accepted_.begin() + static_cast<std::ptrdiff_t>(mark), accepted_.end()};
+}
+
+int Session::act(const std::function<void()>& action) {
+    action();
+    afterEvent();
+    return dialogs_.failure();
+}
+
+int Session::runUntil(const std::function<bool()>& done) {
+    auto outcome = [&]() -> std::optional<int> {
+        if (dialogs_.failure() != 0) return dialogs_.failure();
+        // The not-found prompt was answered Cancel: the window would close here.
+        if (engine_->quitRequested) return kExitNoLogger;
+        if (done()) return kExitDone;
+        return std::nullopt;
+    };
+    if (const auto now = outcome()) return *now;
+
+    QEventLoop loop;
+    int code = kExitDone;
+    watch_ = [&] {
+        if (const auto result = outcome()) {
+            code = *result;
+            loop.exit();
+        }
+    };
+    QTimer limitCheck;
+    QObject::connect(&limitCheck, &QTimer::timeout, [&] {
+        if (std::chrono::steady_clock::now() < deadline_) return;
+        err_ << "keldervox-cli: not done within "
+             << std::chrono::duration_cast<std::chrono::seconds>(timeLimit_).count() << " s"
+             << std::endl;
+        code = kExitNoLogger;
+        loop.exit();
+    });
+    limitCheck.start(kLimitCheckMs);
+    loop.exec();
+    watch_ = nullptr;
+    return code;
+}
+
+int Session::connect() {
+    Engine& e = *engine_;
+    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+    ticker_->start();
+    if (const int code = act([&e] { e.Form_Load(); })) return code;
+    return runUntil([this, &e] {
+        const bool identified = e.PortFound && !e.SNstring.empty();
+        const bool settingsRead = !HasSetupBlock(e.FirmwareVersion) || e.SetupLoaded;
+        return identified && settingsRead && idle();
+    });
+}
+
+int Session::send(const std::function<void()>& action, std::vector<std::string>& sent) {
+    const size_t mark = acceptedCount();
+    if (const int code = act(action)) return code;
+    if (idle()) {
+        // A refusal always comes with its box; this only says what it meant.
+        err_ << "keldervox-cli: nothing was sent" << std::endl;
+        return kExitUsage;
+    }
+    const int code = runUntil([this] { return idle(); });
+    sent = acceptedSince(mark);
+    return code;
+}
+
+}  // namespace kv::cli

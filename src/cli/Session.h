@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/HeadlessDialogs.h"
+#include "engine/Engine.h"
+#include "front/EngineTicker.h"
+#include "front/RealClock.h"
+#include "front/SimulatedLogger.h"
+
+namespace kv::cli {
+
+struct SessionOptions {
+    std::string device;     // --port; empty: the machine's ports, searched as the window does
+    bool simulate = false;  // --simulate
+    std::string simulateFirmware;  // the virtual logger's firmware version, for trials
+    bool answerYes = false;        // --yes
+    // The whole command's time; when it has passed the logger counts as not responding.
+    std::chrono::milliseconds timeLimit{30000};
+};
+
+// One engine driven as the window drives it, by a user who is a script: the same ticks on the
+// same timers in the event loop, the same handlers, message boxes on the error stream. Needs a
+// QCoreApplication.
+class Session {
+public:
+    Session(const SessionOptions& options, std::ostream& err);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Engine& engine() { return *engine_; }
+    HeadlessDialogs& dialogs() { return dialogs_; }
+    std::ostream& err() { return err_; }
+
+    // Starts the engine as the window starts, and waits until the logger has identified itself
+    // and, where it has one, its setup block has been read. 0, or the exit code.
+    int connect();
+
+    // Runs the event loop until `done` holds after an event: 0. A box that calls for an exit
+    // code, the end of the search without a logger, or the time limit passing end it early
+    // with their exit code.
+    int runUntil(const std::function<bool()>& done);
+
+    // One user action on the engine between events, as the window runs a click or a key:
+    // 0, or the exit code a box it showed calls for.
+    int act(const std::function<void()>& action);
+
+    // A user action that offers a line (a key, a button), then the wait until the line and the
+    // lines the logger chains to it are done. `sent` gets the lines the logger accepted
+    // meanwhile. An action that offers nothing was refused (its box says why): exit code 2.
+    int send(const std::function<void()>& action, std::vector<std::string>& sent);
+
+    // Lines the logger has accepted, in order; `acceptedSince(mark)` those after a mark taken
+    // with `acceptedCount()`.
+    size_t acceptedCount() const { return accepted_.size(); }
+    std::vector<std::string> acceptedSince(size_t mark) const;
+
+    // No line in flight.
+    bool idle() const;
+
+private:
+    void afterEvent();
+
+    std::ostream& err_;
+    std::chrono::milliseconds timeLimit_;
+    std::chrono::steady_clock::time_point deadline_;
+    HeadlessDialogs dialogs_;
+    RealClock clock_;
+    std::unique_ptr<SimulatedLogger> simulated_;
+    std::unique_ptr<SerialPort> realPort_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<EngineTicker> ticker_;
+    std::function<void()> watch_;
+    uint32_t seenAccepted_ = 0;
+    std::vector<std::string> accepted_;
+    bool noticeShown_ = false;
+};
+
+}  // namespace kv::cli

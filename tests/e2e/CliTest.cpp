@@ -1,0 +1,268 @@
+// keldervox-cli run as a script runs it: against keldervox-sim on a pseudo-terminal, and against
+// its own built-in virtual logger. What is checked is what a script sees: the exit code, the
+// result on standard output, and the window's messages on standard error.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Pty.h"
+#include "Run.h"
+#include "SimulatorProcess.h"
+#include "support/ScriptedLogger.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kCli = std::string(KV_BINDIR) + "/keldervox-cli";
+constexpr auto kRunLimit = 60s;
+
+// The factory settings of the virtual logger, as the setup tab shows them.
+constexpr const char* kFactorySetup =
+    R"({"voltage": "5 Volts", "warmup": "5 Seconds", "backlight": "Auto Shut-Off", )"
+    R"("backlight_time": "10 Seconds", "backlight_power": "High", "interval": "00:10:00", )"
+    R"("display": "Title", "lines": ["SOV C2", "WRM 050", "BLT 010", "TBW 00:10:00", "RST T"]})"
+    "\n";
+
+bool cliBuilt() {
+    struct stat st {};
+    return ::stat(kCli.c_str(), &st) == 0;
+}
+
+RunResult cli(std::vector<std::string> args) {
+    return Run(kCli, args, kRunLimit);
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The same commands on a pseudo-terminal served by keldervox-sim, and on the built-in logger.
+class CliOnLogger : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
+        if (!GetParam()) return;
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
+        simulator.emplace(std::vector<std::string>{});
+        ASSERT_TRUE(simulator->device.starts_with("/dev/")) << "device line: " << simulator->device;
+    }
+    // The flags that pick the logger of this run.
+    std::vector<std::string> on(const std::vector<std::string>& args) const {
+        if (simulator) return with(args, {"--port", simulator->device});
+        return with(args, {"--simulate"});
+    }
+
+    std::optional<SimulatorProcess> simulator;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loggers, CliOnLogger, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OverPty" : "Simulated"; });
+
+TEST_P(CliOnLogger, IdentifyGivesTheLabelAndTheFirmware) {
+    const RunResult r = cli(on({"identify", "--json"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"label": "Keldervox:  S/N 2900000  Ver. 3.16", "firmware": "3.16"})"
+                     "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_P(CliOnLogger, GetSetupGivesTheShownChoicesAndTheRememberedLines) {
+    const RunResult r = cli(on({"get-setup", "--json"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kFactorySetup);
+}
+
+TEST_P(CliOnLogger, SetIntervalIsSentAndReadBack) {
+    const RunResult set = cli(on({"set-interval", "01:02:03", "--json"}));
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.out, "{\"sent\": \"TBW 01:02:03\"}\n");
+    if (!simulator) return;  // the built-in logger lives as long as one command
+    const RunResult get = cli(on({"get-setup", "--json"}));
+    EXPECT_NE(get.out.find(R"("interval": "01:02:03")"), std::string::npos) << get.out;
+    EXPECT_NE(get.out.find(R"("TBW 01:02:03")"), std::string::npos) << get.out;
+}
+
+TEST_P(CliOnLogger, SetClockSendsTheTimeThenTheDate) {
+    const RunResult manual =
+        cli(on({"set-clock", "--time", "12.30.45", "--date", "05.21.03", "--json"}));
+    EXPECT_EQ(manual.exitCode, 0) << manual.err;
+    EXPECT_EQ(manual.out, "{\"sent\": [\"STM 12:30:45\", \"SDT 05.21.03\"]}\n");
+
+    // The computer's clock, as "PC Time" sends it.
+    const RunResult pc = cli(on({"set-clock", "--json"}));
+    EXPECT_EQ(pc.exitCode, 0) << pc.err;
+    const std::regex pcLines(R"(\{"sent": \["STM \d\d:\d\d:\d\d", "SDT \d\d/\d\d/\d\d"\]\}\n)");
+    EXPECT_TRUE(std::regex_match(pc.out, pcLines)) << pc.out;
+}
+
+struct RefusedEntry {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST_P(CliOnLogger, RefusedEntriesExitTwoWithTheWindowsMessage) {
+    const std::vector<RefusedEntry> cases{
+        {{"set-interval", "00:00:00"},
+         "Entry Error: Illegal Format: The minimum time allowed is one second\n"},
+        {{"set-interval", "1:00:00"},
+         "Entry Error: Illegal format: Numeric values for HH:MM:SS is expected\n"},
+        {{"set-clock", "--date", "02/29/01"},
+         "Entry Error: Illegal Format: No such day in that month\n"},
+        // A value that begins with a minus is the flag's value, refused by the entry rules.
+        {{"set-clock", "--time", "-1:00:00", "--date", "01/01/24"},
+         "Entry Error: Illegal Format: No '-' characters allowed; Only positive values for "
+         "HH:MM:SS\n"},
+    };
+    for (const RefusedEntry& c : cases) {
+        const RunResult r = cli(on(with(c.args, {"--json"})));
+        EXPECT_EQ(r.exitCode, 2) << c.args[1];
+        EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
+        EXPECT_EQ(r.out, "") << c.args[1];
+    }
+}
+
+TEST_P(CliOnLogger, PlainOutputIsOneLinePerField) {
+    const RunResult r = cli(on({"identify"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "label: Keldervox:  S/N 2900000  Ver. 3.16\nfirmware: 3.16\n");
+}
+
+class CliWithoutLogger : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
+    }
+};
+
+TEST_F(CliWithoutLogger, MissingDeviceIsNotFound) {
+    const RunResult r = cli({"identify", "--port", "/dev/keldervox-test-absent", "--json"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(
+        r.err.starts_with("COMMUNICATIONS ERROR: Keldervox NOT FOUND\nPlease be sure a "
+                          "Keldervox is attached to a serial port and is powered up.\n"))
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliWithoutLogger, SilentLoggerIsNotFound) {
+    if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
+    SimulatorProcess silent({"--silent"});
+    ASSERT_TRUE(silent.device.starts_with("/dev/")) << silent.device;
+    const RunResult r = cli({"set-interval", "00:05:00", "--port", silent.device});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("Keldervox NOT FOUND"), std::string::npos) << r.err;
+}
+
+// The logger, played by the test, identifies itself, sends its setup block and then falls
+// silent: the interval line is tried four times and the command gives up as the window does.
+TEST_F(CliWithoutLogger, LoggerThatStopsAnsweringExitsThree) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // Display date and time, 5 V, interval 00:10:00, warm-up 5 s, backlight manual; checksum.
+    const std::string setupHex =
+        "000000C2000000000010000000320000"
+        "5C";
+    Child child(kCli, {"set-interval", "00:05:00", "--port", pty.slaveName()});
+    std::string line;
+    bool answering = true;
+    int silentAttempts = 0;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (silentAttempts < 4 && std::chrono::steady_clock::now() < until) {
+        for (const char c : pty.readSome(100ms)) {
+            if (!answering) {
+                if (c == '\r') ++silentAttempts;
+                continue;
+            }
+            pty.write(std::string(1, c));
+            line += c;
+            if (c != '\r' || line == "\r") continue;
+            if (line == "\rRST\r") {
+                pty.write("*\n" + IdentText(kMaker, "3.16", "S/N 2900000", "\r"));
+            } else if (line == "\rGED XA00000\r") {
+                pty.write("*\n" + setupHex + "\r");
+                answering = false;
+            }
+            line.clear();
+        }
+    }
+    const RunResult r = child.wait(kRunLimit);
+    EXPECT_EQ(silentAttempts, 4);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "Communications Error: Keldervox not Responding.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliWithoutLogger, OldFirmwareHasNoSetupToRead) {
+    const RunResult r = cli({"get-setup", "--simulate", "--simulate-firmware", "1.05"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("Upgrade Warning!: Can't retrieve data.\nThe Keldervox's OS should be "
+                         "updated.\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(CliWithoutLogger, UpgradeNoticeIsWrittenOut) {
+    const RunResult r = cli({"identify", "--simulate", "--simulate-firmware", "3.05", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("firmware": "3.05")"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.starts_with("Upgrade Notice: \nFor the latest Keldervox updates")) << r.err;
+}
+
+struct WrongUse {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST_F(CliWithoutLogger, WrongUseExitsTwo) {
+    const std::vector<WrongUse> cases{
+        {{}, "Usage: keldervox-cli COMMAND"},
+        {{"format-logger"}, "keldervox-cli: unknown command format-logger\n"},
+        {{"identify", "--port", "/dev/null", "--simulate"},
+         "keldervox-cli: --port and --simulate exclude each other\n"},
+        {{"identify", "--port", ""},
+         "keldervox-cli: --port needs a device, for example --port /dev/ttyUSB0\n"},
+        {{"set-interval"}, "keldervox-cli: set-interval: wrong number of arguments\n"},
+        {{"set-interval", "00:10:00", "--simulate", "--fast"},
+         "keldervox-cli: set-interval: unknown option --fast\n"},
+        {{"set-clock", "--simulate", "--time"},
+         "keldervox-cli: set-clock: --time needs HH:MM:SS\n"},
+        {{"set-interval", "DebugOn", "--simulate"},
+         "keldervox-cli: set-interval: DebugOn is not an interval\n"},
+    };
+    for (const WrongUse& c : cases) {
+        const RunResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliWithoutLogger, HelpListsEveryCommandAndEachCommandsFlags) {
+    const RunResult all = cli({"--help"});
+    EXPECT_EQ(all.exitCode, 0);
+    for (const char* command : {"identify", "get-setup", "set-clock", "set-interval"}) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        const RunResult one = cli({command, "--help"});
+        EXPECT_EQ(one.exitCode, 0) << command;
+        EXPECT_TRUE(one.out.starts_with(std::string("Usage: keldervox-cli ") + command)) << one.out;
+        for (const char* flag : {"--port DEVICE", "--simulate", "--json", "--help"}) {
+            EXPECT_NE(one.out.find(std::string("\n  ") + flag), std::string::npos)
+                << command << " " << flag;
+        }
+    }
+    const RunResult clock = cli({"set-clock", "--help"});
+    EXPECT_NE(clock.out.find("\n  --time HH:MM:SS"), std::string::npos) << clock.out;
+    EXPECT_NE(clock.out.find("\n  --date MM/DD/YY"), std::string::npos) << clock.out;
+}
+
+}  // namespace
+}  // namespace kv::test
