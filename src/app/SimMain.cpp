@@ -3,8 +3,8 @@
 // Prints the device path as its first line, then serves the logger until SIGTERM or
 // SIGINT, or until its standard input (when that is a pipe or a terminal) ends. SIGUSR1
 // starts the serial download loader as the logger's button sequence would. Lines typed on
-// standard input: "loader", "reset", "off", "on", "solution X", "records N", "status",
-// "quit".
+// standard input: "loader", "reset", "off", "on", "solution X", "records N", "nak N",
+// "silence N", "status", "quit".
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +53,7 @@ Serves a virtual Keldervox logger on a pseudo-terminal; prints the device path f
   --silent              send nothing at all
   --short-replies       cut every reply after the echo to half its length
   --nak N               the loader refuses its next N packets with NAK
+  --loader-silence N    the loader's next N answers (ACK or NAK) are lost
   --record-period MS    time between record lines of a download (default 125)
   --seed N              seed of the fault generator (default 1)
   --memory FILE         load the logger's memory (64 KiB) from FILE when it exists,
@@ -61,7 +62,7 @@ Serves a virtual Keldervox logger on a pseudo-terminal; prints the device path f
   --help                this text
 
 Standard input (when a pipe or terminal): loader, reset, off, on, solution X, records N,
-status, quit. Its end stops the server like SIGTERM.
+nak N, silence N, status, quit. Its end stops the server like SIGTERM.
 )";
 
 struct Options {
@@ -70,6 +71,7 @@ struct Options {
     bool loader = false;
     bool blank = false;
     int naks = 0;
+    int loaderSilence = 0;
     std::string memoryFile;
 };
 
@@ -119,6 +121,8 @@ std::optional<Options> parse(int argc, char** argv) {
                     o.config.seed = static_cast<uint32_t>(std::stoul(*v));
                 } else if (arg == "--nak") {
                     o.naks = std::stoi(*v);
+                } else if (arg == "--loader-silence") {
+                    o.loaderSilence = std::stoi(*v);
                 } else if (arg == "--record-period") {
                     o.config.recordPeriodMs = std::stoll(*v);
                 } else if (arg == "--memory") {
@@ -185,6 +189,12 @@ void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t no
     } else if (word == "records") {
         int n = 0;
         if (in >> n) logger.setRecords(kv::sim::makeSampleRecordLines(n, logger.config().seed));
+    } else if (word == "nak") {
+        int n = 0;
+        if (in >> n) logger.nakNextPackets(n);
+    } else if (word == "silence") {
+        int n = 0;
+        if (in >> n) logger.silenceNextLoaderAnswers(n);
     } else if (word == "status") {
         std::cerr << "firmware " << logger.firmware() << ", " << (logger.poweredOn() ? "on" : "off")
                   << ", " << modeName(logger.mode()) << ", records " << logger.records().size()
@@ -231,6 +241,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     logger.nakNextPackets(options->naks);
+    logger.silenceNextLoaderAnswers(options->loaderSilence);
     if (options->loader) logger.enterLoader(kv::sim::steadyNowMs());
 
     kv::sim::PtyLoopHooks hooks;

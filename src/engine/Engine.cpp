@@ -44,13 +44,24 @@ void Engine::Timer2_Timer() {
 }
 
 void Engine::MSComm1_OnComm(SerialPort::Event event) {
-    if (event != SerialPort::Event::Receive || BinaryMode) return;
+    // Send events are asked for only by the firmware loader (send threshold 1 in binary mode).
+    if (event == SerialPort::Event::Send) {
+        loader.SendDrained();
+        return;
+    }
+    if (event != SerialPort::Event::Receive) return;
+    if (BinaryMode) {
+        loader.ReceiveBinary();
+        return;
+    }
     // The whole event is split before anything looks at it: a message box opened below runs a
     // nested event loop, and a receive event handled inside it must find the splitter settled.
     const std::string text = port.input();
     const std::vector<std::string> lines = receiveLines.Split(text);
     records.download.OnReceived(text, lines);
-    // The sensor readings and the loader's identification look at the same lines after this.
+    // The sensor readings look at the same lines after this. The loader's announcement is
+    // looked for last, in a line this event completed.
+    if (!lines.empty()) loader.LoaderIdentification(lines.back());
 }
 
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,

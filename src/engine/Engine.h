@@ -16,6 +16,8 @@
 #include "ports/SerialPort.h"
 #include "records/Records.h"
 #include "setup/SetupOptions.h"
+#include "upgrade/LoaderTransfer.h"
+#include "upgrade/UpgradeProcedure.h"
 
 namespace kv {
 
@@ -94,6 +96,8 @@ public:
     Records records{*this};
     // Lines of the text that arrives unasked (sensor readings, records, the loader's answers).
     ReceiveLines receiveLines;
+    UpgradeProcedure firmware{*this};
+    LoaderTransfer loader{*this};
 
 private:
     bool inTimer1_ = false;

@@ -85,6 +85,11 @@ struct ComboBox : Control {
     bool operator==(const ComboBox&) const = default;
 };
 
+struct ProgressBar : Control {
+    int value = 0;
+    int maximum = 0;  // 0: nothing to show yet
+};
+
 struct TabControl : Control {
     std::vector<std::string> captions;
     int tab = 0;

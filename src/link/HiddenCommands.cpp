@@ -93,20 +93,10 @@ void HiddenCommands::Reset() {
 }
 
 void HiddenCommands::NewKVOS() {
-    Form& f = e_.form;
-    f.txtHexFilename.visible = false;
-    f.butContinueUpgrade.visible = true;
-    f.butAbortUpgrade.visible = true;
-    e_.Upgrade = 0;
-    e_.xmt.LeaveBinaryMode();
-    f.Browse.visible = false;
-    f.txtHexFilename.visible = false;
-    f.UpLdWindow.visible = false;
-    f.frmUpgrade.visible = true;
-    e_.port.setRTS(true);
-    // Pressing the panel's "OK" with Upgrade 0 (the image file selection) follows here once the
-    // firmware upgrade exists.
-    f.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    e_.firmware.OpenPanel();
+    // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
+    e_.firmware.butContinueUpgrade_Click();
+    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
 }
 
 std::string HiddenCommands::StateText() const {

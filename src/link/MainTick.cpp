@@ -258,9 +258,7 @@ void MainTick::Watchdog() {
         return;
     }
 
-    if (e_.Upgrade > 1) {
-        // The firmware loader's retries run here once the upgrade feature exists.
-    }
+    if (e_.Upgrade > 1) e_.loader.LoaderRetries();
 }
 
 void MainTick::ResumeGroupLoad() {

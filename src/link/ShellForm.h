@@ -27,8 +27,10 @@ struct ShellForm {
     TextBox txtHexFilename{{.visible = false}};
     Button butContinueUpgrade{{}, "OK"};
     Button butAbortUpgrade{{}, "CANCEL"};
-    Button Browse{{.visible = false}, "Browse"};
+    Button Browse{{.visible = false}, "BROWSE"};
     Label UpLdWindow{{.visible = false}};
+    // Records sent of the image's total, beside the progress line.
+    ProgressBar UpLdProgress{{.visible = false}};
 
     // "OK" of the settings-file panel: lets the user go on after a line the logger refused.
     Button butContinueSUF{{.visible = false}, "OK"};

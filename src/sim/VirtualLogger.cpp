@@ -302,7 +302,15 @@ void VirtualLogger::endOfLine(int64_t nowMs) {
 }
 
 void VirtualLogger::loaderByte(char c, int64_t nowMs) {
-    switch (loader_.feed(static_cast<uint8_t>(c), nowMs)) {
+    const SerialLoader::Answer answer = loader_.feed(static_cast<uint8_t>(c), nowMs);
+    if (answer != SerialLoader::Answer::None && answer != SerialLoader::Answer::End &&
+        loaderAnswersLost_ > 0) {
+        --loaderAnswersLost_;
+        loaderHeard_ = true;
+        announceAtMs_ = kNever;
+        return;
+    }
+    switch (answer) {
         case SerialLoader::Answer::None:
             return;
         case SerialLoader::Answer::Ack:

@@ -118,6 +118,8 @@ public:
     Mode mode() const { return mode_; }
     const SerialLoader& loader() const { return loader_; }
     void nakNextPackets(int n) { loader_.nakNext(n); }
+    // The loader carries out its next n packets but their ACK or NAK is lost on the line.
+    void silenceNextLoaderAnswers(int n) { loaderAnswersLost_ = n; }
 
     void setSolution(double solution) { config_.solution = solution; }
     double solution() const { return config_.solution; }
@@ -212,6 +214,7 @@ private:
     std::vector<std::string> selection_;
     std::size_t nextRecord_ = 0;
     bool loaderHeard_ = false;
+    int loaderAnswersLost_ = 0;
 
     // Timers, kNever when off.
     int64_t readingAtMs_ = kNever;

@@ -1,0 +1,142 @@
+#include "upgrade/HexImage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace kv {
+
+namespace {
+
+constexpr std::size_t kColonAndFixedDigits = 11;  // ":" LL AAAA TT CC
+constexpr std::size_t kDataStart = 9;             // the first data digit, counted from 0
+
+std::optional<int> hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return std::nullopt;
+}
+
+int hexByte(std::string_view text, std::size_t at) {
+    return *hexDigit(text[at]) * 16 + *hexDigit(text[at + 1]);
+}
+
+std::string trimLineEnd(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t')) {
+        --end;
+    }
+    return std::string(line.substr(0, end));
+}
+
+std::string lineProblem(std::size_t lineNumber, const std::string& what) {
+    return "Line " + std::to_string(lineNumber) + ": " + what;
+}
+
+// What is wrong with one record, or nothing.
+std::optional<std::string> recordProblem(std::string_view record) {
+    if (record.empty()) return "an empty line where a record was expected.";
+    if (record[0] != ':') return "not an Intel HEX record (it must begin with a colon).";
+    for (std::size_t i = 1; i < record.size(); ++i) {
+        if (!hexDigit(record[i])) return "a character that is not a hex digit.";
+    }
+    if ((record.size() - 1) % 2 != 0) return "an odd number of hex digits.";
+    if (record.size() < kColonAndFixedDigits) return "the record is cut short.";
+    const int count = hexByte(record, 1);
+    if (record.size() != kColonAndFixedDigits + 2 * static_cast<std::size_t>(count)) {
+        return "the byte count does not match the length of the record (cut short?).";
+    }
+    int sum = 0;
+    for (std::size_t i = 1; i < record.size(); i += 2) sum += hexByte(record, i);
+    if (sum % 256 != 0) return "bad checksum.";
+    const int type = hexByte(record, 7);
+    if (type == kEndOfFileRecord) {
+        if (record != kEndRecord) return "an end record with data or an address.";
+        return std::nullopt;
+    }
+    if (type != kDataRecord) {
+        return "record type " + std::string(record.substr(7, 2)) +
+               " cannot be sent to the loader (only data records can).";
+    }
+    if (count > kMaxRecordDataBytes) return "more than 251 data bytes in one record.";
+    const uint32_t address = static_cast<uint32_t>(hexByte(record, 3) * 256 + hexByte(record, 5));
+    if (address + static_cast<uint32_t>(count) > kLoaderAddressLimit) {
+        return "data beyond the loader's address range (0000 to FFFF).";
+    }
+    return std::nullopt;
+}
+
+HexImage refused(HexImage image, const std::string& why) {
+    image.problem = "The selected file cannot be sent to the Keldervox.\r" + why +
+                    "\rNothing has been sent; the Keldervox is unchanged.";
+    image.records.clear();
+    return image;
+}
+
+}  // namespace
+
+bool IsLoggerImageStart(std::string_view firstLine) {
+    return firstLine.starts_with(kLoggerFirstRecord);
+}
+
+HexImage CheckHexImage(std::string_view text) {
+    HexImage image;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(std::string(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    if (!lines.empty()) {
+        image.firstLine = lines.front();
+        if (image.firstLine.ends_with('\r')) image.firstLine.pop_back();
+    }
+    // Blank lines at the end of a file are not records.
+    while (!lines.empty() && trimLineEnd(lines.back()).empty()) lines.pop_back();
+    if (lines.empty()) return refused(std::move(image), "The file is empty.");
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string record = trimLineEnd(lines[i]);
+        if (const auto problem = recordProblem(record)) {
+            return refused(std::move(image), lineProblem(i + 1, *problem));
+        }
+        image.records.push_back(std::move(record));
+        // The transfer ends with the end record; what follows it is never read.
+        if (image.records.back() == kEndRecord) {
+            image.endRecordInFile = true;
+            break;
+        }
+    }
+    if (image.dataRecords() == 0 && image.endRecordInFile) {
+        return refused(std::move(image), "The file holds no data records.");
+    }
+    if (!image.endRecordInFile) image.records.emplace_back(kEndRecord);
+    return image;
+}
+
+HexImage ReadHexImage(const std::string& path) {
+    HexImage image;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return refused(std::move(image), "The file cannot be read.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refused(std::move(image), "The file cannot be read.");
+    if (size > kMaxImageFileBytes) {
+        // The first line still decides whether this was meant as a logger image at all.
+        std::string first(kLoggerFirstRecord.size(), '\0');
+        in.read(first.data(), static_cast<std::streamsize>(first.size()));
+        first.resize(static_cast<std::size_t>(in.gcount()));
+        image.firstLine = first;
+        return refused(std::move(image), "The file is too large to be a Keldervox HEX file.");
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return refused(std::move(image), "The file cannot be read.");
+    return CheckHexImage(content.str());
+}
+
+}  // namespace kv

@@ -1,0 +1,206 @@
+#include "upgrade/UpgradeProcedure.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "engine/Engine.h"
+#include "link/FirmwareVersion.h"
+#include "upgrade/HexImage.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kUpgradeNotice = 0;
+constexpr int kUpgradeFilePage = 1;
+constexpr const char* kHexFilter = "Hex files (*.hex)|*.hex|";
+const char* const kFileWarning = "File Warning:";
+
+// Stand-ins for the shared file utilities, until they are in.
+int fileStatus(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return -1;
+    const auto size = std::filesystem::file_size(name, error);
+    if (error) return -1;
+    return size > 0 ? 1 : 0;
+}
+
+int reportFileStatus(Engine& e, const std::string& name) {
+    const int status = fileStatus(name);
+    if (status == -1) e.Msg("FILE NOT FOUND");
+    if (status == 0) e.Msg("FILE IS EMPTY");
+    return status;
+}
+
+std::string browseForFile(Engine& e, const std::string& name, const std::string& filter) {
+    const auto chosen = e.dialogs.openFile("Choose File", name, filter);
+    if (!chosen || chosen->empty()) return {};
+    return reportFileStatus(e, *chosen) == 1 ? *chosen : std::string();
+}
+
+bool firmwareNameRule(const std::string& name) {
+    if (name.size() < 9) return false;
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.substr(upper.size() - 9, 2) == "KV" && upper.ends_with("HEX");
+}
+
+}  // namespace
+
+void UpgradeProcedure::OpenPanel() {
+    Form& f = e_.form;
+    f.txtHexFilename.visible = false;
+    f.butContinueUpgrade.visible = true;
+    f.butAbortUpgrade.visible = true;
+    e_.Upgrade = kUpgradeNotice;
+    e_.xmt.LeaveBinaryMode();
+    f.Browse.visible = false;
+    f.UpLdWindow.visible = false;
+    f.UpLdProgress.visible = false;
+    f.frmUpgrade.visible = true;
+    e_.port.setRTS(true);
+}
+
+// 1 to 3.
+void UpgradeProcedure::butContinueUpgrade_Click() {
+    if (e_.DemoMode) {
+        e_.Msg("Not available in DEMO MODE");
+        return;
+    }
+    if (e_.Upgrade == kUpgradeNotice) {
+        ShowFilePage();
+        return;
+    }
+    if (e_.Upgrade == kUpgradeFilePage) TestImage();
+    // With the loader running (2 or 3) there is nothing to do.
+}
+
+// 2.
+void UpgradeProcedure::ShowFilePage() {
+    Form& f = e_.form;
+    // A new choice of image: whatever was tested before is let go.
+    e_.loader.ReleaseImage();
+    f.frmUpgrade.caption = "Select New HEX file for Keldervox";
+    f.lblUpgrade.caption =
+        "Please enter a path and filename of the most current file.\r"
+        "  (Eg: The largest number for xxx in KVxxx.HEX)";
+    f.Browse.visible = true;
+    f.txtHexFilename.back = kWhite;
+    f.txtHexFilename.visible = true;
+    f.butContinueUpgrade.visible = true;
+    f.butAbortUpgrade.visible = true;
+    if (fileStatus(f.txtHexFilename.text) == 1) f.txtHexFilename.back = kInStep;
+    e_.Upgrade = kUpgradeFilePage;
+}
+
+// 3.
+void UpgradeProcedure::TestImage() {
+    Form& f = e_.form;
+    const std::string name = f.txtHexFilename.text;
+    if (fileStatus(name) != 1) {
+        e_.Msg("FILE NOT FOUND.\rPlease check filename.", kFileWarning);
+        e_.Upgrade = kUpgradeNotice;
+        ShowFilePage();
+        return;
+    }
+
+    e_.loader.ReleaseImage();
+    HexImage image = ReadHexImage(name);
+    e_.loader.HexLine = image.firstLine;
+    if (!IsLoggerImageStart(image.firstLine)) {
+        e_.Msg("The selected file is not a Keldervox HEX file", kFileWarning);
+        e_.Upgrade = kUpgradeNotice;
+        f.txtHexFilename.back = kWhite;
+        return;
+    }
+    // The whole image is checked here, before the user is sent to the logger's buttons: once
+    // the loader has erased the program memory, a bad record would leave a logger that only
+    // the loader can revive.
+    if (!image.usable()) {
+        e_.Msg(image.problem, kFileWarning);
+        e_.Upgrade = kUpgradeNotice;
+        f.txtHexFilename.back = kWhite;
+        return;
+    }
+    e_.loader.HoldImage(std::move(image));
+    ShowInstructions();
+}
+
+void UpgradeProcedure::ShowInstructions() {
+    Form& f = e_.form;
+    f.butContinueUpgrade.visible = false;
+    f.Browse.visible = false;
+    f.txtHexFilename.visible = false;
+    f.frmUpgrade.caption = "Initialize Keldervox for Upgrade";
+    f.lblUpgrade.caption =
+        "TO PLACE THE KELDERVOX IN TO THE PROGRAMMING MODE:\r"
+        "Please read through ALL the directions before beginning this procedure:\r"
+        "(Suggestion: use left hand for step 1; right hand for other steps.)\r"
+        "\r"
+        " 1: Press, and hold the Power button (holding until step 4 is completed).\r"
+        " 2: Within one second of pressing the Power button...\r"
+        "    press the Select button, hold for two seconds, then release it.\r"
+        " 3: While still holding the Power button, wait 7 seconds.\r"
+        " 4: Press (all-at-once) the Store, Recall, and Select buttons,\r"
+        "    then release all four buttons; including the Power button.\r"
+        "\r"
+        "      REPEAT IF NECESSARY... UNTIL THIS SCREEN CHANGES.";
+    // Upgrade stays 1 and "CANCEL" stays: the loader's announcement changes the page.
+}
+
+// 4.
+void UpgradeProcedure::Browse_Click() {
+    Form& f = e_.form;
+    f.txtHexFilename.back = kWhite;
+    const std::string chosen = browseForFile(e_, f.txtHexFilename.text, kHexFilter);
+    if (chosen.empty()) return;
+    f.txtHexFilename.text = chosen;
+    if (!firmwareNameRule(chosen)) {
+        e_.Msg("Error. The filename should start with a 'KV' and end with a '.HEX'.",
+               "File Error:");
+        return;
+    }
+    if (fileStatus(chosen) == 1) {
+        f.txtHexFilename.back = kInStep;
+        e_.Upgrade = kUpgradeFilePage;
+    }
+}
+
+void UpgradeProcedure::txtHexFilename_Change() {
+    e_.form.txtHexFilename.back = kWhite;
+}
+
+// 5. A typed name is not held to the name rule: the first-record test decides.
+void UpgradeProcedure::txtHexFilename_Enter() {
+    Form& f = e_.form;
+    if (reportFileStatus(e_, f.txtHexFilename.text) != 1) return;
+    f.txtHexFilename.back = kInStep;
+    e_.Upgrade = kUpgradeFilePage;
+    butContinueUpgrade_Click();
+}
+
+// 6.
+void UpgradeProcedure::butAbortUpgrade_Click() {
+    e_.Upgrade = kUpgradeNotice;
+    e_.form.frmUpgrade.visible = false;
+    e_.loader.ReleaseImage();
+    e_.loader.result = UpgradeResult::Cancelled;
+    e_.xmt.LeaveBinaryMode();
+    if (HasSetupBlock(e_.FirmwareVersion)) e_.xmt.SendCommand(std::string(kSetupFetchLine));
+}
+
+bool UpgradeProcedure::FlashImage(const std::string& path) {
+    // A transfer under way is not abandoned for another.
+    if (e_.Upgrade > kUpgradeFilePage) return false;
+    e_.loader.result = UpgradeResult::None;
+    OpenPanel();
+    butContinueUpgrade_Click();
+    if (e_.Upgrade != kUpgradeFilePage) return false;
+    e_.form.txtHexFilename.text = path;
+    butContinueUpgrade_Click();
+    return e_.Upgrade == kUpgradeFilePage && e_.loader.imageHeld();
+}
+
+}  // namespace kv
