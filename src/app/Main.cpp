@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int kDefaultScreenshotDelayMs = 1500;
+// The virtual logger's buttons are pressed this many checks (100 ms apart) after the upgrade
+// instructions appear.
+constexpr int kSimButtonsCheckMs = 100;
+constexpr int kSimLoaderButtonsChecks = 30;
 
 }  // namespace
 
@@ -115,6 +119,21 @@ int main(int argc, char* argv[]) {
 
     kv::MainWindow window(engine);
     dialogs.setParent(&window);
+
+    // Nobody can press the buttons of a logger inside the program: the simulation plays the
+    // technician's sequence that starts the download loader once the instructions are shown.
+    QTimer loaderButtons;
+    int instructionsChecks = 0;
+    if (simulated) {
+        QObject::connect(&loaderButtons, &QTimer::timeout, [&] {
+            if (engine.Upgrade != 1 || !engine.loader.imageHeld()) {
+                instructionsChecks = 0;
+                return;
+            }
+            if (++instructionsChecks == kSimLoaderButtonsChecks) simulated->pressLoaderButtons();
+        });
+        loaderButtons.start(kSimButtonsCheckMs);
+    }
 
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);

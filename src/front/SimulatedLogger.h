@@ -21,6 +21,8 @@ public:
 
     SerialPort& port() { return port_; }
     sim::VirtualLogger& logger() { return logger_; }
+    // The technician's button sequence that starts the logger's download loader.
+    void pressLoaderButtons() { logger_.enterLoader(sinceStart_.elapsed()); }
 
 private:
     QElapsedTimer sinceStart_;

@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -16,17 +17,33 @@ namespace {
 // The "Upgrade Notice" panel lies over the setup tab while a notice or the upgrade is shown.
 void buildUpgradePanel(Engine& e, FormBinder& b, QWidget* page) {
     Form& f = e.form;
+    UpgradeProcedure& u = e.firmware;
     QGroupBox* panel = b.frame(f.frmUpgrade, "frmUpgrade", page, {40, 30, 556, 370});
     panel->setAutoFillBackground(true);
     QLabel* notice = b.label(f.lblUpgrade, "lblUpgrade", panel, {16, 24, 524, 220});
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    b.textBox(f.txtHexFilename, "txtHexFilename", panel, {16, 252, 430, 24});
-    b.button(f.Browse, "Browse", panel, {454, 250, 86, 28});
-    QLabel* progress = b.label(f.UpLdWindow, "UpLdWindow", panel, {16, 284, 524, 24});
+    b.textBox(
+        f.txtHexFilename, "txtHexFilename", panel, {16, 252, 430, 24},
+        [&u] { u.txtHexFilename_Change(); }, [&u] { u.txtHexFilename_Enter(); });
+    b.button(f.Browse, "Browse", panel, {454, 250, 86, 28}, [&u] { u.Browse_Click(); });
+    QLabel* progress = b.label(f.UpLdWindow, "UpLdWindow", panel, {16, 252, 524, 24});
     progress->setAlignment(Qt::AlignCenter);
-    b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 320, 110, 32});
-    b.button(f.butAbortUpgrade, "butAbortUpgrade", panel, {296, 320, 110, 32});
+    progress->setFrameShape(QFrame::Box);
+    auto* bar = new QProgressBar(panel);
+    bar->setObjectName(QStringLiteral("UpLdProgress"));
+    bar->setGeometry(16, 284, 524, 22);
+    bar->setFormat(QStringLiteral("%v of %m records"));
+    b.addRenderer([&f, bar] {
+        const ProgressBar& p = f.UpLdProgress;
+        if (bar->isHidden() == p.visible) bar->setHidden(!p.visible);
+        if (bar->maximum() != p.maximum) bar->setMaximum(p.maximum);
+        if (bar->value() != p.value) bar->setValue(p.value);
+    });
+    b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 320, 110, 32},
+             [&u] { u.butContinueUpgrade_Click(); });
+    b.button(f.butAbortUpgrade, "butAbortUpgrade", panel, {296, 320, 110, 32},
+             [&u] { u.butAbortUpgrade_Click(); });
     panel->raise();
 }
 

@@ -132,14 +132,16 @@ TEST_F(HiddenCommandsTest, NewKvosOpensTheUpgradePanel) {
 
         EXPECT_TRUE(typed(text));
 
+        // The panel opens on the image file page, as its "OK" would from the notice.
         EXPECT_TRUE(f.frmUpgrade.visible);
-        EXPECT_FALSE(f.txtHexFilename.visible);
+        EXPECT_EQ(f.frmUpgrade.caption, "Select New HEX file for Keldervox");
+        EXPECT_TRUE(f.txtHexFilename.visible);
         EXPECT_EQ(f.txtHexFilename.text, "/opt/kv/KV316.hex");
         EXPECT_TRUE(f.butContinueUpgrade.visible);
         EXPECT_TRUE(f.butAbortUpgrade.visible);
-        EXPECT_FALSE(f.Browse.visible);
+        EXPECT_TRUE(f.Browse.visible);
         EXPECT_FALSE(f.UpLdWindow.visible);
-        EXPECT_EQ(engine.Upgrade, 0);
+        EXPECT_EQ(engine.Upgrade, 1);
         EXPECT_FALSE(engine.BinaryMode);
         EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
         EXPECT_TRUE(port.rts);

@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
         {"txtHexFilename", nullptr},
         {"butContinueUpgrade", "OK"},
         {"butAbortUpgrade", "CANCEL"},
-        {"Browse", "Browse"},
+        {"Browse", "BROWSE"},
         {"UpLdWindow", nullptr},
         {"DebugWindow", nullptr},
         {"btnView", "v i e w"},

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "QtApp.h"
+#include "engine/Engine.h"
+#include "support/FakeDialogs.h"
+#include "support/FakePort.h"
+#include "support/ScriptedLogger.h"
+#include "support/VirtualClock.h"
+#include "ui/MainWindow.h"
+
+namespace kv::test {
+namespace {
+
+// The upgrade panel's pages on the real widgets, driven by clicks and keys. With
+// KV_SCREENSHOT_DIR set, a picture of each page is saved there.
+class UpgradePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        std::filesystem::create_directories(folder);
+        engine.AppFolder = folder.string();
+        engine.Form_Initialize();
+        window = std::make_unique<MainWindow>(engine);
+        window->show();
+        port.setCommPort(1);
+        port.open();
+        engine.PortFound = true;
+        engine.SetupLoaded = true;
+        // A logger with a version that recommends the upgrade.
+        engine.search.srvSNstring(IdentText(kMaker, "3.05", "S/N 2900000", std::string(20, '-')));
+        window->render();
+    }
+    void TearDown() override {
+        window.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    template <typename W = QWidget>
+    W* find(const char* name) {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+    void snapshot(const char* page) {
+        window->render();
+        const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        window->grab().save(QString::fromUtf8(dir) + "/upgrade-" + page + ".png");
+    }
+    void pressEnter(QLineEdit* box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &press);
+    }
+    void loader(std::string_view bytes) {
+        port.feed(bytes);
+        port.raise(SerialPort::Event::Receive);
+        port.raise(SerialPort::Event::Send);
+    }
+
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv-upgrade-panel-test";
+    FakePort port;
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(UpgradePanelTest, EveryPageThroughTheButtons) {
+    auto* panel = find<QGroupBox>("frmUpgrade");
+    auto* ok = find<QPushButton>("butContinueUpgrade");
+    auto* cancel = find<QPushButton>("butAbortUpgrade");
+    auto* name = find<QLineEdit>("txtHexFilename");
+    auto* browse = find<QPushButton>("Browse");
+    auto* bar = find<QProgressBar>("UpLdProgress");
+    ASSERT_TRUE(panel && ok && cancel && name && browse && bar);
+
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->title(), "Upgrade Notice");
+    snapshot("1-notice");
+
+    ok->click();
+    EXPECT_EQ(panel->title(), "Select New HEX file for Keldervox");
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_TRUE(browse->isVisible());
+    EXPECT_EQ(browse->text(), "BROWSE");
+    std::ofstream(folder / "KV316.hex", std::ios::binary)
+        << ":040000000200363292\r\n:10001000120024B280B290B2A0B2B012003001102F\r\n"
+           ":00000001FF\r\n";
+    snapshot("2-file");
+
+    pressEnter(name);
+    EXPECT_EQ(panel->title(), "Initialize Keldervox for Upgrade");
+    EXPECT_FALSE(ok->isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    snapshot("3-instructions");
+
+    loader("\rADuC812 Loader V1.4\r");
+    window->render();
+    EXPECT_EQ(panel->title(), "Keldervox Programming Mode Successfully Entered");
+    EXPECT_FALSE(cancel->isVisible());
+    snapshot("4-erasing");
+    loader("\x06");
+    loader("\x06");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(bar->maximum(), 3);
+    snapshot("5-sending");
+
+    loader("\x06");
+    window->render();
+    EXPECT_EQ(panel->title(), "Down Load of new OS Completed");
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty());
+    snapshot("6-completed");
+}
+
+TEST_F(UpgradePanelTest, CancelClosesTheNotice) {
+    auto* panel = find<QGroupBox>("frmUpgrade");
+    ASSERT_TRUE(panel->isVisible());
+    find<QPushButton>("butAbortUpgrade")->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(engine.Upgrade, 0);
+    EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
+}
+
+}  // namespace
+}  // namespace kv::test
