@@ -50,6 +50,11 @@ public:
         return true;
     }
 
+    // Sends a signal to the running child (keldervox-sim: SIGUSR1 presses the loader buttons).
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
     void kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);

@@ -1,0 +1,148 @@
+// A whole firmware upgrade as a technician does it, in the window with the real serial adapter
+// and timers, against keldervox-sim on a pseudo-terminal: the notice of old firmware, "OK", the
+// image typed in and confirmed with Enter, the logger's buttons (SIGUSR1), the transfer, and
+// the logger coming back with its new version. With and without the loader's NAKs and lost
+// answers.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "../ui/QtApp.h"
+#include "Process.h"
+#include "engine/Engine.h"
+#include "qtport/QtSerialPort.h"
+#include "support/FakeDialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/RealClock.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSimulator = std::string(KV_BINDIR) + "/keldervox-sim";
+
+std::string readLine(int fd, std::chrono::milliseconds timeout) {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char c = 0;
+        if (::read(fd, &c, 1) != 1) break;
+        if (c == '\n') return line;
+        line += c;
+    }
+    return line;
+}
+
+// The logger's first record, then the records of a small sample image after its own first one.
+std::string smallLoggerImage() {
+    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "hex" / "aduc842_simple_asm_c51asm.hex");
+    std::string text = ":040000000200363292\r\n";
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) text += line + "\n";
+    return text;
+}
+
+struct Faults {
+    const char* name;
+    std::vector<std::string> simulatorArgs;
+};
+
+class UpgradeOverPty : public ::testing::TestWithParam<Faults> {
+protected:
+    void SetUp() override {
+        struct stat st {};
+        if (::stat(kSimulator.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-sim not built";
+        qtApp();
+        std::vector<std::string> args{"--firmware", "3.05"};
+        for (const auto& a : GetParam().simulatorArgs) args.push_back(a);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        simulator.emplace(kSimulator, args, fds[1]);
+        ::close(fds[1]);
+        device = readLine(fds[0], 5000ms);
+        ::close(fds[0]);
+        ASSERT_TRUE(device.starts_with("/dev/")) << "device line: " << device;
+        image = std::filesystem::temp_directory_path() /
+                (std::string("kv-upgrade-pty-") + GetParam().name + ".HEX");
+        std::ofstream(image, std::ios::binary) << smallLoggerImage();
+    }
+    void TearDown() override { std::filesystem::remove(image); }
+
+    std::optional<Process> simulator;
+    std::string device;
+    std::filesystem::path image;
+};
+
+TEST_P(UpgradeOverPty, NoticeToNewVersion) {
+    QtSerialPort port(QString::fromStdString(device));
+    FakeDialogs dialogs;
+    RealClock clock;
+    Engine engine(port, dialogs, clock);
+    engine.Form_Initialize();
+    MainWindow window(engine);
+    window.show();
+    window.start();
+    auto* panel = window.findChild<QWidget*>(QStringLiteral("frmUpgrade"));
+    auto* ok = window.findChild<QPushButton*>(QStringLiteral("butContinueUpgrade"));
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtHexFilename"));
+    auto* label = window.findChild<QLabel*>(QStringLiteral("lblKeldervox"));
+    ASSERT_TRUE(panel && ok && name && label);
+
+    // The recommended-upgrade notice of firmware 3.05.
+    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded && panel->isVisible(); }, 8000ms));
+    ok->click();
+    ASSERT_TRUE(name->isVisible());
+    name->selectAll();
+    name->setFocus();
+    for (const QChar ch : QString::fromStdString(image.string())) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(name, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(name, &enter);
+    ASSERT_EQ(engine.form.frmUpgrade.caption, "Initialize Keldervox for Upgrade")
+        << (dialogs.shown.empty() ? "" : dialogs.last().text);
+
+    // The technician's buttons.
+    simulator->signal(SIGUSR1);
+    ASSERT_TRUE(processUntil([&] { return engine.loader.result != UpgradeResult::None; }, 40000ms));
+    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed)
+        << (dialogs.shown.empty() ? "" : dialogs.last().text);
+    EXPECT_EQ(engine.form.frmUpgrade.caption, "Down Load of new OS Completed");
+
+    // The logger restarts by itself after the end byte. A pseudo-terminal cannot show its CTS
+    // drop, so the technician asks for it with "UPDATE  Displays"; it comes back with its new
+    // version and the panel closes.
+    processUntil([] { return false; }, 5000ms);
+    window.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
+    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded; }, 15000ms));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(label->text(), "Keldervox:  S/N 2900000  Ver. 3.16");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulator, UpgradeOverPty,
+                         ::testing::Values(Faults{"clean", {}},
+                                           Faults{"faults",
+                                                  {"--nak", "3", "--loader-silence", "1"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kv::test
