@@ -130,7 +130,8 @@ TEST_P(UpgradeOverPty, NoticeToNewVersion) {
     // The logger restarts by itself after the end byte. A pseudo-terminal cannot show its CTS
     // drop, so the technician asks for it with "UPDATE  Displays"; it comes back with its new
     // version and the panel closes.
-    processUntil([] { return false; }, 5000ms);
+    // It is off for a second from 3 s after the end byte; a loaded machine gets ample time.
+    processUntil([] { return false; }, 8000ms);
     window.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
     ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded; }, 15000ms));
     EXPECT_FALSE(panel->isVisible());
