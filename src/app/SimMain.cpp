@@ -199,7 +199,9 @@ void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t no
         std::cerr << "firmware " << logger.firmware() << ", " << (logger.poweredOn() ? "on" : "off")
                   << ", " << modeName(logger.mode()) << ", records " << logger.records().size()
                   << ", solution " << logger.solution() << ", clock " << logger.clock().text(now)
-                  << "\n";
+                  << ", loader packets " << logger.loader().packetsAccepted() << " taken "
+                  << logger.loader().packetsRejected() << " refused"
+                  << (logger.loader().finished() ? ", download finished" : "") << "\n";
     } else if (word == "quit") {
         gStop = 1;
     } else if (!word.empty()) {

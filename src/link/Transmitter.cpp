@@ -288,10 +288,10 @@ void Transmitter::GiveUp() {
     e_.search.FindLogger();
 }
 
-void Transmitter::ResetTransmitter() {
+void Transmitter::ResetTransmitter(bool emptyOutput) {
     xmtString.clear();
     EchoString.clear();
-    e_.port.clearOutput();
+    if (emptyOutput) e_.port.clearOutput();
     e_.port.clearInput();
     ChrIndex = 0;
     e_.form.Label2.visible = false;
@@ -326,9 +326,9 @@ void Transmitter::EnterBinaryMode() {
     e_.BinaryMode = true;
 }
 
-void Transmitter::LeaveBinaryMode() {
+void Transmitter::LeaveBinaryMode(bool emptyOutput) {
     if (!e_.BinaryMode) return;
-    ResetTransmitter();
+    ResetTransmitter(emptyOutput);
     SerialPort& port = e_.port;
     port.setInputMode(SerialPort::InputMode::Text);
     port.setRThreshold(1);

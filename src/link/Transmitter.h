@@ -52,13 +52,14 @@ public:
     // False when the line was refused because another one is in flight.
     bool SendCommand(const std::string& line);
     void TransmitTick();
-    void ResetTransmitter();
+    // `emptyOutput` false keeps what the port still has to send (the loader's end byte).
+    void ResetTransmitter(bool emptyOutput = true);
     void SendCtrlC();
     void SrvTimerCount();
 
     // Port mode switches for the firmware loader.
     void EnterBinaryMode();
-    void LeaveBinaryMode();
+    void LeaveBinaryMode(bool emptyOutput = true);
 
     // Reply wait W in ticks for the line in flight.
     double ReplyWait() const;

@@ -176,7 +176,9 @@ void LoaderTransfer::Complete() {
         "\r\r\rPlease press all four buttons on the Keldervox, and release.\r"
         "This will reset the Keldervox to normal operation.\r\r"
         "When the Keldervox is re-powered, the new Version # will be displayed.";
-    e_.xmt.LeaveBinaryMode();
+    // The send event says the end byte has left the program, not the wire: emptying the
+    // port's output now could still take it from the loader, which then never finishes.
+    e_.xmt.LeaveBinaryMode(false);
     result = UpgradeResult::Completed;
     // The panel stays without buttons until the logger, reset by the user, drops CTS.
 }

@@ -133,7 +133,10 @@ TEST_P(UpgradeOverPty, NoticeToNewVersion) {
     // It is off for a second from 3 s after the end byte; a loaded machine gets ample time.
     processUntil([] { return false; }, 8000ms);
     window.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
-    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded; }, 15000ms));
+    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded; }, 15000ms))
+        << "version " << engine.FirmwareVersion << ", last line " << engine.xmt.lastCommand
+        << ", echo " << engine.xmt.EchoString << ", boxes " << dialogs.shown.size() << " "
+        << (dialogs.shown.empty() ? "" : dialogs.last().text);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(label->text(), "Keldervox:  S/N 2900000  Ver. 3.16");
     EXPECT_TRUE(dialogs.shown.empty());

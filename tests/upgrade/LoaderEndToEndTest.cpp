@@ -126,11 +126,14 @@ TEST_F(LoaderEndToEnd, WholeImageFlashedThenTheLoggerComesBackWithItsNewVersion)
 
 TEST_F(LoaderEndToEnd, NaksAreAnsweredByResendingWithoutLimit) {
     logger.nakNextPackets(7);  // the erase and the first records refused again and again
+    logger.silenceNextLoaderAnswers(1);
     startUpgrade();
     ASSERT_TRUE(runUntil([&] { return finished(); }, 60000));
     EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
     EXPECT_GE(logger.loader().packetsRejected(), 7);
     expectProgramIsTheImage();
+    run(6000);
+    EXPECT_EQ(engine.FirmwareVersion, 3.17);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

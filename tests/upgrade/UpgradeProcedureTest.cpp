@@ -3,9 +3,14 @@
 #include "UpgradeTestUtil.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedLogger.h"
+#include "upgrade/LoaderPacket.h"
 
 namespace kv::test {
 namespace {
+
+std::string PacketBytesOf(const std::string& record) {
+    return PacketBytes(HexRecordToPacket(record));
+}
 
 constexpr const char* kFilePageText =
     "Please enter a path and filename of the most current file.\r"
@@ -278,6 +283,37 @@ TEST_F(UpgradeProcedureTest, AnnouncementBeforeAnImageWasTestedIsIgnored) {
     port.raise(SerialPort::Event::Receive);
     EXPECT_EQ(engine.Upgrade, 2);
     EXPECT_EQ(port.written, std::string("\x07\x0E\x01\x43\xBC", 5));
+}
+
+// The transfer on a scripted loader: the bytes of every packet, and an end byte that is not
+// emptied from the port's output by the completion that follows it.
+TEST_F(UpgradeProcedureTest, PacketsInOrderAndTheEndByteIsNotFlushed) {
+    loggerIdentified();
+    ASSERT_TRUE(upgrade.FlashImage(goodImage()));
+    auto answer = [this](std::string_view bytes, bool sendEvent) {
+        port.feed(bytes);
+        port.raise(SerialPort::Event::Receive);
+        if (sendEvent) port.raise(SerialPort::Event::Send);
+    };
+    answer("\rADuC812 Loader V1.4\r", true);
+    EXPECT_EQ(port.mode, SerialPort::InputMode::Binary);
+    EXPECT_EQ(port.sThreshold, 1);
+    answer("\x15\x06\x07", true);  // noise, then the erase's ACK; the NAK after it is dropped
+    answer("\x07", true);          // the first record refused: sent again
+    answer("\x06", true);
+    answer("\x06", false);  // the end byte goes out ...
+    const int flushes = port.clearOutputCount;
+    EXPECT_EQ(engine.Upgrade, 2);
+    port.raise(SerialPort::Event::Send);  // ... and has left the program
+    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
+    EXPECT_EQ(port.clearOutputCount, flushes);
+    EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
+    EXPECT_EQ(port.sThreshold, 0);
+    const std::string first("\x07\x0E\x08\x57\x00\x00\x00\x02\x00\x36\x32\x37", 12);
+    const std::vector<std::string> expected{
+        std::string("\x07\x0E\x01\x43\xBC", 5), first, first,
+        PacketBytesOf(":10001000120024B280B290B2A0B2B012003001102F"), std::string(1, '\0')};
+    EXPECT_EQ(port.outputs, expected);
 }
 
 TEST_F(UpgradeProcedureTest, FlashImageIsOneCallForBothFrontEnds) {
