@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "files/FileUtilities.h"
+
 namespace kv {
 
 namespace {
@@ -120,10 +122,11 @@ HexImage CheckHexImage(std::string_view text) {
 
 HexImage ReadHexImage(const std::string& path) {
     HexImage image;
+    const std::filesystem::path file = PathFromName(path);
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) return refused(std::move(image), "The file cannot be read.");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return refused(std::move(image), "The file cannot be read.");
     if (size > kMaxImageFileBytes) {
         // The first line still decides whether this was meant as a logger image at all.

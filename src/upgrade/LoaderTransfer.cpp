@@ -17,8 +17,6 @@ constexpr int kUpgradeLoader1 = 2;
 constexpr int kUpgradeLoader2 = 3;
 // Time-outs a transfer survives; the next one ends it.
 constexpr int kLoaderTimeouts = 4;
-// The port's own input buffer holds as much.
-constexpr std::size_t kMaxPendingText = 1024;
 
 }  // namespace
 
@@ -33,20 +31,6 @@ void LoaderTransfer::ReleaseImage() {
     image_ = HexImage{};
     held_ = false;
     sent_ = 0;
-}
-
-void LoaderTransfer::TextReceived(const std::string& text) {
-    std::string completed;
-    for (char c : text) {
-        pendingText_ += c;
-        if (c != '\r') continue;
-        completed = std::move(pendingText_);
-        pendingText_.clear();
-    }
-    // Line noise without a CR must not grow the buffer without end.
-    if (pendingText_.size() > kMaxPendingText)
-        pendingText_.erase(0, pendingText_.size() - kMaxPendingText);
-    if (!completed.empty()) LoaderIdentification(completed);
 }
 
 // 1. The loader announces itself once the user has put the logger into programming mode.

@@ -25,7 +25,7 @@ public:
     void ReleaseImage();
     bool imageHeld() const { return held_; }
 
-    // Text-mode receive events: the last complete line, when this event completed one.
+    // Text-mode receive events: the last line this event completed.
     void LoaderIdentification(const std::string& lastLine);
     void SendLoaderPacket(const std::string& text);
     // Binary-mode receive event: the loader's ACK or NAK.
@@ -34,9 +34,6 @@ public:
     void SendDrained();
     // The watchdog has expired while the loader runs (Upgrade above 1).
     void LoaderRetries();
-
-    // Until the shared receive-line splitter is in: splits text-mode input into lines.
-    void TextReceived(const std::string& text);
 
     // The record whose packet was sent last (the image's first record after the check).
     std::string HexLine;
@@ -56,7 +53,6 @@ private:
     HexImage image_;
     bool held_ = false;
     std::size_t sent_ = 0;  // records whose packet has gone out; HexLine is record sent_ - 1
-    std::string pendingText_;
 };
 
 }  // namespace kv

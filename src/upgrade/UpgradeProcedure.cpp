@@ -1,10 +1,7 @@
 #include "upgrade/UpgradeProcedure.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
 #include "engine/Engine.h"
+#include "files/FileUtilities.h"
 #include "link/FirmwareVersion.h"
 #include "upgrade/HexImage.h"
 
@@ -16,36 +13,6 @@ constexpr int kUpgradeNotice = 0;
 constexpr int kUpgradeFilePage = 1;
 constexpr const char* kHexFilter = "Hex files (*.hex)|*.hex|";
 const char* const kFileWarning = "File Warning:";
-
-// Stand-ins for the shared file utilities, until they are in.
-int fileStatus(const std::string& name) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return -1;
-    const auto size = std::filesystem::file_size(name, error);
-    if (error) return -1;
-    return size > 0 ? 1 : 0;
-}
-
-int reportFileStatus(Engine& e, const std::string& name) {
-    const int status = fileStatus(name);
-    if (status == -1) e.Msg("FILE NOT FOUND");
-    if (status == 0) e.Msg("FILE IS EMPTY");
-    return status;
-}
-
-std::string browseForFile(Engine& e, const std::string& name, const std::string& filter) {
-    const auto chosen = e.dialogs.openFile("Choose File", name, filter);
-    if (!chosen || chosen->empty()) return {};
-    return reportFileStatus(e, *chosen) == 1 ? *chosen : std::string();
-}
-
-bool firmwareNameRule(const std::string& name) {
-    if (name.size() < 9) return false;
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.substr(upper.size() - 9, 2) == "KV" && upper.ends_with("HEX");
-}
 
 }  // namespace
 
@@ -91,7 +58,7 @@ void UpgradeProcedure::ShowFilePage() {
     f.txtHexFilename.visible = true;
     f.butContinueUpgrade.visible = true;
     f.butAbortUpgrade.visible = true;
-    if (fileStatus(f.txtHexFilename.text) == 1) f.txtHexFilename.back = kInStep;
+    if (FileStatus(f.txtHexFilename.text) == 1) f.txtHexFilename.back = kInStep;
     e_.Upgrade = kUpgradeFilePage;
 }
 
@@ -99,7 +66,7 @@ void UpgradeProcedure::ShowFilePage() {
 void UpgradeProcedure::TestImage() {
     Form& f = e_.form;
     const std::string name = f.txtHexFilename.text;
-    if (fileStatus(name) != 1) {
+    if (FileStatus(name) != 1) {
         e_.Msg("FILE NOT FOUND.\rPlease check filename.", kFileWarning);
         e_.Upgrade = kUpgradeNotice;
         ShowFilePage();
@@ -154,15 +121,19 @@ void UpgradeProcedure::ShowInstructions() {
 void UpgradeProcedure::Browse_Click() {
     Form& f = e_.form;
     f.txtHexFilename.back = kWhite;
-    const std::string chosen = browseForFile(e_, f.txtHexFilename.text, kHexFilter);
-    if (chosen.empty()) return;
-    f.txtHexFilename.text = chosen;
-    if (!firmwareNameRule(chosen)) {
-        e_.Msg("Error. The filename should start with a 'KV' and end with a '.HEX'.",
-               "File Error:");
+    const BrowseResult browsed = BrowseForFile(e_.dialogs, f.txtHexFilename.text, kHexFilter);
+    if (browsed.dialogFailed) {
+        e_.Msg("Please Check Filename.", "File Error:");
         return;
     }
-    if (fileStatus(chosen) == 1) {
+    if (browsed.name.empty()) return;
+    const std::string chosen = browsed.name;
+    f.txtHexFilename.text = chosen;
+    if (const auto failure = CheckFirmwareFileName(chosen)) {
+        e_.Msg(failure->text, failure->title);
+        return;
+    }
+    if (FileStatus(chosen) == 1) {
         f.txtHexFilename.back = kInStep;
         e_.Upgrade = kUpgradeFilePage;
     }
@@ -175,7 +146,7 @@ void UpgradeProcedure::txtHexFilename_Change() {
 // 5. A typed name is not held to the name rule: the first-record test decides.
 void UpgradeProcedure::txtHexFilename_Enter() {
     Form& f = e_.form;
-    if (reportFileStatus(e_, f.txtHexFilename.text) != 1) return;
+    if (ReportFileStatus(e_.dialogs, f.txtHexFilename.text) != 1) return;
     f.txtHexFilename.back = kInStep;
     e_.Upgrade = kUpgradeFilePage;
     butContinueUpgrade_Click();
