@@ -5,9 +5,6 @@
 // answers.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +18,7 @@
 #include <string>
 
 #include "../ui/QtApp.h"
-#include "Process.h"
+#include "SimulatorProcess.h"
 #include "engine/Engine.h"
 #include "qtport/QtSerialPort.h"
 #include "support/FakeDialogs.h"
@@ -32,22 +29,6 @@ namespace kv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kSimulator = std::string(KV_BINDIR) + "/keldervox-sim";
-
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char c = 0;
-        if (::read(fd, &c, 1) != 1) break;
-        if (c == '\n') return line;
-        line += c;
-    }
-    return line;
-}
 
 // The logger's first record, then the records of a small sample image after its own first one.
 std::string smallLoggerImage() {
@@ -67,17 +48,12 @@ struct Faults {
 class UpgradeOverPty : public ::testing::TestWithParam<Faults> {
 protected:
     void SetUp() override {
-        struct stat st {};
-        if (::stat(kSimulator.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-sim not built";
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
         qtApp();
         std::vector<std::string> args{"--firmware", "3.05"};
         for (const auto& a : GetParam().simulatorArgs) args.push_back(a);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        simulator.emplace(kSimulator, args, fds[1]);
-        ::close(fds[1]);
-        device = readLine(fds[0], 5000ms);
-        ::close(fds[0]);
+        simulator.emplace(args);
+        device = simulator->device;
         ASSERT_TRUE(device.starts_with("/dev/")) << "device line: " << device;
         image = std::filesystem::temp_directory_path() /
                 (std::string("kv-upgrade-pty-") + GetParam().name + ".HEX");
@@ -85,7 +61,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove(image); }
 
-    std::optional<Process> simulator;
+    std::optional<SimulatorProcess> simulator;
     std::string device;
     std::filesystem::path image;
 };
@@ -121,7 +97,7 @@ TEST_P(UpgradeOverPty, NoticeToNewVersion) {
         << (dialogs.shown.empty() ? "" : dialogs.last().text);
 
     // The technician's buttons.
-    simulator->signal(SIGUSR1);
+    simulator->process->signal(SIGUSR1);
     ASSERT_TRUE(processUntil([&] { return engine.loader.result != UpgradeResult::None; }, 40000ms));
     EXPECT_EQ(engine.loader.result, UpgradeResult::Completed)
         << (dialogs.shown.empty() ? "" : dialogs.last().text);

@@ -4,11 +4,7 @@
 #include <string>
 
 #include "UpgradeTestUtil.h"
-#include "engine/Engine.h"
-#include "sim/SimSerialPort.h"
-#include "sim/VirtualLogger.h"
-#include "support/FakeDialogs.h"
-#include "support/VirtualClock.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -23,17 +19,12 @@ sim::LoggerConfig loggerConfig(int loaderVersion = 1) {
 }
 
 // The whole upgrade against the virtual logger's loader, on the window's ticks.
-class LoaderEndToEnd : public ::testing::Test {
+class LoaderEndToEnd : public ::testing::Test, protected VirtualLoggerRig {
 protected:
-    explicit LoaderEndToEnd(sim::LoggerConfig config = loggerConfig()) : logger(config) {}
+    explicit LoaderEndToEnd(sim::LoggerConfig config = loggerConfig())
+        : VirtualLoggerRig(std::move(config)) {}
 
     TempFolder folder;
-    int64_t nowMs = 0;
-    sim::VirtualLogger logger;
-    sim::SimSerialPort port{logger, [this] { return nowMs; }};
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
     std::string imageText;
 
     void SetUp() override {
@@ -45,15 +36,6 @@ protected:
         engine.Form_Load();
         run(3000);
         ASSERT_TRUE(engine.SetupLoaded);
-    }
-    // Timer2 every 10 ms, Timer1 every 100 ms, the port pumped in between.
-    void run(int milliseconds) {
-        for (int t = 0; t < milliseconds; t += 10) {
-            nowMs += 10;
-            port.pump();
-            engine.Timer2_Timer();
-            if (nowMs % 100 == 0) engine.Timer1_Timer();
-        }
     }
     // Runs until the condition holds (checked every 10 ms), at most `limitMs`.
     template <typename Condition>
