@@ -7,6 +7,7 @@
 //   keldervox --version        prints the program's version
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "sim/SimSerialPort.h"
 #include "sim/VirtualLogger.h"
 #include "ui/MainWindow.h"
+#include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RealClock.h"
 
@@ -32,6 +34,7 @@ constexpr int kDefaultScreenshotDelayMs = 1500;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
 
@@ -96,6 +99,10 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<kv::sim::VirtualLogger> logger;
     std::unique_ptr<kv::SerialPort> port;
     kv::sim::SimSerialPort* simPort = nullptr;
+    kv::QtSerialPort* qtPort = nullptr;
+    // --port for this run; otherwise the choice remembered from the port selector.
+    const QString device = parser.isSet(portOption) ? parser.value(portOption).trimmed()
+                                                    : kv::PortSelector::remembered();
     if (parser.isSet(simulateOption)) {
         kv::sim::LoggerConfig config;
         if (parser.isSet(simFirmwareOption)) {
@@ -109,7 +116,9 @@ int main(int argc, char* argv[]) {
         simPort = sim.get();
         port = std::move(sim);
     } else {
-        port = std::make_unique<kv::QtSerialPort>(parser.value(portOption));
+        auto real = std::make_unique<kv::QtSerialPort>(device);
+        qtPort = real.get();
+        port = std::move(real);
     }
 
     kv::QtDialogs dialogs;
@@ -121,6 +130,28 @@ int main(int argc, char* argv[]) {
 
     kv::MainWindow window(engine);
     dialogs.setParent(&window);
+
+    const QRect selectorAt(340, 4, 206, 22);
+    if (qtPort && !engine.startInDemoMode) {
+        auto* selector = new kv::PortSelector(
+            device,
+            [&window, &engine, qtPort](const QString& chosen) {
+                window.userAction([&engine, qtPort, chosen] {
+                    qtPort->setDeviceOverride(chosen);
+                    engine.search.Restart();
+                });
+            },
+            &window);
+        selector->setGeometry(selectorAt);
+    } else {
+        // Nothing to choose: the virtual logger, or the offline demo.
+        auto* fixed = new QComboBox(&window);
+        fixed->setObjectName(QStringLiteral("cmbPort"));
+        fixed->addItem(simPort ? QStringLiteral("virtual logger")
+                               : QStringLiteral("no port (demo)"));
+        fixed->setEnabled(false);
+        fixed->setGeometry(selectorAt);
+    }
 
     QTimer pump;
     if (simPort) {

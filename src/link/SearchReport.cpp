@@ -63,7 +63,7 @@ std::string SearchReport::details() const {
     if (permissionDenied()) {
         text +=
             "\nPermission denied: your user may not open the serial device. Add it to the "
-            "'dialout' group (sudo usermod -aG dialout $USER), then log out and log in again.\n";
+            "'dialout' group (sudo adduser $USER dialout), then log out and log in again.\n";
     }
     return text;
 }

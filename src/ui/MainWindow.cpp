@@ -12,7 +12,10 @@
 #include <QTabWidget>
 
 #include "engine/Engine.h"
+#include "ui/HelpMenu.h"
+#include "ui/StatusLine.h"
 #include "ui/Tabs.h"
+#include "ui/TextFit.h"
 
 namespace kv {
 
@@ -89,6 +92,9 @@ void MainWindow::buildShell() {
     binder_.button(f.btnView, "btnView", this, {574, 496, 76, 30},
                    [this] { e_.hidden.btnView_Click(); });
 
+    buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
+    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24});
+
     binder_.addRenderer([this] {
         const Label& main = e_.form.MainForm;
         const QString title = QString::fromStdString(main.caption);
@@ -117,6 +123,7 @@ void MainWindow::load() {
 
 void MainWindow::render() {
     binder_.render();
+    fitCaptions(this);
     rendered_ = e_.form;
 }
 
