@@ -25,6 +25,7 @@
 #include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RealClock.h"
+#include "ui/Screenshot.h"
 
 namespace {
 
@@ -63,12 +64,17 @@ int main(int argc, char* argv[]) {
     QCommandLineOption screenshotTabOption(QStringLiteral("screenshot-tab"), QString(),
                                            QStringLiteral("INDEX"));
     screenshotTabOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    // What to picture: window (default), log, ports, box.
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QString(),
+                                          QStringLiteral("WHAT"));
+    screenshotOfOption.setFlags(QCommandLineOption::HiddenFromHelp);
     // The virtual logger's firmware version, to see the upgrade notices (e.g. 3.05).
     QCommandLineOption simFirmwareOption(QStringLiteral("simulate-firmware"), QString(),
                                          QStringLiteral("VERSION"));
     simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
-                       screenshotDelayOption, screenshotTabOption, simFirmwareOption});
+                       screenshotDelayOption, screenshotTabOption, simFirmwareOption,
+                       screenshotOfOption});
     // Help, version and wrong use need no window system: they must work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -166,12 +172,13 @@ int main(int argc, char* argv[]) {
         int delay = parser.value(screenshotDelayOption).toInt(&ok);
         if (!ok) delay = kDefaultScreenshotDelayMs;
         const int tab = parser.value(screenshotTabOption).toInt();
-        QTimer::singleShot(delay, &window, [&window, &engine, file, tab] {
+        const QString what = parser.value(screenshotOfOption);
+        QTimer::singleShot(delay, &window, [&window, &engine, file, tab, what] {
             if (tab > 0) {
                 engine.form.tabControl.tab = tab;
                 window.render();
             }
-            const bool saved = window.grab().save(file);
+            const bool saved = kv::screenshotOf(&window, what).save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

@@ -54,10 +54,15 @@ TEST_F(CommLogTest, HoldsTheExactBytesOfAnIdentificationExchange) {
     runUntilIdle();
     ASSERT_TRUE(engine.PortFound);
 
-    EXPECT_EQ(bytesOf(Kind::Sent), std::vector<std::string>{"\rRST\r"});
+    // The identification, then the setup fetch that follows it.
+    const auto sent = bytesOf(Kind::Sent);
+    const auto replies = bytesOf(Kind::Reply);
+    ASSERT_FALSE(sent.empty());
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(sent[0], "\rRST\r");
     // The reply as read: the echo of CR, "RST" and CR, then the acceptance mark and the text.
-    EXPECT_EQ(bytesOf(Kind::Reply), std::vector<std::string>{"\rRST\r" + reply});
-    EXPECT_EQ(port.written, "\rRST\r");
+    EXPECT_EQ(replies[0], "\rRST\r" + reply);
+    EXPECT_TRUE(port.written.starts_with("\rRST\r"));
     const std::string text = engine.commLog.text();
     EXPECT_NE(text.find("sent    <CR>RST<CR>"), std::string::npos) << text;
     EXPECT_NE(text.find("reply   <CR>RST<CR>*<LF>Varsko Designs"), std::string::npos) << text;
