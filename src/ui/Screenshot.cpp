@@ -35,15 +35,15 @@ QPixmap screenshotOf(QWidget* window, const QString& what) {
         if (auto* ports = window->findChild<QComboBox*>(QStringLiteral("cmbPort"))) {
             ports->showPopup();
             settle();
-            // The open list is a window of its own below the selector: picture both together.
+            // The open list is a window of its own near the selector: picture both together.
             QWidget* popup = ports->view()->window();
             const QRect list = popup->geometry();
-            const QPoint top = ports->mapToGlobal(QPoint(0, 0));
-            QPixmap picture(std::max(list.right(), top.x() + ports->width()) - top.x() + 1,
-                            list.bottom() - top.y() + 1);
+            const QRect own(ports->mapToGlobal(QPoint(0, 0)), ports->size());
+            const QRect both = list.united(own);
+            QPixmap picture(both.size());
             picture.fill(Qt::white);
-            ports->render(&picture);
-            popup->render(&picture, list.topLeft() - top);
+            ports->render(&picture, own.topLeft() - both.topLeft());
+            popup->render(&picture, list.topLeft() - both.topLeft());
             return picture;
         }
     }
