@@ -1,35 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
-#include "engine/Engine.h"
-#include "sim/SimSerialPort.h"
-#include "sim/VirtualLogger.h"
-#include "support/FakeDialogs.h"
-#include "support/VirtualClock.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
 
 // The status line against the virtual logger on port 1, the window's ticks run by hand.
-class ConnectionStatusTest : public ::testing::Test {
+class ConnectionStatusTest : public ::testing::Test, protected VirtualLoggerRig {
 protected:
-    int64_t nowMs = 0;
-    sim::VirtualLogger logger;
-    sim::SimSerialPort port{logger, [this] { return nowMs; }};
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
-
-    void run(int milliseconds) {
-        for (int t = 0; t < milliseconds; t += 10) {
-            nowMs += 10;
-            port.pump();
-            engine.Timer2_Timer();
-            if (nowMs % 100 == 0) engine.Timer1_Timer();
-        }
-    }
     void startUp() {
         engine.Form_Initialize();
         engine.Form_Load();
