@@ -92,9 +92,6 @@ void MainWindow::buildShell() {
     binder_.button(f.btnView, "btnView", this, {574, 496, 76, 30},
                    [this] { e_.hidden.btnView_Click(); });
 
-    buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
-    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24});
-
     binder_.addRenderer([this] {
         const Label& main = e_.form.MainForm;
         const QString title = QString::fromStdString(main.caption);
@@ -106,6 +103,10 @@ void MainWindow::buildShell() {
             setPalette(pal);
         }
     });
+
+    // After the title's renderer: demo mode adds its mark to the title.
+    buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
+    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24});
 }
 
 void MainWindow::start() {

@@ -63,13 +63,6 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
     box.setWindowTitle(boxTitle(title));
     box.setText(boxText(text));
     if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
-    // A short text makes a narrow box, and the window manager then cuts its title
-    // ("Comm... Error:"). QMessageBox sizes itself from its layout, so widen the layout.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle(), box.font()), 0,
-                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
     box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
 
     switch (buttons) {
@@ -96,6 +89,14 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
             break;
     }
 
+    // A short text makes a narrow box, and the window manager then cuts its title
+    // ("Comm... Error:"). QMessageBox sizes itself from its layout, which every setter above
+    // rebuilds: widen the final one.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle(), box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok:
