@@ -8,6 +8,7 @@
 //   keldervox --view-records FILE  also shows a record file in the records viewer
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,8 +21,10 @@
 #include "front/SimulatedLogger.h"
 #include "qtport/QtSerialPort.h"
 #include "ui/MainWindow.h"
+#include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RecordsViewer.h"
+#include "ui/Screenshot.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ constexpr int kSimLoaderButtonsChecks = 30;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
 
@@ -62,12 +66,17 @@ int main(int argc, char* argv[]) {
     QCommandLineOption screenshotTabOption(QStringLiteral("screenshot-tab"), QString(),
                                            QStringLiteral("INDEX"));
     screenshotTabOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    // What to picture: window (default), log, ports, box.
+    QCommandLineOption screenshotOfOption(QStringLiteral("screenshot-of"), QString(),
+                                          QStringLiteral("WHAT"));
+    screenshotOfOption.setFlags(QCommandLineOption::HiddenFromHelp);
     // The virtual logger's firmware version, to see the upgrade notices (e.g. 3.05).
     QCommandLineOption simFirmwareOption(QStringLiteral("simulate-firmware"), QString(),
                                          QStringLiteral("VERSION"));
     simFirmwareOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
-                       screenshotDelayOption, screenshotTabOption, simFirmwareOption});
+                       screenshotDelayOption, screenshotTabOption, simFirmwareOption,
+                       screenshotOfOption});
     const QCommandLineOption viewRecordsOption(
         QStringLiteral("view-records"), QStringLiteral("Show a record file in the records viewer."),
         QStringLiteral("FILE"));
@@ -99,6 +108,10 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<kv::SimulatedLogger> simulated;
     std::unique_ptr<kv::SerialPort> realPort;
+    kv::QtSerialPort* qtPort = nullptr;
+    // --port for this run; otherwise the choice remembered from the port selector.
+    const QString device = parser.isSet(portOption) ? parser.value(portOption).trimmed()
+                                                    : kv::PortSelector::remembered();
     if (parser.isSet(simulateOption)) {
         kv::sim::LoggerConfig config;
         if (parser.isSet(simFirmwareOption)) {
@@ -106,7 +119,9 @@ int main(int argc, char* argv[]) {
         }
         simulated = std::make_unique<kv::SimulatedLogger>(config);
     } else {
-        realPort = std::make_unique<kv::QtSerialPort>(parser.value(portOption));
+        auto real = std::make_unique<kv::QtSerialPort>(device);
+        qtPort = real.get();
+        realPort = std::move(real);
     }
     kv::SerialPort& port = simulated ? simulated->port() : *realPort;
 
@@ -135,21 +150,44 @@ int main(int argc, char* argv[]) {
         loaderButtons.start(kSimButtonsCheckMs);
     }
 
+    const QRect selectorAt(340, 4, 206, 22);
+    if (qtPort && !engine.startInDemoMode) {
+        auto* selector = new kv::PortSelector(
+            device,
+            [&window, &engine, qtPort](const QString& chosen) {
+                window.userAction([&engine, qtPort, chosen] {
+                    qtPort->setDeviceOverride(chosen);
+                    engine.search.Restart();
+                });
+            },
+            &window);
+        selector->setGeometry(selectorAt);
+    } else {
+        // Nothing to choose: the virtual logger, or the offline demo.
+        auto* fixed = new QComboBox(&window);
+        fixed->setObjectName(QStringLiteral("cmbPort"));
+        fixed->addItem(simulated ? QStringLiteral("virtual logger")
+                                 : QStringLiteral("no port (demo)"));
+        fixed->setEnabled(false);
+        fixed->setGeometry(selectorAt);
+    }
+
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         bool ok = false;
         int delay = parser.value(screenshotDelayOption).toInt(&ok);
         if (!ok) delay = kDefaultScreenshotDelayMs;
         const int tab = parser.value(screenshotTabOption).toInt();
-        QTimer::singleShot(delay, &window, [&window, &engine, file, tab] {
+        const QString what = parser.value(screenshotOfOption);
+        QTimer::singleShot(delay, &window, [&window, &engine, file, tab, what] {
             if (tab > 0) {
                 engine.form.tabControl.tab = tab;
                 window.render();
             }
             // With a record file shown, the picture is of the records viewer.
             QWidget* viewer = window.findChild<kv::RecordsViewer*>();
-            const bool saved =
-                (viewer ? viewer : static_cast<QWidget*>(&window))->grab().save(file);
+            const bool saved = viewer ? viewer->grab().save(file)
+                                      : kv::screenshotOf(&window, what).save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

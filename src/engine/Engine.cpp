@@ -29,12 +29,14 @@ void Engine::Form_Initialize() {
 
 void Engine::Form_Load() {
     mainTick.Form_Load();
+    connection.Update();
 }
 
 void Engine::Timer1_Timer() {
     if (inTimer1_) return;
     ReentryGuard guard(inTimer1_);
     mainTick.Timer1_Timer();
+    connection.Update();
 }
 
 void Engine::Timer2_Timer() {
@@ -58,6 +60,7 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
     // nested event loop, and a receive event handled inside it must find the splitter settled.
     const std::string text = port.input();
     const std::vector<std::string> lines = receiveLines.Split(text);
+    commLog.unasked(text, lines.size());
     records.download.OnReceived(text, lines);
     // The sensor readings look at the same lines after this. The loader's announcement is
     // looked for last, in a line this event completed.

@@ -5,6 +5,8 @@
 
 #include "form/Form.h"
 #include "groups/Groups.h"
+#include "link/CommLog.h"
+#include "link/ConnectionStatus.h"
 #include "link/Dispatcher.h"
 #include "link/HiddenCommands.h"
 #include "link/MainTick.h"
@@ -98,6 +100,10 @@ public:
     ReceiveLines receiveLines;
     UpgradeProcedure firmware{*this};
     LoaderTransfer loader{*this};
+    // Every exchange with the logger, for the communication log window.
+    CommLog commLog;
+    // The status line's device and state.
+    ConnectionStatus connection{*this};
 
 private:
     bool inTimer1_ = false;

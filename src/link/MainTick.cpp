@@ -112,6 +112,7 @@ void MainTick::WatchCts() {
             e_.SetupLoaded = false;
         }
         e_.CtsPresent = false;
+        e_.commLog.note("CTS low: the logger is switched off or the cable is out");
         f.lblKeldervox.caption.clear();
         // A dropped command line takes the busy label with it, or the features that wait for
         // the label to go would wait until the logger comes back. The firmware transfer sends
@@ -126,6 +127,7 @@ void MainTick::WatchCts() {
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;
+        e_.commLog.note("CTS high: a logger is attached and switched on");
         // At start-up the search's own identification line is usually still in flight.
         if (e_.Upgrade == 0 && x.xmtString.empty()) x.SendCommand(std::string(kIdentLine));
     }

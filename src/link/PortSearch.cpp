@@ -61,6 +61,10 @@ void PortSearch::FindLogger() {
     e_.BinaryMode = false;
 
     for (;;) {
+        if (e_.iCurrentPort == 0) {
+            report.clear();
+            e_.connection.NoteSearchStarted();
+        }
         // 2. Probe every port that opens; the transmitter comes back here when it is not ours.
         ++e_.iCurrentPort;
         // A device on an earlier port that echoed but never answered must not slow down every
@@ -69,9 +73,15 @@ void PortSearch::FindLogger() {
         if (e_.iCurrentPort <= kHighestPort) {
             e_.port.setCommPort(e_.iCurrentPort);
             if (OpenPort()) {
+                e_.commLog.note("port " + std::to_string(e_.iCurrentPort) +
+                                " open: " + e_.port.deviceName());
+                e_.connection.Update();
                 e_.xmt.SendCommand(std::string(kIdentLine));
                 return;
             }
+            report.openFailed(e_.iCurrentPort, e_.port.deviceName(), e_.port.openFailure());
+        } else {
+            report.openFailed(e_.iCurrentPort, {}, SerialPort::OpenFailure::Absent);
         }
         // 3. The first ports are all tried; beyond them the search ends at the first gap.
         if (e_.iCurrentPort < kLastSearchedPort) continue;
@@ -87,10 +97,14 @@ bool PortSearch::NotFoundPrompt() {
     e_.FetchNum = 0;
     e_.CurveLoad = false;
     e_.groups.ModifyCurves(false);
-    const auto answer = e_.Msg(
+    e_.connection.NoteNotFound();
+    e_.connection.Update();
+    e_.commLog.note("Keldervox not found. " + report.details());
+    const auto answer = e_.dialogs.messageBoxWithDetails(
         "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
         "powered up.",
-        "COMMUNICATIONS ERROR", Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning);
+        "COMMUNICATIONS ERROR", Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning,
+        report.details());
     if (answer == Dialogs::Answer::Retry) return true;
     e_.quitRequested = true;
     return false;
@@ -254,6 +268,26 @@ void PortSearch::EnterDemoMode() {
     form.cmbBLTime.back = kInStep;
     form.cmbVoltage.back = kInStep;
     form.txtLogInterval.back = kInStep;
+}
+
+void PortSearch::Restart() {
+    // Demo mode lasts until the program ends; the upgrade owns the port until it is done.
+    if (e_.DemoMode || e_.Upgrade != 0) return;
+    e_.xmt.ResetTransmitter();
+    if (e_.port.isOpen()) e_.port.close();
+    e_.commLog.note("port chosen by the user: searching anew");
+    // A logger met on the earlier port says nothing about the new one: its identification, its
+    // settings and the search's own "found" mark all start over, as at start-up.
+    e_.PortFound = false;
+    e_.SNstring.clear();
+    e_.FirmwareVersion = 0;
+    e_.SetupLoaded = false;
+    e_.CtsPresent = false;
+    e_.FlagLoad = true;
+    e_.form.lblKeldervox.caption.clear();
+    e_.iCurrentPort = 0;
+    FindLogger();
+    e_.connection.Update();
 }
 
 }  // namespace kv

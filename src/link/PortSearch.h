@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/SearchReport.h"
+
 namespace kv {
 
 class Engine;
@@ -42,6 +44,11 @@ public:
     bool srvSNstring(const std::string& reply);
     void Command4_Click();  // "UPDATE  Displays"
     void EnterDemoMode();
+    // The user chose another port, or all of them: forget the logger that was and search anew.
+    void Restart();
+
+    // What the last round of the search met on each port.
+    SearchReport report;
 
     // Label text for lblKeldervox from an accepted identification text.
     static std::string SerialLabel(const std::string& snString);

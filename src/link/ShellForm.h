@@ -35,6 +35,10 @@ struct ShellForm {
     // "OK" of the settings-file panel: lets the user go on after a line the logger refused.
     Button butContinueSUF{{.visible = false}, "OK"};
 
+    // Status line: the device in use and the state of the connection.
+    Label lblPort;
+    Label lblConnection;
+
     bool operator==(const ShellForm&) const = default;
 };
 

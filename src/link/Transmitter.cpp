@@ -75,6 +75,7 @@ bool Transmitter::SendCommand(const std::string& line) {
     SSechoLength = EchoLength(line);
     SrvTimerCount();
     ChrIndex = 1;
+    e_.commLog.sent(line + kCR);
     return true;
 }
 
@@ -129,6 +130,7 @@ void Transmitter::Evaluate() {
 
     // 1. One read of everything received for this attempt.
     EchoString = e_.DemoMode ? std::string() : e_.port.input();
+    e_.commLog.reply(EchoString);
     e_.form.Label2.visible = false;
     if (e_.DebugMode) e_.hidden.DebugSet("echo: " + EchoString);
 
@@ -176,6 +178,7 @@ void Transmitter::Evaluate() {
         if (!IsSetupFetchReply(EchoString)) RetryErrCtr = 0;
         ++acceptedLines;
         lastAccepted = xmtString;
+        e_.connection.NoteAccepted();
         e_.dispatcher.Dispatch();
         return;
     }
@@ -186,10 +189,12 @@ void Transmitter::Evaluate() {
 bool Transmitter::LoggerSilent() {
     if (CommErrCtr < kSilenceAfterFailures || EchoString.size() > xmtString.size()) return false;
 
+    e_.commLog.giveUp("no answer: the reply is no longer than the line");
     e_.FetchNum = 0;
     e_.CurveLoad = false;
     e_.groups.ModifyCurves(false);
     if (e_.PortFound) {
+        e_.connection.NoteGiveUp();
         if (e_.DebugMode) {
             ShowDebugBox("Keldervox not Responding.\rLastCommand: " + lastCommand);
         } else {
@@ -200,6 +205,8 @@ bool Transmitter::LoggerSilent() {
         return true;
     }
     // Still searching: nothing answers on this port, try the next one.
+    e_.search.report.probeFailed(e_.iCurrentPort, e_.port.deviceName(),
+                                 SearchReport::Outcome::NoAnswer);
     CommErrCtr = 0;
     ResetTransmitter();
     e_.search.FindLogger();
@@ -209,6 +216,9 @@ bool Transmitter::LoggerSilent() {
 void Transmitter::FailedAttempt() {
     // 1.
     ++CommErrCtr;
+    e_.commLog.echoFailed(
+        "attempt " + std::to_string(CommErrCtr) + " of " + std::to_string(kMaxAttempts) +
+        " not accepted: " + (StringVerified ? "no acceptance mark" : "echo does not match"));
     if (CommErrCtr >= kMaxAttempts) {
         GiveUp();
         return;
@@ -240,6 +250,7 @@ void Transmitter::FailedAttempt() {
     StringVerified = false;
     SrvTimerCount();
     ChrIndex = 1;
+    e_.commLog.resend(xmtString + kCR);
 }
 
 void Transmitter::ClearLineEffects() {
@@ -258,6 +269,9 @@ void Transmitter::ClearLineEffects() {
 }
 
 void Transmitter::GiveUp() {
+    e_.commLog.giveUp("gave up after " + std::to_string(kMaxAttempts) +
+                      " attempts: " + lastCommand);
+    if (e_.PortFound) e_.connection.NoteGiveUp();
     SrvTimerCount();
     if (e_.PortFound && e_.LoadingFile) {
         // The settings-file transfer waits for the user to go on with its next line.
@@ -283,6 +297,8 @@ void Transmitter::GiveUp() {
         return;
     }
     // Something answers on this port, but not a Keldervox.
+    e_.search.report.probeFailed(e_.iCurrentPort, e_.port.deviceName(),
+                                 SearchReport::Outcome::NotKeldervox);
     ResetTransmitter();
     CommErrCtr = 0;
     e_.search.FindLogger();
@@ -302,6 +318,7 @@ void Transmitter::SendCtrlC() {
     e_.ReadingsOn = false;
     LeaveBinaryMode();
     ChrIndex = 0;
+    if (!e_.DemoMode) e_.commLog.ctrlC();
     if (!e_.DemoMode) e_.port.output(std::string(1, kCtrlC));
     SrvTimerCount();
     e_.clock.pause(kCtrlCPause);

@@ -18,6 +18,14 @@ public:
     virtual Answer messageBox(const std::string& text, const std::string& title,
                               Buttons buttons = Buttons::Ok, Icon icon = Icon::None) = 0;
 
+    // The same box with a details text the user can unfold (what was tried, how to fix it).
+    // Front ends that cannot show details show the box alone.
+    virtual Answer messageBoxWithDetails(const std::string& text, const std::string& title,
+                                         Buttons buttons, Icon icon, const std::string& details) {
+        (void)details;
+        return messageBox(text, title, buttons, icon);
+    }
+
     // Open-file dialog; nothing when the user cancels.
     virtual std::optional<std::string> openFile(const std::string& title,
                                                 const std::string& initialName,

@@ -13,6 +13,9 @@ class SerialPort {
 public:
     enum class Event { Send = 1, Receive = 2 };
     enum class InputMode { Text = 0, Binary = 1 };
+    // Why the last open() failed, for the user who has to fix it (the search itself only needs
+    // to know that it failed).
+    enum class OpenFailure { None, Absent, Busy, PermissionDenied, Other };
     using EventHandler = std::function<void(Event)>;
 
     virtual ~SerialPort() = default;
@@ -50,6 +53,14 @@ public:
 
     // CTSHolding. Must never fail: false while no port is open.
     virtual bool cts() const = 0;
+
+    // Why the last open() failed; None after one that succeeded.
+    virtual OpenFailure openFailure() const { return OpenFailure::None; }
+    // The device behind the selected port number as the user knows it ("/dev/ttyUSB0", "COM3");
+    // empty when that number has no device.
+    virtual std::string deviceName() const { return {}; }
+    // The open device went away (an adapter pulled out); the program did not close it.
+    virtual bool deviceLost() const { return false; }
 
     // OnComm: called on the ui thread, between ticks, never while the engine runs.
     virtual void setEventHandler(EventHandler handler) = 0;

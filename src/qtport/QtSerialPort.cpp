@@ -35,6 +35,52 @@ QtSerialPort::~QtSerialPort() {
     port_.close();
 }
 
+QList<QtSerialPort::DeviceInfo> QtSerialPort::devices() {
+    QList<DeviceInfo> found;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        found.append(
+            {info.systemLocation(), info.description(), info.manufacturer(), info.serialNumber()});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const DeviceInfo& a, const DeviceInfo& b) { return a.location < b.location; });
+    return found;
+}
+
+QString QtSerialPort::locationOf(int number) const {
+    if (number < 1) return {};
+#ifdef Q_OS_WIN
+    // COMn whether or not Windows lists it now: the search tries the numbers, not a list.
+    if (override_.isEmpty()) return QStringLiteral("COM%1").arg(number);
+#endif
+    const QStringList map = portMap();
+    return number <= map.size() ? map.at(number - 1) : QString();
+}
+
+SerialPort::OpenFailure QtSerialPort::failureOf(QSerialPort::SerialPortError error) const {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return OpenFailure::Absent;
+        case QSerialPort::OpenError:
+            return OpenFailure::Busy;
+        case QSerialPort::PermissionError: {
+#ifdef Q_OS_WIN
+            // Windows says "access denied" for a port another program holds.
+            return OpenFailure::Busy;
+#else
+            // Qt reports a device we may not open and one another program has locked alike;
+            // the file's permissions tell them apart.
+            const QFileInfo file(location_);
+            if (file.exists() && (!file.isReadable() || !file.isWritable())) {
+                return OpenFailure::PermissionDenied;
+            }
+            return OpenFailure::Busy;
+#endif
+        }
+        default:
+            return OpenFailure::Other;
+    }
+}
+
 QStringList QtSerialPort::portMap() const {
     if (!override_.isEmpty()) return {override_};
     QStringList locations;
@@ -49,10 +95,12 @@ QStringList QtSerialPort::portMap() const {
 bool QtSerialPort::open() {
     if (port_.isOpen()) return true;
     lost_ = false;  // the program chooses the port now
-    const QStringList map = portMap();
-    if (number_ < 1 || number_ > map.size()) return false;
+    location_ = locationOf(number_);
+    if (location_.isEmpty()) {
+        openFailure_ = OpenFailure::Absent;
+        return false;
+    }
 
-    location_ = map.at(number_ - 1);
     port_.setPortName(location_);
     port_.setBaudRate(kBaudRate);
     port_.setDataBits(QSerialPort::Data8);
@@ -61,10 +109,12 @@ bool QtSerialPort::open() {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     buffer_.clear();
     if (!port_.open(QIODevice::ReadWrite)) {
+        openFailure_ = failureOf(port_.error());
         port_.clearError();
         return false;
     }
 
+    openFailure_ = OpenFailure::None;
     detectModemLines();
     return true;
 }

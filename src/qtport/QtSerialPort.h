@@ -12,7 +12,8 @@ namespace kv {
 
 // The machine's serial ports behind kv::SerialPort.
 //
-// Port numbers: 1, 2, 3 ... are the serial devices Qt reports, sorted by their device path
+// Port numbers: on Windows port n is COMn, as a technician expects from the Device Manager. On
+// other systems 1, 2, 3 ... are the serial devices Qt reports, sorted by their device path
 // (/dev/ttyACM0, /dev/ttyS0, /dev/ttyS1, /dev/ttyUSB0 ...), looked up afresh at every open so
 // that an adapter plugged in later is found by the next search. With a device override
 // (`keldervox --port /dev/ttyUSB0`, or a pseudo-terminal) port 1 is that device and no other
@@ -29,6 +30,21 @@ class QtSerialPort : public QObject, public SerialPort {
 public:
     explicit QtSerialPort(QString deviceOverride = {}, QObject* parent = nullptr);
     ~QtSerialPort() override;
+
+    // What Qt knows of one serial device, for the port selector.
+    struct DeviceInfo {
+        QString location;  // /dev/ttyUSB0, COM3
+        QString description;
+        QString manufacturer;
+        QString serialNumber;
+    };
+    // The machine's serial devices as they stand now, sorted by location.
+    static QList<DeviceInfo> devices();
+
+    // The device the user chose (empty: all ports). Takes effect at the next open; the caller
+    // closes the port and starts the search.
+    void setDeviceOverride(const QString& device) { override_ = device; }
+    QString deviceOverride() const { return override_; }
 
     // The device paths behind port numbers 1, 2, 3 ... as they stand now.
     QStringList portMap() const;
@@ -50,11 +66,13 @@ public:
     void setRTS(bool on) override;
     bool cts() const override;
     void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
-
-    // Path of the open device, empty while closed.
-    QString deviceName() const { return port_.isOpen() ? location_ : QString(); }
+    OpenFailure openFailure() const override { return openFailure_; }
+    std::string deviceName() const override { return location_.toStdString(); }
+    bool deviceLost() const override { return lost_; }
 
 private:
+    QString locationOf(int number) const;
+    OpenFailure failureOf(QSerialPort::SerialPortError error) const;
     void detectModemLines() const;
     bool reopenLost() const;  // the device that went away, if it is back
     bool collect();           // readAll into buffer_; true when something was kept
@@ -77,6 +95,7 @@ private:
     mutable bool lost_ = false;
     std::string buffer_;
     EventHandler handler_;
+    OpenFailure openFailure_ = OpenFailure::None;
 };
 
 }  // namespace kv

@@ -63,7 +63,10 @@ void RecordDownload::BeginDownload() {
     e_.receiveLines.Clear();
 
     // 4. The logger starts streaming on DC1.
-    if (!e_.DemoMode) e_.port.output(std::string(1, kDC1));
+    if (!e_.DemoMode) {
+        e_.commLog.dc1();
+        e_.port.output(std::string(1, kDC1));
+    }
     ShowProgress();
 }
 

@@ -7,7 +7,12 @@ SimSerialPort::SimSerialPort(VirtualLogger& logger, std::function<int64_t()> now
 
 bool SimSerialPort::open() {
     if (open_) return true;
-    if (port_ != kLoggerPort) return false;
+    lost_ = false;
+    if (port_ != kLoggerPort || !plugged_) {
+        openFailure_ = OpenFailure::Absent;
+        return false;
+    }
+    openFailure_ = OpenFailure::None;
     open_ = true;
     inbuf_.clear();
     logger_.takeOutput(nowMs_());  // what was sent while nobody listened is gone
@@ -74,6 +79,27 @@ void SimSerialPort::pump() {
         if (handler_) handler_(Event::Receive);
     }
     pumping_ = false;
+}
+
+std::string SimSerialPort::deviceName() const {
+    return port_ == kLoggerPort ? "virtual logger" : std::string();
+}
+
+bool SimSerialPort::cts() const {
+    if (!open_ && lost_ && plugged_) {
+        // const only to the caller: the real adapter reopens a replugged device here too.
+        auto& self = const_cast<SimSerialPort&>(*this);
+        self.open_ = true;
+        self.inbuf_.clear();
+        lost_ = false;
+    }
+    return open_ && logger_.cts();
+}
+
+void SimSerialPort::unplug() {
+    close();
+    plugged_ = false;
+    lost_ = true;
 }
 
 }  // namespace kv::sim

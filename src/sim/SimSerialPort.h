@@ -42,8 +42,17 @@ public:
     void setSThreshold(int threshold) override { sThreshold_ = threshold; }
     void setHandshakingNone() override {}
     void setRTS(bool on) override { rts_ = on; }
-    bool cts() const override { return open_ && logger_.cts(); }
+    // Like the real adapter: while the unplugged port is plugged in again, the next CTS query
+    // takes it up again.
+    bool cts() const override;
     void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    OpenFailure openFailure() const override { return openFailure_; }
+    std::string deviceName() const override;
+    bool deviceLost() const override { return lost_; }
+
+    // The adapter pulled out (the port closes under the program) and plugged in again.
+    void unplug();
+    void replug() { plugged_ = true; }
 
     // Moves the bytes that are due into the input buffer and raises the events that are due.
     void pump();
@@ -72,6 +81,9 @@ private:
     bool sendPending_ = false;
     bool pumping_ = false;
     std::size_t overrun_ = 0;
+    OpenFailure openFailure_ = OpenFailure::None;
+    mutable bool lost_ = false;
+    bool plugged_ = true;
 };
 
 }  // namespace kv::sim

@@ -12,7 +12,10 @@
 #include <QTabWidget>
 
 #include "engine/Engine.h"
+#include "ui/HelpMenu.h"
+#include "ui/StatusLine.h"
 #include "ui/Tabs.h"
+#include "ui/TextFit.h"
 
 namespace kv {
 
@@ -83,6 +86,10 @@ void MainWindow::buildShell() {
             setPalette(pal);
         }
     });
+
+    // After the title's renderer: demo mode adds its mark to the title.
+    buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
+    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24});
 }
 
 void MainWindow::start() {
@@ -99,6 +106,7 @@ void MainWindow::load() {
 
 void MainWindow::render() {
     binder_.render();
+    fitCaptions(this);
     rendered_ = e_.form;
 }
 

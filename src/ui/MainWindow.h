@@ -21,7 +21,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 658;
-    static constexpr int kHeight = 532;
+    static constexpr int kHeight = 560;
     static constexpr int kTimer2IntervalMs = EngineTicker::kTimer2IntervalMs;
 
     // The engine's Form_Initialize has run before; start() runs Form_Load.

@@ -1,7 +1,10 @@
 #include "ui/QtDialogs.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace kv {
@@ -39,11 +42,27 @@ QString QtDialogs::qtFilter(const std::string& filter) {
     return entries.join(QLatin1String(";;"));
 }
 
+int QtDialogs::titleWidth(const QString& title, const QFont& font) {
+    // The title bar's own font is a little larger than the box's; the icon and the close,
+    // minimise and maximise buttons take about this much beside it.
+    constexpr int kTitleBarExtras = 160;
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + kTitleBarExtras;
+}
+
 Dialogs::Answer QtDialogs::messageBox(const std::string& text, const std::string& title,
                                       Buttons buttons, Icon icon) {
+    return messageBoxWithDetails(text, title, buttons, icon, {});
+}
+
+Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const std::string& title,
+                                                 Buttons buttons, Icon icon,
+                                                 const std::string& details) {
     QMessageBox box(parent_);
     box.setWindowTitle(boxTitle(title));
     box.setText(boxText(text));
+    if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
     box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
 
     switch (buttons) {
@@ -70,6 +89,14 @@ Dialogs::Answer QtDialogs::messageBox(const std::string& text, const std::string
             break;
     }
 
+    // A short text makes a narrow box, and the window manager then cuts its title
+    // ("Comm... Error:"). QMessageBox sizes itself from its layout, which every setter above
+    // rebuilds: widen the final one.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle(), box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,9 @@ public:
 
     Answer messageBox(const std::string& text, const std::string& title,
                       Buttons buttons = Buttons::Ok, Icon icon = Icon::None) override;
+    // The details go into the box's "Show Details..." part.
+    Answer messageBoxWithDetails(const std::string& text, const std::string& title, Buttons buttons,
+                                 Icon icon, const std::string& details) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
                                         const std::string& filter) override;
 
@@ -25,6 +29,8 @@ public:
     static QString boxTitle(const std::string& title);
     // "Text files (*.txt)|*.txt|Data (*.dat)|*.dat|" as a Qt filter list.
     static QString qtFilter(const std::string& filter);
+    // Width a box needs so that the window manager shows its title whole.
+    static int titleWidth(const QString& title, const QFont& font);
 
 private:
     QPointer<QWidget> parent_;

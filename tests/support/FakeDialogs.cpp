@@ -4,7 +4,8 @@ namespace kv::test {
 
 Dialogs::Answer FakeDialogs::messageBox(const std::string& text, const std::string& title,
                                         Buttons buttons, Icon icon) {
-    shown.push_back({text, title, buttons, icon});
+    shown.push_back({text, title, buttons, icon, pendingDetails_});
+    pendingDetails_.clear();
     if (whileOpen) whileOpen(shown.back());
     if (!answers.empty()) {
         Answer a = answers.front();
@@ -21,6 +22,14 @@ Dialogs::Answer FakeDialogs::messageBox(const std::string& text, const std::stri
             return Answer::Cancel;
     }
     return Answer::Cancel;
+}
+
+Dialogs::Answer FakeDialogs::messageBoxWithDetails(const std::string& text,
+                                                   const std::string& title, Buttons buttons,
+                                                   Icon icon, const std::string& details) {
+    // The answer comes from the plain box; the details ride along on the record of it.
+    pendingDetails_ = details;
+    return messageBox(text, title, buttons, icon);
 }
 
 std::optional<std::string> FakeDialogs::openFile(const std::string&, const std::string&,

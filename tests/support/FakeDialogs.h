@@ -19,6 +19,7 @@ public:
         std::string title;
         Buttons buttons;
         Icon icon;
+        std::string details;  // the unfoldable details, when the box has them
     };
 
     std::vector<Shown> shown;
@@ -29,12 +30,17 @@ public:
 
     Answer messageBox(const std::string& text, const std::string& title, Buttons buttons,
                       Icon icon) override;
+    Answer messageBoxWithDetails(const std::string& text, const std::string& title, Buttons buttons,
+                                 Icon icon, const std::string& details) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
                                         const std::string& filter) override;
 
     // Texts of all boxes shown, for compact assertions.
     std::vector<std::string> texts() const;
     const Shown& last() const { return shown.back(); }
+
+private:
+    std::string pendingDetails_;
 };
 
 }  // namespace kv::test

@@ -16,9 +16,20 @@ void FakePort::raise(Event event) {
 bool FakePort::open() {
     openAttempts.push_back(port_);
     if (open_) return true;
-    if (!present.count(port_)) return false;
+    if (!present.count(port_)) {
+        const auto why = failures.find(port_);
+        lastFailure_ = why == failures.end() ? OpenFailure::Absent : why->second;
+        return false;
+    }
+    lastFailure_ = OpenFailure::None;
     open_ = true;
     return true;
+}
+
+std::string FakePort::deviceName() const {
+    if (const auto named = devices.find(port_); named != devices.end()) return named->second;
+    if (present.count(port_) || failures.count(port_)) return "/dev/fake" + std::to_string(port_);
+    return {};
 }
 
 void FakePort::output(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ public:
     // Port numbers that open; by default only port 1.
     std::set<int> present{1};
     std::vector<int> openAttempts;  // every port number open() was tried on
+    // Why a port that is not present fails to open (absent unless named here), and the device
+    // names of the ports ("/dev/fakeN" for present ones unless named here).
+    std::map<int, OpenFailure> failures;
+    std::map<int, std::string> devices;
+    bool lost = false;
 
     std::string written;               // all output, in order
     std::vector<std::string> outputs;  // one entry per output() call
@@ -54,10 +60,14 @@ public:
     void setRTS(bool on) override { rts = on; }
     bool cts() const override { return open_ && ctsLine; }
     void setEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+    OpenFailure openFailure() const override { return lastFailure_; }
+    std::string deviceName() const override;
+    bool deviceLost() const override { return lost; }
 
 private:
     int port_ = 1;
     bool open_ = false;
+    OpenFailure lastFailure_ = OpenFailure::None;
     EventHandler handler_;
 };
 

@@ -60,8 +60,8 @@ protected:
 TEST_F(MainWindowTest, WindowHasTheFormsCaptionSizeAndTabs) {
     EXPECT_EQ(window->objectName(), "MainForm");
     EXPECT_EQ(window->windowTitle(), "Keldervox GUI  Ver. 3.16");
-    EXPECT_EQ(window->minimumSize(), QSize(658, 532));
-    EXPECT_EQ(window->maximumSize(), QSize(658, 532));
+    EXPECT_EQ(window->minimumSize(), QSize(658, 560));
+    EXPECT_EQ(window->maximumSize(), QSize(658, 560));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xC0));
 
     auto* tabs = find<QTabWidget>("tabControl");

@@ -104,3 +104,43 @@ TEST(RealClock, NowIsAPlausibleLocalTime) {
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The not-found box carries the search's report as its details, and every box is wide enough
+// for its title.
+TEST(QtDialogsBox, DetailsGoIntoTheBoxAndTheTitleFits) {
+    qtApp();
+    QtDialogs dialogs;
+    QString details;
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        details = box->detailedText();
+        width = box->width();
+        needed = QtDialogs::titleWidth(box->windowTitle(), box->font());
+        box->button(QMessageBox::Retry)->click();
+    });
+    const auto answer = dialogs.messageBoxWithDetails(
+        "Keldervox NOT FOUND", "COMMUNICATIONS ERROR", Dialogs::Buttons::RetryCancel,
+        Dialogs::Icon::Warning, "Ports tried:\n  port 1 (/dev/ttyS0): busy\n");
+    EXPECT_EQ(answer, Dialogs::Answer::Retry);
+    EXPECT_EQ(details, "Ports tried:\n  port 1 (/dev/ttyS0): busy\n");
+
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->detailedText().isEmpty());
+        width = box->width();
+        needed = QtDialogs::titleWidth(box->windowTitle(), box->font());
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.messageBox("Keldervox not Responding.", "Communications Error:");
+    EXPECT_GE(width, needed);
+}
+
+}  // namespace
+}  // namespace kv::test

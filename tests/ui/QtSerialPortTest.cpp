@@ -91,6 +91,29 @@ TEST_F(QtSerialPortTest, AnAbsentDeviceDoesNotOpen) {
     EXPECT_FALSE(absent.cts());
 }
 
+// The not-found details tell an absent device from one that is there but held by another
+// program.
+TEST_F(QtSerialPortTest, OpenFailureSaysAbsentOrBusy) {
+    QtSerialPort absent(QStringLiteral("/dev/does-not-exist-kv"));
+    absent.setCommPort(1);
+    EXPECT_FALSE(absent.open());
+    EXPECT_EQ(absent.openFailure(), SerialPort::OpenFailure::Absent);
+    absent.setCommPort(2);
+    EXPECT_FALSE(absent.open());
+    EXPECT_EQ(absent.openFailure(), SerialPort::OpenFailure::Absent);
+    EXPECT_EQ(absent.deviceName(), "");
+
+    port.setCommPort(1);
+    ASSERT_TRUE(port.open());
+    EXPECT_EQ(port.openFailure(), SerialPort::OpenFailure::None);
+    EXPECT_EQ(port.deviceName(), pty.slaveName());
+    QtSerialPort second(QString::fromStdString(pty.slaveName()));
+    second.setCommPort(1);
+    EXPECT_FALSE(second.open());
+    EXPECT_EQ(second.openFailure(), SerialPort::OpenFailure::Busy);
+    EXPECT_EQ(second.deviceName(), pty.slaveName());
+}
+
 TEST_F(QtSerialPortTest, OutputLeavesInOrder) {
     ASSERT_TRUE(port.open());
     port.output("\r");

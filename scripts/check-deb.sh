@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the Debian package and installs it as a user would, with its dependencies taken from
+# the package alone: the build tools and development packages are removed first, so a missing
+# dependency shows. Meant for a throw-away root (scripts/fresh-check.sh scripts/check-deb.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${BUILD_DIR:-/tmp/keldervox-deb}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/keldervox_*.deb)
+cp "$deb" /tmp/
+dpkg-deb --info "/tmp/$(basename "$deb")" | sed -n '/Depends/p'
+export DEBIAN_FRONTEND=noninteractive
+apt-get purge -y -q --autoremove cmake ninja-build g++ qt6-base-dev qt6-serialport-dev \
+    qt6-charts-dev libqt6opengl6-dev libgtest-dev googletest libbenchmark-dev dpkg-dev file >/dev/null
+apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")"
+echo "installed: $(command -v keldervox)"
+/usr/bin/keldervox --version
+test -x /usr/bin/keldervox-sim
+test -f /usr/share/applications/keldervox.desktop
+test -f /usr/share/icons/hicolor/scalable/apps/keldervox.svg
+echo "check-deb: passed"

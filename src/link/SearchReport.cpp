@@ -1,0 +1,71 @@
+#include "link/SearchReport.h"
+
+#include <algorithm>
+
+namespace kv {
+
+void SearchReport::openFailed(int port, const std::string& device, SerialPort::OpenFailure why) {
+    Outcome outcome = Outcome::OpenFailed;
+    switch (why) {
+        case SerialPort::OpenFailure::Absent:
+            outcome = Outcome::Absent;
+            break;
+        case SerialPort::OpenFailure::Busy:
+            outcome = Outcome::Busy;
+            break;
+        case SerialPort::OpenFailure::PermissionDenied:
+            outcome = Outcome::PermissionDenied;
+            break;
+        case SerialPort::OpenFailure::None:
+        case SerialPort::OpenFailure::Other:
+            break;
+    }
+    // A device path without a device behind it is absent, whatever the port layer said.
+    if (device.empty()) outcome = Outcome::Absent;
+    attempts_.push_back({port, device, outcome});
+}
+
+void SearchReport::probeFailed(int port, const std::string& device, Outcome outcome) {
+    attempts_.push_back({port, device, outcome});
+}
+
+bool SearchReport::permissionDenied() const {
+    return std::any_of(attempts_.begin(), attempts_.end(),
+                       [](const Attempt& a) { return a.outcome == Outcome::PermissionDenied; });
+}
+
+std::string SearchReport::outcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Absent:
+            return "absent";
+        case Outcome::Busy:
+            return "busy (another program has it open)";
+        case Outcome::PermissionDenied:
+            return "permission denied";
+        case Outcome::OpenFailed:
+            return "could not be opened";
+        case Outcome::NoAnswer:
+            return "no answer";
+        case Outcome::NotKeldervox:
+            return "answers, but not as a Keldervox";
+    }
+    return {};
+}
+
+std::string SearchReport::details() const {
+    std::string text = "Ports tried:\n";
+    for (const Attempt& a : attempts_) {
+        text += "  port " + std::to_string(a.port);
+        text += a.device.empty() ? std::string(" (no device)") : " (" + a.device + ")";
+        text += ": " + outcomeText(a.outcome) + "\n";
+    }
+    if (attempts_.empty()) text += "  none\n";
+    if (permissionDenied()) {
+        text +=
+            "\nPermission denied: your user may not open the serial device. Add it to the "
+            "'dialout' group (sudo adduser $USER dialout), then log out and log in again.\n";
+    }
+    return text;
+}
+
+}  // namespace kv

@@ -1,0 +1,99 @@
+#include "ui/HelpMenu.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtGlobal>
+
+#include "engine/Engine.h"
+#include "ui/CommLogWindow.h"
+
+namespace kv {
+
+namespace {
+
+// The README is built into the program (the keldervox target's resources).
+const char* const kReadme = ":/help/README.md";
+const char* const kGuideBegin = "<!-- user-guide -->";
+const char* const kGuideEnd = "<!-- /user-guide -->";
+
+void showUserGuide(QWidget* window) {
+    auto* dialog = new QDialog(window);
+    dialog->setObjectName(QStringLiteral("UserGuide"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Keldervox Tool: user guide"));
+    dialog->resize(700, 520);
+    auto* text = new QTextBrowser(dialog);
+    text->setOpenExternalLinks(true);
+    text->setMarkdown(userGuideMarkdown());
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(text);
+    dialog->show();
+}
+
+}  // namespace
+
+QString userGuideMarkdown() {
+    QFile file(QString::fromLatin1(kReadme));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral(
+            "The user guide is not built into this program. It is the README "
+            "file that comes with it (/usr/share/doc/keldervox/README.md).");
+    }
+    const QString all = QString::fromUtf8(file.readAll());
+    const qsizetype begin = all.indexOf(QLatin1String(kGuideBegin));
+    const qsizetype end = all.indexOf(QLatin1String(kGuideEnd));
+    if (begin < 0 || end < begin) return all;
+    const qsizetype from = begin + qsizetype(qstrlen(kGuideBegin));
+    return all.mid(from, end - from);
+}
+
+QString aboutText() {
+    return QStringLiteral(
+               "<h3>Keldervox Tool %1</h3>"
+               "<p>Configures and calibrates a Keldervox field data logger over RS-232.</p>"
+               "<p>Built with Qt %2, running on Qt %3.</p>"
+               "<p>Licence: no licence for this program has been published yet; ask your "
+               "supplier before passing it on. Qt is used under the GNU LGPL version 3.</p>")
+        .arg(QCoreApplication::applicationVersion(), QStringLiteral(QT_VERSION_STR),
+             QString::fromLatin1(qVersion()));
+}
+
+void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt) {
+    auto* logWindow = new CommLogWindow(engine.commLog, window);
+    auto* log = new QPushButton(QStringLiteral("Log"), window);
+    log->setObjectName(QStringLiteral("btnCommLog"));
+    log->setToolTip(QStringLiteral("Communication log: every line sent and every reply"));
+    log->setGeometry(logAt);
+    QObject::connect(log, &QPushButton::clicked, logWindow, [logWindow] {
+        logWindow->show();
+        logWindow->raise();
+        logWindow->activateWindow();
+    });
+
+    auto* help = new QToolButton(window);
+    help->setObjectName(QStringLiteral("btnHelp"));
+    help->setText(QStringLiteral("Help"));
+    help->setPopupMode(QToolButton::InstantPopup);
+    help->setGeometry(helpAt);
+    auto* menu = new QMenu(help);
+    menu->setObjectName(QStringLiteral("mnuHelp"));
+    QObject::connect(menu->addAction(QStringLiteral("User guide")), &QAction::triggered, window,
+                     [window] { showUserGuide(window); });
+    QObject::connect(menu->addAction(QStringLiteral("Communication log")), &QAction::triggered, log,
+                     &QPushButton::click);
+    menu->addSeparator();
+    QObject::connect(
+        menu->addAction(QStringLiteral("About")), &QAction::triggered, window, [window] {
+            QMessageBox::about(window, QStringLiteral("About Keldervox Tool"), aboutText());
+        });
+    help->setMenu(menu);
+}
+
+}  // namespace kv

@@ -1,0 +1,91 @@
+#include <string>
+
+#include "support/EngineFixture.h"
+#include "support/ScriptedLogger.h"
+
+namespace kv::test {
+namespace {
+
+using Outcome = SearchReport::Outcome;
+using Failure = SerialPort::OpenFailure;
+
+class SearchReportTest : public EngineFixture {
+protected:
+    ScriptedLogger logger{port};
+
+    void searchUntilPrompt() {
+        engine.iCurrentPort = 0;
+        engine.search.FindLogger();
+        for (int t = 0; t < 20000 && dialogs.shown.empty(); ++t) tick2();
+    }
+    Outcome outcomeOf(int portNumber) const {
+        for (const auto& a : engine.search.report.attempts()) {
+            if (a.port == portNumber) return a.outcome;
+        }
+        ADD_FAILURE() << "port " << portNumber << " not in the report";
+        return Outcome::Absent;
+    }
+};
+
+// Every reason a port can fail, on one machine: the details name each port and its reason; the
+// box itself keeps its words, buttons and effect.
+TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
+    port.present = {4, 5};
+    port.failures = {{1, Failure::Busy}, {2, Failure::PermissionDenied}, {3, Failure::Other}};
+    port.devices = {{1, "/dev/ttyS0"},
+                    {2, "/dev/ttyUSB0"},
+                    {3, "/dev/ttyS1"},
+                    {4, "/dev/ttyS2"},
+                    {5, "/dev/ttyS3"}};
+    // Port 4 is silent; port 5 answers with something that is not a Keldervox.
+    logger.echo = false;
+    logger.afterLine = [this](const std::string&) {
+        return port.commPort() == 5 ? std::string("?? unknown command ??\r\n") : std::string();
+    };
+
+    searchUntilPrompt();
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
+    EXPECT_TRUE(dialogs.last().text.starts_with("Keldervox NOT FOUND\r"));
+    EXPECT_TRUE(engine.quitRequested);
+
+    EXPECT_EQ(outcomeOf(1), Outcome::Busy);
+    EXPECT_EQ(outcomeOf(2), Outcome::PermissionDenied);
+    EXPECT_EQ(outcomeOf(3), Outcome::OpenFailed);
+    EXPECT_EQ(outcomeOf(4), Outcome::NoAnswer);
+    EXPECT_EQ(outcomeOf(5), Outcome::NotKeldervox);
+    EXPECT_EQ(outcomeOf(6), Outcome::Absent);
+    EXPECT_EQ(outcomeOf(8), Outcome::Absent);
+
+    const std::string& details = dialogs.last().details;
+    for (const char* expected :
+         {"port 1 (/dev/ttyS0): busy", "port 2 (/dev/ttyUSB0): permission denied",
+          "port 3 (/dev/ttyS1): could not be opened", "port 4 (/dev/ttyS2): no answer",
+          "port 5 (/dev/ttyS3): answers, but not as a Keldervox", "port 6 (no device): absent",
+          "'dialout' group", "log in again"}) {
+        EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
+    }
+    EXPECT_EQ(engine.form.lblConnection.caption, "Keldervox not found");
+}
+
+TEST_F(SearchReportTest, NoPermissionAdviceWithoutAPermissionError) {
+    port.present.clear();
+    searchUntilPrompt();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().details.find("dialout"), std::string::npos);
+    EXPECT_EQ(engine.search.report.attempts().size(), 8u);
+}
+
+TEST_F(SearchReportTest, RetryStartsAFreshReport) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
+    searchUntilPrompt();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(engine.search.report.attempts().size(), 8u);
+    EXPECT_EQ(dialogs.shown[0].details, dialogs.shown[1].details);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <memory>
+
+#include "QtApp.h"
+#include "engine/Engine.h"
+#include "support/FakeDialogs.h"
+#include "support/FakePort.h"
+#include "support/VirtualClock.h"
+#include "ui/CommLogWindow.h"
+#include "ui/HelpMenu.h"
+#include "ui/MainWindow.h"
+#include "ui/PortSelector.h"
+
+namespace kv::test {
+namespace {
+
+class ConnectionWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        QCoreApplication::setOrganizationName(QStringLiteral("keldervox-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("connection-widgets"));
+        engine.Form_Initialize();
+        window = std::make_unique<MainWindow>(engine);
+        window->show();
+    }
+    void TearDown() override { QSettings().clear(); }
+
+    template <typename W = QWidget>
+    W* find(const char* name) {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+
+    FakePort port;
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ConnectionWidgetsTest, StatusLineShowsTheDeviceAndTheState) {
+    window->load();
+    auto* device = find<QLabel>("lblPort");
+    auto* state = find<QLabel>("lblConnection");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(device->text(), "/dev/fake1");
+    EXPECT_EQ(state->text(), "Searching (port 1)");
+
+    engine.DemoMode = true;
+    engine.Timer1_Timer();
+    window->afterEvent();
+    EXPECT_EQ(state->text(), "DEMO MODE (offline, nothing is sent)");
+    EXPECT_TRUE(window->windowTitle().endsWith("DEMO MODE"));
+}
+
+TEST_F(ConnectionWidgetsTest, LogWindowShowsSavesAndClears) {
+    engine.commLog.sent("\rRST\r");
+    auto* button = find<QPushButton>("btnCommLog");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    auto* log = window->findChild<CommLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->view()->toPlainText().contains("sent    <CR>RST<CR>"));
+
+    engine.commLog.reply("\rRST\r*");
+    log->refresh();
+    EXPECT_TRUE(log->view()->toPlainText().contains("reply   <CR>RST<CR>*"));
+    log->clearLog();
+    EXPECT_TRUE(engine.commLog.entries().empty());
+    EXPECT_FALSE(log->view()->toPlainText().contains("RST"));
+    log->hide();
+}
+
+TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
+    QString chosen = QStringLiteral("unset");
+    PortSelector selector(QString(), [&](const QString& d) { chosen = d; });
+    EXPECT_EQ(selector.itemText(0), "Search all ports");
+    EXPECT_EQ(selector.itemText(selector.count() - 1), "Other device...");
+
+    selector.choose(QStringLiteral("/dev/pts/77"));
+    EXPECT_EQ(chosen, "/dev/pts/77");
+    EXPECT_EQ(PortSelector::remembered(), "/dev/pts/77");
+    // A typed device that Qt does not list stays choosable and shown.
+    EXPECT_EQ(selector.currentText(), "/dev/pts/77");
+
+    selector.choose(QString());
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(PortSelector::remembered(), "");
+    EXPECT_EQ(selector.currentIndex(), 0);
+}
+
+// Captions that a 13 pt font used to cut ("Manual Entr", "Auto Shut-Of", "ET Keldervox from a
+// FIL") are whole.
+TEST_F(ConnectionWidgetsTest, CaptionsFitAtALargeFont) {
+    const QFont normal = QApplication::font();
+    QFont big = normal;
+    big.setPointSize(13);
+    QApplication::setFont(big);
+    {
+        MainWindow large(engine);
+        large.show();
+        large.render();
+        for (const char* name : {"optManualTime", "optSetInterval", "Command6"}) {
+            auto* w = large.findChild<QAbstractButton*>(QString::fromLatin1(name));
+            if (w == nullptr) {
+                ADD_FAILURE() << name << " missing";
+                continue;
+            }
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+        }
+    }
+    QApplication::setFont(normal);
+}
+
+TEST(HelpMenuText, AboutNamesVersionsAndTheGuideReadsWithoutTheResource) {
+    qtApp();
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
+    const QString about = aboutText();
+    EXPECT_TRUE(about.contains("3.16"));
+    EXPECT_TRUE(about.contains(QString::fromLatin1(qVersion())));
+    EXPECT_TRUE(about.contains("Licence"));
+    // The test program does not carry the README resource: the guide says where to find it.
+    EXPECT_TRUE(userGuideMarkdown().contains("README"));
+}
+
+}  // namespace
+}  // namespace kv::test
