@@ -186,8 +186,8 @@ int main(int argc, char* argv[]) {
             }
             // With a record file shown, the picture is of the records viewer.
             QWidget* viewer = window.findChild<kv::RecordsViewer*>();
-            const bool saved = viewer ? viewer->grab().save(file)
-                                      : kv::screenshotOf(&window, what).save(file);
+            const bool saved =
+                viewer ? viewer->grab().save(file) : kv::screenshotOf(&window, what).save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/ExitCodes.h"
+#include "cli/RecordsCommands.h"
 #include "cli/Session.h"
 #include "cli/SetupOptionCommands.h"
 
@@ -74,6 +75,15 @@ const std::vector<Command>& Commands() {
          .minPositionals = 1,
          .maxPositionals = 1,
          .run = RunSetInterval},
+        {.name = "records",
+         .usage = "FILE [--csv OUT]",
+         .summary = "summarise a downloaded record file per group, or export it as CSV",
+         .flags = {{"--csv", "OUT", "write the records as CSV to OUT instead of the summary"}},
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .needsLogger = false,
+         .printsItself = true,
+         .run = RunRecords},
     };
     return table;
 }
@@ -163,10 +173,10 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
             code = command->run(context);
         }
     } else {
-        CommandContext context{nullptr, args, result, err};
+        CommandContext context{nullptr, args, result, err, &out};
         code = command->run(context);
     }
-    if (code != kExitDone) return code;
+    if (code != kExitDone || command->printsItself) return code;
     out << (args.has("--json") ? result.dump() + "\n" : result.text()) << std::flush;
     return kExitDone;
 }

@@ -20,6 +20,7 @@ struct CommandContext {
     const Arguments& args;
     JsonValue& result;
     std::ostream& err;
+    std::ostream* out = nullptr;  // for a command that prints its own result
 };
 
 // One entry per command. A feature adds its command by adding one entry to the table
@@ -33,6 +34,7 @@ struct Command {
     size_t maxPositionals = 0;
     bool needsLogger = true;
     bool asksQuestions = false;  // takes --yes
+    bool printsItself = false;   // writes its result to `out` instead of filling `result`
     // How long the whole command may take before the logger counts as not responding.
     std::chrono::seconds timeLimit{30};
     // Returns the exit code; fills `result` when it succeeds.

@@ -47,7 +47,13 @@ bool Transmitter::SendCommand(const std::string& line) {
     // 1. Offline demo: nothing ever reaches the port.
     if (e_.DemoMode) return true;
 
-    // 2. One line in flight, no queue.
+    // 2. One line in flight, no queue. A record download counts as a line in flight: a
+    // command line would empty the input the records arrive in, and its resend's Ctrl-C would
+    // stop the logger's stream.
+    if (e_.DownloadActive) {
+        RefuseBusy(line);
+        return false;
+    }
     if (busy()) {
         RefuseBusy(line);
         // The same line twice is already on its way.

@@ -95,12 +95,15 @@ void LoaderTransfer::SendLoaderPacket(const std::string& text) {
                            std::to_string(PacketByteList(text).size()));
     }
     e_.xmt.SrvTimerCount();
-    if (!e_.DemoMode) e_.port.output(bytes);
+    if (e_.DemoMode) return;
+    e_.port.output(bytes);
+    e_.commLog.loaderPacket(bytes);
 }
 
 // 3.
 void LoaderTransfer::ReceiveBinary() {
     const std::string bytes = e_.DemoMode ? std::string() : e_.port.input();
+    if (!bytes.empty()) e_.commLog.loaderAnswer(bytes);
     if (e_.Upgrade < kUpgradeLoader1) return;
     switch (FirstLoaderAnswer(bytes)) {
         case LoaderAnswer::None:

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
@@ -142,6 +143,42 @@ protected:
         if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
     }
 };
+
+// A downloaded file, summarised and exported without a logger.
+TEST_F(CliWithoutLogger, RecordsSummariseAndExportAFile) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "/kv-cli-records.txt";
+    const std::string csv = folder + "/kv-cli-records.csv";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        // Fixed columns: record number, comma, group, date and time, reading in 32 to 40.
+        std::fputs(
+            "0001,01 02/03/24 09:05:07           12.5\r\n"
+            "0002,01 02/03/24 09:15:07           13.5\r\n"
+            "0003,02 02/03/24 09:05:07          101.0\r\n"
+            "garbage\r\n",
+            f);
+        std::fclose(f);
+    }
+    const RunResult json = cli({"records", file, "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.front(), '{') << json.out;
+    EXPECT_NE(json.out.find("\"group\":2"), std::string::npos) << json.out;
+
+    const RunResult exported = cli({"records", file, "--csv", csv});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    std::FILE* f = std::fopen(csv.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char header[64] = {};
+    ASSERT_NE(std::fgets(header, sizeof header, f), nullptr);
+    std::fclose(f);
+    EXPECT_EQ(std::string(header).substr(0, 37), "time,group,reading,latitude,longitude");
+
+    const RunResult missing = cli({"records", folder + "/kv-cli-no-such-file.txt"});
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_NE(missing.err, "");
+}
 
 TEST_F(CliWithoutLogger, MissingDeviceIsNotFound) {
     const RunResult r = cli({"identify", "--port", "/dev/keldervox-test-absent", "--json"});

@@ -23,7 +23,7 @@
 #include "qtport/QtSerialPort.h"
 #include "support/FakeDialogs.h"
 #include "ui/MainWindow.h"
-#include "ui/RealClock.h"
+#include "front/RealClock.h"
 
 namespace kv::test {
 namespace {

@@ -240,6 +240,7 @@ TEST_F(DispatcherTest, ChainRowsThatStopKeepTheSetupFetchBack) {
         engine.QCsendNum = 0;
         engine.LoadingFile = false;
         engine.ReselectGroupOnNOS = false;
+        engine.DownloadActive = false;  // the download line's case starts one
         if (c.state) c.state(engine);
         accept(c.reply.substr(0, c.reply.find('\r')), c.reply);
         EXPECT_EQ(engine.xmt.xmtString, c.setupFetchFollows ? "\rGED XA00000" : "");

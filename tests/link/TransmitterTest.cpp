@@ -174,6 +174,7 @@ TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
     };
     for (const auto& c : cases) {
         xmt.ResetTransmitter();
+        engine.DownloadActive = false;  // an accepted download line starts one
         xmt.CommErrCtr = 0;
         xmt.RetryErrCtr = 2;
         clock.pauseCount = 0;
