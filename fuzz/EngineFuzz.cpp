@@ -9,29 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzReader.h"
 #include "engine/Engine.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/VirtualClock.h"
 
+using kv::fuzz::Reader;
+
 namespace {
-
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return pos_ >= size_; }
-    uint8_t byte() { return done() ? 0 : data_[pos_++]; }
-    std::string bytes(size_t n) {
-        std::string out;
-        while (n-- > 0 && !done()) out.push_back(static_cast<char>(data_[pos_++]));
-        return out;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 // Lines the program really sends, so the fuzzer reaches the dispatcher's branches quickly.
 const char* const kLines[] = {"\rRST",        "\rGED XA00000",    "\rRST T", "\rRST D",

@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzReader.h"
 #include "engine/Engine.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/VirtualClock.h"
 #include "upgrade/HexImage.h"
+
+using kv::fuzz::Reader;
 
 namespace {
 
@@ -20,23 +23,6 @@ constexpr std::string_view kImage =
     ":040000000200363292\r\n:10001000120024B280B290B2A0B2B012003001102F\r\n:00000001FF\r\n";
 const char* const kLines[] = {"\rADuC812 Loader V1.4\r", "ADI 812 Loader V2.1\r", "ADuC812\r", "\r",
                               "ADI 8"};
-
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return pos_ >= size_; }
-    uint8_t byte() { return done() ? 0 : data_[pos_++]; }
-    std::string bytes(size_t n) {
-        std::string out;
-        while (n-- > 0 && !done()) out.push_back(static_cast<char>(data_[pos_++]));
-        return out;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 // An engine whose logger is identified and waiting in its loader with `image` held.
 struct Transfer {
