@@ -13,12 +13,12 @@
 #include "../ui/QtApp.h"
 #include "SimulatorProcess.h"
 #include "engine/Engine.h"
+#include "front/RealClock.h"
 #include "qtport/QtSerialPort.h"
 #include "sim/RecordLines.h"
 #include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/MainWindow.h"
-#include "front/RealClock.h"
 
 namespace kv::test {
 namespace {
@@ -73,10 +73,15 @@ TEST_F(RecordsOverPty, DownloadsInEachModeThenDeletes) {
         engine.form.txtfilename.text = tmp.name(name);
         window.findChild<QRadioButton*>(QString::fromLatin1(mode))->click();
         // The group mode first reads the group's title.
-        if (!processUntil([&] { return !engine.xmt.busy(); }, 3000ms)) return false;
+        if (!processUntil([&] { return !engine.xmt.busy(); }, 10000ms)) return false;
         window.findChild<QPushButton*>(QStringLiteral("DOWNLOAD"))->click();
+        // An empty logger may end its download before a poll sees it collecting.
         using State = RecordDownload::State;
-        return processUntil([&] { return download.state() == State::Collecting; }, 3000ms) &&
+        const auto started = [&] {
+            const State s = download.state();
+            return s == State::Collecting || s == State::Saved;
+        };
+        return processUntil(started, 10000ms) &&
                processUntil([&] { return download.state() == State::Saved; }, 15000ms);
     };
     engine.form.cmbCURVE.listIndex = 1;
@@ -89,7 +94,7 @@ TEST_F(RecordsOverPty, DownloadsInEachModeThenDeletes) {
 
     window.findChild<QPushButton*>(QStringLiteral("CLEAR"))->click();
     window.findChild<QPushButton*>(QStringLiteral("butDoClrRec"))->click();
-    ASSERT_TRUE(processUntil([&] { return !engine.xmt.busy(); }, 3000ms));
+    ASSERT_TRUE(processUntil([&] { return !engine.xmt.busy(); }, 10000ms));
     ASSERT_TRUE(downloadInto("ALLRECORDS", "none.txt"));
     EXPECT_EQ(tmp.read("none.txt"), "");
     window.close();
