@@ -18,25 +18,32 @@ int RoundHalfEven(double value) {
     return std::fmod(whole, 2.0) == 0.0 ? static_cast<int>(whole) : static_cast<int>(whole) + 1;
 }
 
-double LeadingNumber(std::string_view text) {
+LeadingNumberScan ScanLeadingNumber(std::string_view text) {
+    LeadingNumberScan scan;
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
-    std::string number;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) number.push_back(text[i++]);
-    bool digits = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) scan.negative = text[i++] == '-';
     bool point = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
+            scan.hasDigits = true;
         } else if (c == '.' && !point) {
             point = true;
         } else {
             break;
         }
-        number.push_back(c);
+        scan.mantissa.push_back(c);
     }
-    return digits ? std::stod(number) : 0.0;
+    scan.end = i;
+    return scan;
+}
+
+double LeadingNumber(std::string_view text) {
+    const LeadingNumberScan scan = ScanLeadingNumber(text);
+    if (!scan.hasDigits) return 0.0;
+    const double value = std::stod(scan.mantissa);
+    return scan.negative ? -value : value;
 }
 
 std::string TrueFalse(bool flag) {

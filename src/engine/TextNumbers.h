@@ -16,6 +16,16 @@ int RoundHalfEven(double value);
 // A box's value: the leading decimal number of its text (blanks before it skipped), or 0.
 double LeadingNumber(std::string_view text);
 
+// The start of a number in a box's text: blanks skipped, an optional sign, then digits with at
+// most one decimal point, up to the first other character. `end` is where the scan stopped.
+struct LeadingNumberScan {
+    bool negative = false;
+    bool hasDigits = false;
+    std::string mantissa;  // digits and point, without the sign
+    size_t end = 0;
+};
+LeadingNumberScan ScanLeadingNumber(std::string_view text);
+
 // Flags as the debug texts write them.
 std::string TrueFalse(bool flag);
 

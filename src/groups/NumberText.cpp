@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/TextNumbers.h"
+
 namespace kv {
 
 namespace {
@@ -137,25 +139,11 @@ std::string scientificText(Decimal d, int prec) {
 }  // namespace
 
 double BoxNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::string number;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        number.push_back(c);
-    }
-    if (!digits) return 0.0;
+    const LeadingNumberScan scan = ScanLeadingNumber(text);
+    if (!scan.hasDigits) return 0.0;
+    const bool negative = scan.negative;
+    std::string number = scan.mantissa;
+    const size_t i = scan.end;
     // An exponent counts only when digits follow it.
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
