@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 11:
-                switch (in.byte() % 4) {
+                switch (in.byte() % 6) {
                     case 0:
                         engine.form.cmbVoltage.listIndex = in.byte() % 12;
                         engine.setup.cmbVoltage_Click();
@@ -115,6 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         break;
                     case 3:
                         engine.setup.SendDateTimeNow();
+                        break;
+                    case 4:
+                        // The sensor stream: readings arriving afterwards reach the reading
+                        // handler, and while gathering the quick calibration's hook.
+                        engine.QCstepNum = in.byte() % 4;
+                        engine.sensor.SensorReadingsOn();
+                        break;
+                    case 5:
+                        engine.sensor.optManualGather_Click();
                         break;
                 }
                 break;

@@ -62,8 +62,8 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
     const std::vector<std::string> lines = receiveLines.Split(text);
     commLog.unasked(text, lines.size());
     records.download.OnReceived(text, lines);
-    // The sensor readings look at the same lines after this. The loader's announcement is
-    // looked for last, in a line this event completed.
+    sensor.ReadingsReceived(!lines.empty());
+    // The loader's announcement is looked for last, in a line this event completed.
     if (!lines.empty()) loader.LoaderIdentification(lines.back());
 }
 

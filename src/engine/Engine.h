@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calibration/SensorStream.h"
 #include "form/Form.h"
 #include "groups/Groups.h"
 #include "link/CommLog.h"
@@ -75,6 +76,7 @@ public:
     int GainSet = 0;
     bool LoadingFile = false;
     int QCstepNum = 0;
+    int QCgainNum = 0;
     int QCsendNum = 0;
     bool TitleOnlyFetch = false;
     bool ReselectGroupOnNOS = false;  // next "NOS " reply re-selects the quick-calibration group
@@ -98,6 +100,8 @@ public:
     Records records{*this};
     // Lines of the text that arrives unasked (sensor readings, records, the loader's answers).
     ReceiveLines receiveLines;
+    // The live sensor readings of a calibration.
+    SensorStream sensor{*this};
     UpgradeProcedure firmware{*this};
     LoaderTransfer loader{*this};
     // Every exchange with the logger, for the communication log window.

@@ -35,6 +35,7 @@ struct TextBox : Control {
     std::string text;
     int maxLength = 0;  // 0: no limit
     bool locked = false;
+    bool border = true;
 
     bool operator==(const TextBox&) const = default;
 };

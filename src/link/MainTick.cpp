@@ -179,7 +179,9 @@ void MainTick::GuardTabChange() {
     }
 
     if (tab == kCalibrationTab) {
-        // Starting the sensor stream for an open assisted-calibration panel comes with it.
+        if (f.frmDataPointCreator.visible && !e_.ReadingsOn && f.OptAutoGather.value) {
+            e_.sensor.SensorReadingsOn();
+        }
         if (e_.SaveGroup == 0 && e_.CurveLoad) e_.groups.FetchGroupStep();
     } else if (e_.ReadingsOn) {
         e_.ReadingsOn = false;

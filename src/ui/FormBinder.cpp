@@ -188,6 +188,7 @@ QLineEdit* FormBinder::textBox(TextBox& c, const char* name, QWidget* parent, QR
         const int maxLength = c.maxLength > 0 ? c.maxLength : 32767;
         if (w->maxLength() != maxLength) w->setMaxLength(maxLength);
         if (w->isReadOnly() != c.locked) w->setReadOnly(c.locked);
+        if (w->hasFrame() != c.border) w->setFrame(c.border);
         const QString text = boxText(c.text);
         if (w->text() != text) w->setText(text);
     }));

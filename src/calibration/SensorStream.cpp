@@ -1,0 +1,118 @@
+#include "calibration/SensorStream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "groups/GroupCommands.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kReadingDigits = 4;
+constexpr int kReversedGainDigit = 8;  // added to the gain digit when the outputs are reversed
+constexpr int kGainRanges = 4;
+
+}  // namespace
+
+std::string CalLine(int burstsPerSample, int readingsPerBurst, int gainNumber, bool reversed) {
+    // An empty list reads as 1: the logger's least sampling, never a wrapped-around digit.
+    std::string line = "CAL ";
+    line += HexDigit(std::max(burstsPerSample, 1) - 1);
+    line += HexDigit(std::max(readingsPerBurst, 1) - 1);
+    if (gainNumber >= 1 && gainNumber <= kGainRanges) {
+        line += HexDigit(gainNumber - 1 + (reversed ? kReversedGainDigit : 0));
+    }
+    return line;
+}
+
+std::optional<int> ParseReading(std::string_view line) {
+    if (line.size() != kReadingDigits + 1 || line.back() != '\r') return std::nullopt;
+    int value = 0;
+    for (int i = 0; i < kReadingDigits; ++i) {
+        const char c = line[static_cast<size_t>(i)];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string ReadingText(int millivolts, bool milliamp) {
+    char buf[16];
+    if (!milliamp) {
+        std::snprintf(buf, sizeof buf, "%04d", millivolts);
+        return buf;
+    }
+    // Whole millivolts over 200 have at most three decimals, so nothing is lost to rounding.
+    std::snprintf(buf, sizeof buf, "%06.3f", static_cast<double>(millivolts) / kMilliampDivisor);
+    return buf;
+}
+
+void SensorStream::SensorReadingsOn() {
+    Form& f = e_.form;
+    e_.ReadingsOn = true;
+    const int gainNumber = e_.QCgainNum != 0 ? e_.QCgainNum : f.cmbGain.itemData();
+    if (gainNumber >= 1 && gainNumber <= kGainRanges) {
+        RangeGain = e_.groups.RangeGain(gainNumber);
+    }
+    e_.xmt.SendCommand(CalLine(f.cmbBursts.itemData(), f.cmbReading.itemData(), gainNumber,
+                               f.OptionRvrsGain.value));
+}
+
+void SensorStream::ReadingsReceived(bool completedLine) {
+    std::string& line = e_.receiveLines.lastComplete;
+    // 1. Only a line this event completed can be a new reading: a line that arrived while the
+    // stream was off must not turn up as the first reading of the next stream.
+    if (!e_.ReadingsOn || !completedLine || line.size() != kReadingDigits + 1) return;
+    const std::optional<int> reading = ParseReading(line);
+    // 2. Used up.
+    line.resize(kReadingDigits);
+    // Noise of the right length is not a reading: shown as 0 it would become a wrong point.
+    if (!reading) return;
+    // 3. Above full scale the field keeps the last good reading.
+    if (*reading <= kMaxShownReadingMv) {
+        e_.form.txtSensorReading.text = ReadingText(*reading, e_.form.optmA.value);
+    }
+    // 4.
+    if ((e_.QCstepNum == 1 || e_.QCstepNum == 3) && onQuickCalReading) onQuickCalReading();
+}
+
+void SensorStream::OptAutoGather_Click() {
+    Form& f = e_.form;
+    if (e_.DemoMode) {
+        e_.Msg("Not Available in DEMO MODE");
+        f.OptAutoGather.value = false;
+        f.optManualGather.value = true;
+        optManualGather_Click();
+        return;
+    }
+    f.OptAutoGather.value = true;
+    f.optManualGather.value = false;
+    ShowAutoLooks();
+    if (!e_.ReadingsOn) SensorReadingsOn();
+}
+
+void SensorStream::optManualGather_Click() {
+    Form& f = e_.form;
+    f.OptAutoGather.value = false;
+    f.optManualGather.value = true;
+    ShowManualLooks();
+    if (e_.ReadingsOn) e_.xmt.SendCtrlC();
+}
+
+void SensorStream::ShowAutoLooks() {
+    TextBox& box = e_.form.txtSensorReading;
+    box.border = false;
+    box.locked = true;
+    box.back = kButtonFace;
+}
+
+void SensorStream::ShowManualLooks() {
+    TextBox& box = e_.form.txtSensorReading;
+    box.border = true;
+    box.locked = false;
+    box.back = kWhite;
+}
+
+}  // namespace kv
