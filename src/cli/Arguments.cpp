@@ -21,6 +21,18 @@ std::optional<std::string> Arguments::value(const std::string& flag) const {
     return it->second;
 }
 
+std::optional<int> WholeNumber(std::string_view text, int low, int high) {
+    constexpr size_t kMaxDigits = 6;
+    if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
+    int n = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < low || n > high) return std::nullopt;
+    return n;
+}
+
 bool IsNegativeNumber(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') return false;
     size_t i = 1;

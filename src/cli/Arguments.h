@@ -31,6 +31,9 @@ struct Arguments {
 // "-0.5", "-3", "-.5", "-1e-3": a value, not an option.
 bool IsNegativeNumber(std::string_view arg);
 
+// A whole number from low to high written in decimal digits ("7", not "7.0" or "+7").
+std::optional<int> WholeNumber(std::string_view text, int low, int high);
+
 // The words after the command name. A flag's value is the next word whatever it looks like
 // ("--time -1:00:00" is the flag and its value); "--flag=value" works too; "--" ends the
 // flags. A word beginning with "-" is a value when it reads as a number. Returns the error

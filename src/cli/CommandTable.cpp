@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "cli/ExitCodes.h"
+#include "cli/FirmwareCommands.h"
+#include "cli/GroupCommands.h"
 #include "cli/RecordsCommands.h"
 #include "cli/Session.h"
 #include "cli/SetupOptionCommands.h"
@@ -51,6 +53,11 @@ int UsageError(std::ostream& err, const std::string& text, const std::string& co
 
 }  // namespace
 
+int WrongUse(CommandContext& c, const std::string& command, const std::string& text) {
+    c.err << kProgram << ": " << command << ": " << text << std::endl;
+    return kExitUsage;
+}
+
 const std::vector<FlagSpec>& LoggerFlags() {
     static const std::vector<FlagSpec> flags{
         {"--port", "DEVICE", "the logger's serial device or pseudo-terminal (the only port tried)"},
@@ -75,6 +82,53 @@ const std::vector<Command>& Commands() {
          .minPositionals = 1,
          .maxPositionals = 1,
          .run = RunSetInterval},
+        {.name = "read-group",
+         .usage = "N [--decimal]",
+         .summary = "read group N (1 to 16) with the coefficients of all four gain sets",
+         .flags = {{"--decimal", "", "coefficients in the \"Dec.\" form instead of \"S.N.\""}},
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .timeLimit = 60s,
+         .run = RunReadGroup},
+        {.name = "write-coefficient",
+         .usage = "N --gain G --order K VALUE [--mA]",
+         .summary = "type VALUE into a coefficient box of group N and press Enter",
+         .flags = {{"--gain", "G", "the gain set, 1 to 4 (a range in use)"},
+                   {"--order", "K", "the order, 0 to 3"},
+                   {"--mA", "", "VALUE in the milliamp view (\"mA\") instead of \"mV\""}},
+         .minPositionals = 2,
+         .maxPositionals = 2,
+         .timeLimit = 60s,
+         .run = RunWriteCoefficient},
+        {.name = "download",
+         .usage = "FILE [--sequential | --group N] [--append] [--yes]",
+         .summary = "download the logger's records into FILE",
+         .flags = {{"--sequential", "",
+                    "all records sorted by group (\"All Records, "
+                    "Sequentially\")"},
+                   {"--group", "N", "the records of group N only (\"Selected Group Only\")"},
+                   {"--append", "", "add to an existing FILE instead of replacing it"}},
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .asksQuestions = true,
+         // Counted from the last record received: a download lasts as long as it has records.
+         .timeLimit = 60s,
+         .run = RunDownload},
+        {.name = "delete-records",
+         .usage = "--yes",
+         .summary = "erase every record stored in the logger (CSD)",
+         .asksQuestions = true,
+         .run = RunDeleteRecords},
+        {.name = "flash",
+         .usage = "IMAGE [--yes]",
+         .summary = "replace the logger's operating system from an Intel HEX image",
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .asksQuestions = true,
+         // Counted again from every packet the loader takes; the first part is the user's
+         // time to put the logger into its loader.
+         .timeLimit = 180s,
+         .run = RunFlash},
         {.name = "records",
          .usage = "FILE [--csv OUT]",
          .summary = "summarise a downloaded record file per group, or export it as CSV",
@@ -93,8 +147,8 @@ std::string ProgramHelp() {
                        " COMMAND [ARGUMENTS] [--port DEVICE | --simulate] [--json]\n"
                        "Drives a Keldervox logger as the window does, from scripts.\n\nCommands:\n";
     for (const Command& c : Commands()) {
-        std::string head = "  " + c.name;
-        if (head.size() < 18) head.resize(18, ' ');
+        std::string head = "  " + c.name + " ";
+        if (head.size() < 21) head.resize(21, ' ');
         text += head + c.summary + "\n";
     }
     text += "\n'" + std::string(kProgram) +

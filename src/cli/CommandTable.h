@@ -43,6 +43,9 @@ struct Command {
 
 const std::vector<Command>& Commands();
 
+// "keldervox-cli: COMMAND: text" on the error stream; returns the wrong-use exit code.
+int WrongUse(CommandContext& c, const std::string& command, const std::string& text);
+
 // The flags every command takes that need a logger.
 const std::vector<FlagSpec>& LoggerFlags();
 

@@ -33,6 +33,29 @@ void Progress::update(long long done, long long total) {
     open_ = true;
 }
 
+void Progress::count(long long n, const std::string& unit) {
+    if (n == written_) return;
+    if (!terminal_ && n / kCountStep == written_ / kCountStep) return;
+    written_ = n;
+    if (!terminal_) {
+        err_ << label_ << ": " << n << " " << unit << std::endl;
+        return;
+    }
+    err_ << '\r' << label_ << ": " << n << " " << unit << std::flush;
+    open_ = true;
+}
+
+void Progress::finishCount(long long n, const std::string& unit) {
+    if (terminal_) {
+        count(n, unit);
+        finish();
+        return;
+    }
+    if (n == written_) return;
+    written_ = n;
+    err_ << label_ << ": " << n << " " << unit << std::endl;
+}
+
 void Progress::finish() {
     if (!open_) return;
     err_ << std::endl;

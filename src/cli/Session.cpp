@@ -53,13 +53,22 @@ void Session::afterEvent() {
         seenAccepted_ = x.acceptedLines;
         accepted_.push_back(x.lastAccepted);
     }
-    // The window shows its upgrade notice on a panel; here it is written out once.
+    // The window shows its upgrade notice, and the pages of a firmware upgrade, on a panel;
+    // here each page is written out once. The file page is not: the command line names the
+    // image.
     const Form& f = engine_->form;
-    if (f.frmUpgrade.visible && !noticeShown_) {
-        noticeShown_ = true;
-        err_ << HeadlessDialogs::Line(f.lblUpgrade.caption, f.frmUpgrade.caption) << std::endl;
+    if (f.frmUpgrade.visible && !f.txtHexFilename.visible) {
+        std::string page = HeadlessDialogs::Line(f.lblUpgrade.caption, f.frmUpgrade.caption);
+        if (page != shownPage_) {
+            err_ << page << std::endl;
+            shownPage_ = std::move(page);
+        }
     }
     if (watch_) watch_();
+}
+
+void Session::keepAlive() {
+    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
 }
 
 std::vector<std::string> Session::acceptedSince(size_t mark) const {

@@ -37,6 +37,8 @@ public:
     Engine& engine() { return *engine_; }
     HeadlessDialogs& dialogs() { return dialogs_; }
     std::ostream& err() { return err_; }
+    // The built-in virtual logger of --simulate; null on a real port.
+    SimulatedLogger* simulated() { return simulated_.get(); }
 
     // Starts the engine as the window starts, and waits until the logger has identified itself
     // and, where it has one, its setup block has been read. 0, or the exit code.
@@ -64,6 +66,10 @@ public:
     // No line in flight.
     bool idle() const;
 
+    // The logger has shown it is alive (a record arrived, a packet was taken): the time limit
+    // counts again from now, so a long download or transfer is limited by silence, not length.
+    void keepAlive();
+
 private:
     void afterEvent();
 
@@ -79,7 +85,7 @@ private:
     std::function<void()> watch_;
     uint32_t seenAccepted_ = 0;
     std::vector<std::string> accepted_;
-    bool noticeShown_ = false;
+    std::string shownPage_;  // the upgrade panel's page last written out
 };
 
 }  // namespace kv::cli

@@ -70,6 +70,33 @@ TEST(Progress, BarIsRedrawnInPlaceAndEndsItsLine) {
               "\rflash [########################################] 100%\n");
 }
 
+TEST(Progress, CountsWithoutATotalEveryHundredAndAtTheEnd) {
+    std::ostringstream err;
+    {
+        Progress p(err, false, "download");
+        for (int n = 1; n <= 250; ++n) p.count(n, "lines");
+        p.finishCount(250, "lines");
+        p.finishCount(250, "lines");  // said once
+    }
+    EXPECT_EQ(err.str(), "download: 100 lines\ndownload: 200 lines\ndownload: 250 lines\n");
+
+    std::ostringstream none;
+    {
+        Progress p(none, false, "download");
+        p.finishCount(0, "lines");  // an empty logger: nothing to count
+    }
+    EXPECT_EQ(none.str(), "");
+
+    std::ostringstream terminal;
+    {
+        Progress p(terminal, true, "download");
+        p.count(1, "lines");
+        p.count(2, "lines");
+        p.finishCount(2, "lines");
+    }
+    EXPECT_EQ(terminal.str(), "\rdownload: 1 lines\rdownload: 2 lines\n");
+}
+
 struct BoxCase {
     Dialogs::Buttons buttons;
     std::string title;

@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "Pty.h"
-#include "Run.h"
-#include "SimulatorProcess.h"
 #include "support/ScriptedLogger.h"
 
 namespace kv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kCli = std::string(KV_BINDIR) + "/keldervox-cli";
-constexpr auto kRunLimit = 60s;
 
 // The factory settings of the virtual logger, as the setup tab shows them.
 constexpr const char* kFactorySetup =
@@ -32,41 +28,9 @@ constexpr const char* kFactorySetup =
     R"("display": "Title", "lines": ["SOV C2", "WRM 050", "BLT 010", "TBW 00:10:00", "RST T"]})"
     "\n";
 
-bool cliBuilt() {
-    struct stat st {};
-    return ::stat(kCli.c_str(), &st) == 0;
-}
+class CliOnLogger : public CliLoggerTest {};
 
-RunResult cli(std::vector<std::string> args) {
-    return Run(kCli, args, kRunLimit);
-}
-
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-// The same commands on a pseudo-terminal served by keldervox-sim, and on the built-in logger.
-class CliOnLogger : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
-        if (!GetParam()) return;
-        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
-        simulator.emplace(std::vector<std::string>{});
-        ASSERT_TRUE(simulator->device.starts_with("/dev/")) << "device line: " << simulator->device;
-    }
-    // The flags that pick the logger of this run.
-    std::vector<std::string> on(const std::vector<std::string>& args) const {
-        if (simulator) return with(args, {"--port", simulator->device});
-        return with(args, {"--simulate"});
-    }
-
-    std::optional<SimulatorProcess> simulator;
-};
-
-INSTANTIATE_TEST_SUITE_P(Loggers, CliOnLogger, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "OverPty" : "Simulated"; });
+INSTANTIATE_TEST_SUITE_P(Loggers, CliOnLogger, ::testing::Values(true, false), LoggerName);
 
 TEST_P(CliOnLogger, IdentifyGivesTheLabelAndTheFirmware) {
     const RunResult r = cli(on({"identify", "--json"}));
@@ -231,7 +195,7 @@ TEST_F(CliWithoutLogger, LoggerThatStopsAnsweringExitsThree) {
             line.clear();
         }
     }
-    const RunResult r = child.wait(kRunLimit);
+    const RunResult r = child.wait(kCliRunLimit);
     EXPECT_EQ(silentAttempts, 4);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "Communications Error: Keldervox not Responding.\n");
@@ -286,7 +250,8 @@ TEST_F(CliWithoutLogger, WrongUseExitsTwo) {
 TEST_F(CliWithoutLogger, HelpListsEveryCommandAndEachCommandsFlags) {
     const RunResult all = cli({"--help"});
     EXPECT_EQ(all.exitCode, 0);
-    for (const char* command : {"identify", "get-setup", "set-clock", "set-interval"}) {
+    for (const char* command : {"identify", "get-setup", "set-clock", "set-interval", "read-group",
+                                "write-coefficient", "download", "delete-records", "flash"}) {
         EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         const RunResult one = cli({command, "--help"});
         EXPECT_EQ(one.exitCode, 0) << command;
@@ -296,9 +261,22 @@ TEST_F(CliWithoutLogger, HelpListsEveryCommandAndEachCommandsFlags) {
                 << command << " " << flag;
         }
     }
-    const RunResult clock = cli({"set-clock", "--help"});
-    EXPECT_NE(clock.out.find("\n  --time HH:MM:SS"), std::string::npos) << clock.out;
-    EXPECT_NE(clock.out.find("\n  --date MM/DD/YY"), std::string::npos) << clock.out;
+    const std::vector<std::pair<const char*, std::vector<const char*>>> ownFlags{
+        {"set-clock", {"--time HH:MM:SS", "--date MM/DD/YY"}},
+        {"read-group", {"--decimal"}},
+        {"write-coefficient", {"--gain G", "--order K", "--mA"}},
+        {"download", {"--sequential", "--group N", "--append", "--yes"}},
+        {"delete-records", {"--yes"}},
+        {"flash", {"--yes"}},
+    };
+    for (const auto& [command, flags] : ownFlags) {
+        const RunResult help = cli({command, "--help"});
+        for (const char* flag : flags) {
+            EXPECT_NE(help.out.find(std::string("\n  ") + flag), std::string::npos)
+                << command << " " << flag << "\n"
+                << help.out;
+        }
+    }
 }
 
 }  // namespace

@@ -54,42 +54,57 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Collects the output until standard error holds `text`; false when the program ended or
+    // `timeout` passed first. What was collected stays for wait().
+    bool waitForErr(const std::string& text, std::chrono::milliseconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (collected_.err.find(text) == std::string::npos) {
+            if (open_ == 0 || std::chrono::steady_clock::now() >= until) return false;
+            collect();
+        }
+        return true;
+    }
+
     // Collects the output until the program ends; kills it when it still runs after `timeout`.
     RunResult wait(std::chrono::milliseconds timeout) {
-        RunResult r;
-        if (pid_ <= 0) return r;
-        std::string* sinks[2] = {&r.out, &r.err};
-        int open = 2;
+        if (pid_ <= 0) return {};
         const auto until = std::chrono::steady_clock::now() + timeout;
-        while (open > 0 && std::chrono::steady_clock::now() < until) {
-            if (::poll(fds_, 2, 50) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (fds_[i].fd < 0 || (fds_[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-                char buf[4096];
-                const ssize_t n = ::read(fds_[i].fd, buf, sizeof buf);
-                if (n > 0) {
-                    sinks[i]->append(buf, static_cast<size_t>(n));
-                    continue;
-                }
-                ::close(fds_[i].fd);
-                fds_[i].fd = -1;
-                --open;
-            }
-        }
+        while (open_ > 0 && std::chrono::steady_clock::now() < until) collect();
         for (pollfd& p : fds_) {
             if (p.fd >= 0) ::close(p.fd);
             p.fd = -1;
         }
-        if (open > 0) ::kill(pid_, SIGKILL);
+        if (open_ > 0) ::kill(pid_, SIGKILL);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
-        if (open == 0 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+        RunResult r = std::move(collected_);
+        r.exitCode = open_ == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
 
 private:
+    // One poll of both pipes, up to 50 ms.
+    void collect() {
+        if (::poll(fds_, 2, 50) <= 0) return;
+        std::string* sinks[2] = {&collected_.out, &collected_.err};
+        for (int i = 0; i < 2; ++i) {
+            if (fds_[i].fd < 0 || (fds_[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds_[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            ::close(fds_[i].fd);
+            fds_[i].fd = -1;
+            --open_;
+        }
+    }
+
     pid_t pid_ = -1;
+    int open_ = 2;
+    RunResult collected_;
     pollfd fds_[2] = {{-1, 0, 0}, {-1, 0, 0}};
 };
 

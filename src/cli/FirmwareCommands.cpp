@@ -1,0 +1,69 @@
+#include "cli/FirmwareCommands.h"
+
+#include <QTimer>
+
+#include "cli/ExitCodes.h"
+#include "cli/Progress.h"
+#include "cli/Session.h"
+
+namespace kv::cli {
+
+namespace {
+
+// With --simulate nobody can press the virtual logger's buttons: the command plays the
+// technician's sequence once the instructions have been shown this long, as the window does.
+constexpr int kSimButtonsDelayMs = 3000;
+
+}  // namespace
+
+int RunFlash(CommandContext& c) {
+    Session& s = *c.session;
+    Engine& e = s.engine();
+    const std::string image = c.args.positionals.at(0);
+
+    // The window's upgrade starts from a notice with "OK" and "CANCEL"; --yes presses "OK".
+    Dialogs::Answer answer = Dialogs::Answer::Cancel;
+    if (const int code = s.act([&] {
+            answer = e.Msg("Send 'New Keldervox Operating System' to Keldervox?\r" + image,
+                           "Upgrade Notice", Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning);
+        })) {
+        return code;
+    }
+    if (answer != Dialogs::Answer::Ok) return kExitUnanswered;
+
+    // The image is checked whole before the user is sent to the logger's buttons; the
+    // instructions page is then written out by the session, as the panel shows it.
+    bool ready = false;
+    if (const int code = s.act([&] { ready = e.firmware.FlashImage(image); })) return code;
+    if (!ready) return kExitFile;
+    const int records = e.loader.recordsTotal() - 1;  // the end record goes as one 00 byte
+
+    QTimer buttons;
+    buttons.setSingleShot(true);
+    if (SimulatedLogger* simulated = s.simulated()) {
+        QObject::connect(&buttons, &QTimer::timeout,
+                         [simulated] { simulated->pressLoaderButtons(); });
+        buttons.start(kSimButtonsDelayMs);
+    }
+
+    // The time limit runs while the user puts the logger into its loader, and again from every
+    // packet the loader takes.
+    Progress progress(c.err, Progress::StderrIsTerminal(), "flash");
+    int sent = -1;
+    const int code = s.runUntil([&] {
+        if (e.Upgrade > 1 && e.loader.recordsSent() != sent) {
+            sent = e.loader.recordsSent();
+            s.keepAlive();
+            progress.update(sent, e.loader.recordsTotal());
+        }
+        return e.loader.result != UpgradeResult::None;
+    });
+    if (code != 0) return code;
+    if (e.loader.result != UpgradeResult::Completed) return kExitNoLogger;
+    progress.update(1, 1);
+    progress.finish();
+    c.result.set("records", records);
+    return kExitDone;
+}
+
+}  // namespace kv::cli

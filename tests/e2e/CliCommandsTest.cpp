@@ -1,0 +1,298 @@
+// keldervox-cli's group, record and firmware commands as a script runs them, against
+// keldervox-sim on a pseudo-terminal and against the built-in virtual logger.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "sim/RecordLines.h"
+#include "support/TempFolder.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRecords = 12;          // keldervox-sim's records in these tests
+constexpr int kBuiltInRecords = 20;   // the built-in logger's sample records
+constexpr uint32_t kRecordsSeed = 1;  // both loggers' record generator
+
+std::string fileOf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// The sixteen coefficients of a factory group (order 1 of every gain set is 1.0) as read-group
+// prints them, "S.N." or "Dec.".
+std::string factoryCoefficients(bool decimal) {
+    std::string out;
+    for (int gain = 1; gain <= 4; ++gain) {
+        for (int order = 0; order < 4; ++order) {
+            const bool one = order == 1;
+            const std::string value = one ? (decimal ? "1" : "1.00") : (decimal ? "0" : "0.00");
+            if (!out.empty()) out += ", ";
+            out += "{\"gain\": " + std::to_string(gain) + ", \"order\": " + std::to_string(order) +
+                   ", \"hex\": \"" + (one ? "0001000000" : "0000000000") + "\", \"value\": \"" +
+                   value + "\"}";
+        }
+    }
+    return out;
+}
+
+// The logger's first record, then the records of a small sample image after its own first one.
+std::string smallLoggerImage() {
+    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "hex" / "aduc842_simple_asm_c51asm.hex");
+    std::string text = ":040000000200363292\r\n";
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) text += line + "\n";
+    return text;
+}
+
+int dataRecordsOf(const std::string& image) {
+    return static_cast<int>(std::count(image.begin(), image.end(), '\n')) - 1;
+}
+
+class CliCommands : public CliLoggerTest {
+protected:
+    std::vector<std::string> simulatorArgs() const override {
+        return {"--records", std::to_string(kRecords)};
+    }
+    int records() const { return simulator ? kRecords : kBuiltInRecords; }
+    std::vector<std::string> stored() const {
+        return sim::makeSampleRecordLines(records(), kRecordsSeed);
+    }
+
+    TempFolder tmp;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loggers, CliCommands, ::testing::Values(true, false), LoggerName);
+
+TEST_P(CliCommands, ReadGroupGivesEveryGainSetAsTheEditorShowsIt) {
+    for (const bool decimal : {false, true}) {
+        std::vector<std::string> args{"read-group", "3", "--json"};
+        if (decimal) args.push_back("--decimal");
+        const RunResult r = cli(on(args));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "{\"group\": 3, \"title\": \"Group 3         \", \"units\": \"mV   \", "
+                  "\"sampling\": \"7F\", \"gains\": [1, 0, 0, 0], \"reversed\": false, "
+                  "\"coefficients\": [" +
+                      factoryCoefficients(decimal) + "]}\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_P(CliCommands, WriteCoefficientSendsItsLineThenTheTitle) {
+    // A negative value is typed as it stands.
+    const RunResult negative =
+        cli(on({"write-coefficient", "1", "--gain", "1", "--order", "0", "-0.5", "--json"}));
+    EXPECT_EQ(negative.exitCode, 0) << negative.err;
+    EXPECT_EQ(negative.out, "{\"sent\": \"SCV 00 FFFF800000\"}\n");
+
+    // In the milliamp view order 1 is 200 times the millivolt coefficient.
+    const RunResult milliamp =
+        cli(on({"write-coefficient", "2", "--gain", "1", "--order", "1", "100", "--mA", "--json"}));
+    EXPECT_EQ(milliamp.exitCode, 0) << milliamp.err;
+    EXPECT_EQ(milliamp.out, "{\"sent\": \"SCV 11 0000800000\"}\n");
+
+    if (!simulator) return;  // the built-in logger lives as long as one command
+    const RunResult read = cli(on({"read-group", "1", "--json"}));
+    EXPECT_NE(read.out.find(R"({"gain": 1, "order": 0, "hex": "FFFF800000", "value": "-5.00e-1"})"),
+              std::string::npos)
+        << read.out;
+    // The title line went with it, the group's own title and units unchanged.
+    EXPECT_NE(read.out.find(R"("title": "Group 1         ", "units": "mV   ")"), std::string::npos)
+        << read.out;
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST_P(CliCommands, RefusedCoefficientsExitTwoAndSendNothing) {
+    const std::vector<Refusal> cases{
+        {{"write-coefficient", "1", "--gain", "1", "--order", "2", "-128"},
+         "Entry Error: Range for the 2nd order is limited to +/- 127.9999999997 mV\n"},
+        {{"write-coefficient", "1", "--gain", "1", "--order", "1", "-6553600", "--mA"},
+         "Entry Error: Range for the 1st order is limited to +/- 6,553,599.99998 mA\n"},
+        {{"write-coefficient", "1", "--gain", "2", "--order", "1", "2"},
+         "keldervox-cli: write-coefficient: group 1 has no gain range 2 in use (1 in use)\n"},
+        {{"write-coefficient", "1", "--gain", "1", "--order", "1", "1,5"},
+         "keldervox-cli: write-coefficient: 1,5 is not a number\n"},
+        {{"write-coefficient", "17", "--gain", "1", "--order", "1", "1"},
+         "keldervox-cli: write-coefficient: the group is a number from 1 to 16\n"},
+        {{"read-group", "0"}, "keldervox-cli: read-group: the group is a number from 1 to 16\n"},
+    };
+    for (const Refusal& c : cases) {
+        const RunResult r = cli(on(with(c.args, {"--json"})));
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    if (!simulator) return;
+    // Nothing reached the logger: group 1 still holds its factory equation.
+    const RunResult read = cli(on({"read-group", "1", "--json"}));
+    EXPECT_NE(read.out.find(factoryCoefficients(false)), std::string::npos) << read.out;
+}
+
+TEST_P(CliCommands, DownloadWritesTheRecordsInEachMode) {
+    const std::vector<std::string> all = stored();
+    const std::string file = tmp.name("records.txt");
+    const RunResult first = cli(on({"download", file, "--json"}));
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(records()) + "}\n");
+    EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
+    // The window's own message, and the count of lines as progress.
+    EXPECT_NE(first.err.find("Communications Message: Data Download Complete\n"), std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("download: " + std::to_string(records()) + " lines\n"),
+              std::string::npos)
+        << first.err;
+
+    // The file now exists: the window's question, refused without --yes, and nothing written.
+    const RunResult refused = cli(on({"download", file, "--append"}));
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_NE(refused.err.find("File Warning!: You are about to write to an existing file.\n"
+                               "Please be sure of the filename.\n"
+                               "keldervox-cli: not answered; --yes answers OK\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
+
+    const RunResult appended = cli(on({"download", file, "--append", "--yes"}));
+    EXPECT_EQ(appended.exitCode, 0) << appended.err;
+    EXPECT_EQ(tmp.read("records.txt"), fileOf(all) + fileOf(all));
+
+    std::vector<std::string> group2;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(group2),
+                 [](const auto& l) { return sim::recordLineGroup(l) == 2; });
+    ASSERT_FALSE(group2.empty());
+    const RunResult one = cli(on({"download", tmp.name("group2.txt"), "--group", "2"}));
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(tmp.read("group2.txt"), fileOf(group2));
+
+    auto sorted = all;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return sim::recordLineGroup(a) < sim::recordLineGroup(b);
+    });
+    const RunResult sequential = cli(on({"download", tmp.name("sorted.txt"), "--sequential"}));
+    EXPECT_EQ(sequential.exitCode, 0) << sequential.err;
+    EXPECT_EQ(tmp.read("sorted.txt"), fileOf(sorted));
+}
+
+TEST_P(CliCommands, DownloadRefusesWrongNamesAndModes) {
+    const std::vector<Refusal> cases{
+        {{"download", tmp.name("records"), "--json"},
+         "File Error: An extension is required.\nPlease check filename.\n"},
+        {{"download", tmp.name("no-such-folder/records.txt")},
+         "File Error 76 d: Filepath not found."},
+        {{"download", tmp.name("r.txt"), "--group", "17"},
+         "keldervox-cli: download: --group is a group number from 1 to 16\n"},
+        {{"download", tmp.name("r.txt"), "--group", "2", "--sequential"},
+         "keldervox-cli: download: --sequential and --group exclude each other\n"},
+    };
+    const std::vector<int> codes{4, 4, 2, 2};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const RunResult r = cli(on(cases[i].args));
+        EXPECT_EQ(r.exitCode, codes[i]) << cases[i].message;
+        EXPECT_NE(r.err.find(cases[i].message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_P(CliCommands, DeleteRecordsOnlyWithYes) {
+    const RunResult refused = cli(on({"delete-records"}));
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_TRUE(refused.err.starts_with(
+        "Keldervox GUI: CAUTION\nAll records in the Keldervox will be permanently lost.\n"
+        "Be sure you have downloaded all the records that you wish to retain.\n"
+        "keldervox-cli: not answered; --yes answers OK\n"))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+
+    if (simulator) {
+        // Refused, nothing was deleted.
+        const RunResult kept = cli(on({"download", tmp.name("kept.txt"), "--json"}));
+        EXPECT_NE(kept.out.find("\"lines\": " + std::to_string(kRecords)), std::string::npos)
+            << kept.out << kept.err;
+    }
+
+    const RunResult deleted = cli(on({"delete-records", "--yes", "--json"}));
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(deleted.out, "{\"sent\": \"CSD\"}\n");
+
+    if (!simulator) return;
+    const RunResult empty = cli(on({"download", tmp.name("empty.txt"), "--json"}));
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_NE(empty.out.find("\"lines\": 0}"), std::string::npos) << empty.out;
+    EXPECT_EQ(tmp.read("empty.txt"), "");
+}
+
+TEST_P(CliCommands, FlashTransfersTheImageOnceTheLoaderAnnouncesItself) {
+    const std::string image = smallLoggerImage();
+    const std::string path = tmp.name("KV316.HEX");
+    std::ofstream(path, std::ios::binary) << image;
+
+    const RunResult refused = cli(on({"flash", path}));
+    EXPECT_EQ(refused.exitCode, 5);
+    EXPECT_TRUE(
+        refused.err.starts_with("Upgrade Notice: Send 'New Keldervox Operating System' "
+                                "to Keldervox?\n" +
+                                path + "\nkeldervox-cli: not answered; --yes answers OK\n"))
+        << refused.err;
+
+    Child child(kCli, on({"flash", path, "--yes", "--json"}));
+    // The instructions that put the logger into its loader; keldervox-sim needs its buttons
+    // pressed, the built-in logger presses its own.
+    ASSERT_TRUE(child.waitForErr("REPEAT IF NECESSARY... UNTIL THIS SCREEN CHANGES.\n", 30s));
+    if (simulator) simulator->process->signal(SIGUSR1);
+    const RunResult r = child.wait(kCliRunLimit);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"records\": " + std::to_string(dataRecordsOf(image)) + "}\n");
+    EXPECT_NE(r.err.find("Initialize Keldervox for Upgrade: TO PLACE THE KELDERVOX IN TO THE "
+                         "PROGRAMMING MODE:\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Keldervox Programming Mode Successfully Entered: \nVersion 1 Loader "
+                         "Found.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Down Load of new OS Completed: \n\n\nPlease press all four buttons on "
+                         "the Keldervox, and release.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("flash: 100%\n"), std::string::npos) << r.err;
+}
+
+TEST_P(CliCommands, FlashRefusesAnImageThatIsNotTheLoggers) {
+    const std::string path = tmp.name("KV999.HEX");
+    std::ofstream(path, std::ios::binary) << ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00\n"
+                                             ":00000001FF\n";
+    const RunResult r = cli(on({"flash", path, "--yes"}));
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("File Warning: The selected file is not a Keldervox HEX file\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Initialize Keldervox"), std::string::npos) << r.err;
+
+    const RunResult missing = cli(on({"flash", tmp.name("KV998.HEX"), "--yes"}));
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_NE(missing.err.find("File Warning: FILE NOT FOUND.\nPlease check filename.\n"),
+              std::string::npos)
+        << missing.err;
+}
+
+}  // namespace
+}  // namespace kv::test
