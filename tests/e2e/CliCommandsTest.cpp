@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "sim/LoggerMemory.h"
 #include "sim/RecordLines.h"
 #include "support/TempFolder.h"
 
@@ -292,6 +293,66 @@ TEST_P(CliCommands, FlashRefusesAnImageThatIsNotTheLoggers) {
     EXPECT_NE(missing.err.find("File Warning: FILE NOT FOUND.\nPlease check filename.\n"),
               std::string::npos)
         << missing.err;
+}
+
+// keldervox-sim with a logger set up by the test.
+class CliOnPrepared : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
+    }
+    void serve(const std::vector<std::string>& args) {
+        simulator.emplace(args);
+        ASSERT_TRUE(simulator->device.starts_with("/dev/")) << "device line: " << simulator->device;
+    }
+
+    std::optional<SimulatorProcess> simulator;
+    TempFolder tmp;
+};
+
+TEST_F(CliOnPrepared, WriteCoefficientChoosesTheGainRangeFirst) {
+    // Group 1 with two gain ranges, x1 and x10.
+    sim::LoggerMemory memory;
+    memory.loadFactorySettings();
+    const uint32_t info = sim::LoggerMemory::infoBase(0);
+    memory.set(info + sim::LoggerMemory::kInfoGainConfig, 0x20);
+    memory.set(info + sim::LoggerMemory::kInfoGains + 1, 10);
+    ASSERT_TRUE(memory.save(tmp.path("memory.bin")));
+    serve({"--memory", tmp.name("memory.bin")});
+    const std::vector<std::string> port{"--port", simulator->device};
+
+    const RunResult written =
+        cli(with({"write-coefficient", "1", "--gain", "2", "--order", "1", "2.5", "--json"}, port));
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "{\"sent\": \"SCV 05 0002800000\"}\n");
+
+    const RunResult read = cli(with({"read-group", "1", "--json", "--decimal"}, port));
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.out.find(R"("gains": [1, 10, 0, 0])"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find(R"({"gain": 2, "order": 1, "hex": "0002800000", "value": "2.5"})"),
+              std::string::npos)
+        << read.out;
+    // Gain set 1 is untouched.
+    EXPECT_NE(read.out.find(R"({"gain": 1, "order": 1, "hex": "0001000000", "value": "1"})"),
+              std::string::npos)
+        << read.out;
+}
+
+TEST_F(CliOnPrepared, FlashGivesUpWhenTheLoaderFallsSilent) {
+    // Every answer to the erase is lost: five time-outs end the transfer.
+    serve({"--loader-silence", "5"});
+    const std::string path = tmp.name("KV316.HEX");
+    std::ofstream(path, std::ios::binary) << smallLoggerImage();
+    Child child(kCli, {"flash", path, "--yes", "--port", simulator->device});
+    ASSERT_TRUE(child.waitForErr("REPEAT IF NECESSARY", 30s));
+    simulator->process->signal(SIGUSR1);
+    const RunResult r = child.wait(kCliRunLimit);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("OS Upgrade Error: Erase Failure.  Please start over.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
