@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "LoggerImage.h"
+#include "RecordFiles.h"
 #include "sim/LoggerMemory.h"
-#include "sim/RecordLines.h"
 #include "support/TempFolder.h"
 
 namespace kv::test {
@@ -24,12 +25,6 @@ using namespace std::chrono_literals;
 constexpr int kRecords = 12;          // keldervox-sim's records in these tests
 constexpr int kBuiltInRecords = 20;   // the built-in logger's sample records
 constexpr uint32_t kRecordsSeed = 1;  // both loggers' record generator
-
-std::string fileOf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
 
 // The sixteen coefficients of a factory group (order 1 of every gain set is 1.0) as read-group
 // prints them, "S.N." or "Dec.".
@@ -46,16 +41,6 @@ std::string factoryCoefficients(bool decimal) {
         }
     }
     return out;
-}
-
-// The logger's first record, then the records of a small sample image after its own first one.
-std::string smallLoggerImage() {
-    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "hex" / "aduc842_simple_asm_c51asm.hex");
-    std::string text = ":040000000200363292\r\n";
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) text += line + "\n";
-    return text;
 }
 
 int dataRecordsOf(const std::string& image) {
@@ -176,18 +161,13 @@ TEST_P(CliCommands, DownloadWritesTheRecordsInEachMode) {
     EXPECT_EQ(appended.exitCode, 0) << appended.err;
     EXPECT_EQ(tmp.read("records.txt"), fileOf(all) + fileOf(all));
 
-    std::vector<std::string> group2;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(group2),
-                 [](const auto& l) { return sim::recordLineGroup(l) == 2; });
+    const auto group2 = ofGroup(all, 2);
     ASSERT_FALSE(group2.empty());
     const RunResult one = cli(on({"download", tmp.name("group2.txt"), "--group", "2"}));
     EXPECT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(tmp.read("group2.txt"), fileOf(group2));
 
-    auto sorted = all;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return sim::recordLineGroup(a) < sim::recordLineGroup(b);
-    });
+    const auto sorted = sortedByGroup(all);
     const RunResult sequential = cli(on({"download", tmp.name("sorted.txt"), "--sequential"}));
     EXPECT_EQ(sequential.exitCode, 0) << sequential.err;
     EXPECT_EQ(tmp.read("sorted.txt"), fileOf(sorted));

@@ -1,24 +1,18 @@
 // Record download and deletion through the window, the real serial adapter and the real timers
-// against keldervox-sim on a pseudo-terminal, at the logger's own pace.
+// against keldervox-sim on a pseudo-terminal, at the logger's own pace; and the same download
+// from keldervox-cli, byte for byte.
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
-#include <QRadioButton>
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "../ui/QtApp.h"
+#include "CliRun.h"
+#include "RecordFiles.h"
 #include "SimulatorProcess.h"
-#include "engine/Engine.h"
-#include "front/RealClock.h"
-#include "qtport/QtSerialPort.h"
-#include "sim/RecordLines.h"
-#include "support/FakeDialogs.h"
+#include "WindowOnDevice.h"
 #include "support/TempFolder.h"
-#include "ui/MainWindow.h"
 
 namespace kv::test {
 namespace {
@@ -26,12 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRecords = 12;
-
-std::string fileOf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
 
 class RecordsOverPty : public ::testing::Test {
 protected:
@@ -49,40 +37,17 @@ protected:
 };
 
 TEST_F(RecordsOverPty, DownloadsInEachModeThenDeletes) {
-    QtSerialPort port(QString::fromStdString(device));
-    FakeDialogs dialogs;
-    RealClock clock;
-    Engine engine(port, dialogs, clock);
-    engine.Form_Initialize();
-    MainWindow window(engine);
-    window.show();
-    window.start();
-    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded && !engine.FlagLoad; }, 8000ms));
+    WindowOnDevice w(device);
+    Engine& engine = w.engine;
+    MainWindow& window = w.window;
+    ASSERT_TRUE(w.waitUntilSettled());
 
     const auto stored = sim::makeSampleRecordLines(kRecords, 1);
-    auto sorted = stored;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return sim::recordLineGroup(a) < sim::recordLineGroup(b);
-    });
-    std::vector<std::string> group2;
-    std::copy_if(stored.begin(), stored.end(), std::back_inserter(group2),
-                 [](const auto& l) { return sim::recordLineGroup(l) == 2; });
+    const auto sorted = sortedByGroup(stored);
+    const auto group2 = ofGroup(stored, 2);
 
-    RecordDownload& download = engine.records.download;
     const auto downloadInto = [&](const char* mode, const std::string& name) {
-        engine.form.txtfilename.text = tmp.name(name);
-        window.findChild<QRadioButton*>(QString::fromLatin1(mode))->click();
-        // The group mode first reads the group's title.
-        if (!processUntil([&] { return !engine.xmt.busy(); }, 10000ms)) return false;
-        window.findChild<QPushButton*>(QStringLiteral("DOWNLOAD"))->click();
-        // An empty logger may end its download before a poll sees it collecting.
-        using State = RecordDownload::State;
-        const auto started = [&] {
-            const State s = download.state();
-            return s == State::Collecting || s == State::Saved;
-        };
-        return processUntil(started, 10000ms) &&
-               processUntil([&] { return download.state() == State::Saved; }, 15000ms);
+        return w.download(mode, tmp.name(name));
     };
     engine.form.cmbCURVE.listIndex = 1;
     ASSERT_TRUE(downloadInto("ALLRECORDS", "all.txt"));
@@ -98,6 +63,31 @@ TEST_F(RecordsOverPty, DownloadsInEachModeThenDeletes) {
     ASSERT_TRUE(downloadInto("ALLRECORDS", "none.txt"));
     EXPECT_EQ(tmp.read("none.txt"), "");
     window.close();
+}
+
+// The window and keldervox-cli write the same file for the same logger: the window's downloads
+// first, its port closed again, then the command line's on the same device.
+TEST_F(RecordsOverPty, WindowAndCommandLineWriteTheSameFile) {
+    if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
+    {
+        WindowOnDevice w(device);
+        ASSERT_TRUE(w.waitUntilSettled());
+        ASSERT_TRUE(w.download("ALLRECORDS", tmp.name("window-all.txt")));
+        w.engine.form.cmbCURVE.listIndex = 1;  // group 2
+        ASSERT_TRUE(w.download("SELECTEDCURVE", tmp.name("window-group2.txt")));
+        w.window.close();
+    }
+
+    const RunResult all = cli({"download", tmp.name("cli-all.txt"), "--port", device});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const RunResult group2 =
+        cli({"download", tmp.name("cli-group2.txt"), "--group", "2", "--port", device});
+    ASSERT_EQ(group2.exitCode, 0) << group2.err;
+
+    EXPECT_FALSE(tmp.read("window-all.txt").empty());
+    EXPECT_EQ(tmp.read("cli-all.txt"), tmp.read("window-all.txt"));
+    EXPECT_FALSE(tmp.read("window-group2.txt").empty());
+    EXPECT_EQ(tmp.read("cli-group2.txt"), tmp.read("window-group2.txt"));
 }
 
 }  // namespace

@@ -18,27 +18,18 @@
 #include <string>
 
 #include "../ui/QtApp.h"
+#include "LoggerImage.h"
 #include "SimulatorProcess.h"
 #include "engine/Engine.h"
+#include "front/RealClock.h"
 #include "qtport/QtSerialPort.h"
 #include "support/FakeDialogs.h"
 #include "ui/MainWindow.h"
-#include "front/RealClock.h"
 
 namespace kv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The logger's first record, then the records of a small sample image after its own first one.
-std::string smallLoggerImage() {
-    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "hex" / "aduc842_simple_asm_c51asm.hex");
-    std::string text = ":040000000200363292\r\n";
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) text += line + "\n";
-    return text;
-}
 
 struct Faults {
     const char* name;
