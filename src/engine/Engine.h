@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calibration/QuickCalibration.h"
 #include "calibration/SensorStream.h"
 #include "form/Form.h"
 #include "groups/Groups.h"
@@ -108,6 +109,8 @@ public:
     CommLog commLog;
     // The status line's device and state.
     ConnectionStatus connection{*this};
+    // The four-step quick calibration (after `sensor`, whose reading hook it sets).
+    QuickCalibration quickCal{*this};
 
 private:
     bool inTimer1_ = false;

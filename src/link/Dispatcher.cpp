@@ -86,7 +86,8 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         e_.groups.ReselectQuickCalibrationGroup();
     }
     if (reply.starts_with("SCV ") && e_.QCsendNum != 0) {
-        return;  // the next quick-calibration result line (SendQCResults) comes with that feature
+        e_.quickCal.SendQCResults();
+        return;
     }
     if (e_.LoadingFile) {
         return;  // the next settings-file line (SendNextFileLine) comes with the settings loader

@@ -33,8 +33,7 @@ void select(ComboBox& list, int index) {
 void MainTick::Form_Initialize() {
     e_.FlagLoad = true;
     e_.TitleOnlyFetch = false;
-    e_.QCstepNum = 0;
-    // The quick calibration shows its step 0 (QCstep) once that feature exists.
+    e_.quickCal.Form_Initialize();
 }
 
 void MainTick::Form_Load() {
@@ -88,7 +87,7 @@ void MainTick::Form_Load() {
 }
 
 void MainTick::Timer1_Timer() {
-    // The quick calibration's countdown and gathering steps run first once that feature exists.
+    e_.quickCal.GatheringTick();
     WatchCts();
     if (e_.form.tabControl.tab != e_.PreviousTab) GuardTabChange();
     ShowSamples();
@@ -141,7 +140,7 @@ void MainTick::GuardTabChange() {
         e_.groups.LeaveAutoGainTab();
     }
     if (e_.PreviousTab == kAutoGainTab && e_.QCstepNum == 0) {
-        // The quick calibration's step 0 (QCstep) comes with that feature.
+        e_.quickCal.QCstep(0);
         e_.groups.SetSensorDisplay();
     }
     e_.PreviousTab = tab;
@@ -267,8 +266,11 @@ void MainTick::Watchdog() {
 
 void MainTick::ResumeGroupLoad() {
     if (e_.xmt.lastCommand.starts_with("SCV")) {
-        // The next quick-calibration result line (QCsendNum set) comes with that feature.
-        if (e_.QCsendNum == 0) e_.groups.SendCoefficient(3);
+        if (e_.QCsendNum == 0) {
+            e_.groups.SendCoefficient(3);
+        } else {
+            e_.quickCal.ResumeResults();
+        }
         return;
     }
     e_.CurveLoad = true;

@@ -78,9 +78,9 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     b.label(f.lblSamples, "lblSamples", samples, {250, 46, 150, 22});
     b.label(f.lblSamplesFormula, "lblSamplesFormula", samples, {12, 72, 400, 20});
 
-    FixedCaption(page, QStringLiteral("Quick calibration"), {450, 250, 170, 22});
-    b.textBox(f.TextChName, "TextChName", page, {450, 274, 176, 26});
-    b.comboBox(f.ComboQCunits, "ComboQCunits", page, {450, 306, 100, 26});
+    b.button(f.cmdReturnToQC, "cmdReturnToQC", page, {330, 392, 296, 30},
+             [&e] { e.quickCal.cmdReturnToQC_Click(); });
+    buildQuickCalibrationPanel(e, b, page);
     return page;
 }
 

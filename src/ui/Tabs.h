@@ -13,5 +13,7 @@ QWidget* buildSetupTab(Engine& engine, FormBinder& binder);
 QWidget* buildRecordsTab(Engine& engine, FormBinder& binder);
 QWidget* buildCalibrationTab(Engine& engine, FormBinder& binder);
 QWidget* buildAutoGainTab(Engine& engine, FormBinder& binder);
+// The quick-calibration wizard, laid over the calibration page's group editor.
+QWidget* buildQuickCalibrationPanel(Engine& engine, FormBinder& binder, QWidget* page);
 
 }  // namespace kv
