@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calibration/QuickCalibration.h"
+#include "groups/CoefficientCodec.h"
+#include "groups/GroupCommands.h"
+#include "groups/NumberText.h"
+#include "support/VirtualLoggerRig.h"
+
+namespace kv::test {
+namespace {
+
+// Whole wizard runs against the virtual logger's sensor model: reading (mV) = range gain x
+// (offsetMv + solution), limited to 0..5000; the sensor's ranges are x1, x10, x100.
+class QuickCalWholeRunTest : public ::testing::Test, public VirtualLoggerRig {
+protected:
+    Form& f = engine.form;
+    QuickCalibration& qc = engine.quickCal;
+
+    void SetUp() override {
+        logger.config().readingPeriodMs = 100;
+        logger.memory().loadFactorySettings();
+        engine.Form_Initialize();
+        engine.Form_Load();
+        ASSERT_TRUE(settle());
+        tab(2);
+        f.cmbQCch.listIndex = 2;  // group 3
+        qc.cmbQCch_Click();
+        ASSERT_TRUE(settle());
+        tab(3);
+        engine.groups.btnOrbelinDefault_Click();  // gains 1, 10, 100
+        tab(2);
+        f.cmbWarmUp.listIndex = 0;  // "1 Second"
+        ASSERT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
+    }
+
+    void tab(int n) {
+        f.tabControl.tab = n;
+        run(100);
+        ASSERT_TRUE(settle());
+    }
+
+    bool runUntil(const std::function<bool()>& done, int ms = 30000) {
+        for (int t = 0; t < ms && !done(); t += 100) run(100);
+        return done();
+    }
+
+    // Steps 1 to 3 with the sensor in the blank; the standard value and unit entered.
+    void gatherBlanks() {
+        qc.CommandQC1_Click();
+        ASSERT_EQ(engine.QCstepNum, 1);
+        ASSERT_TRUE(runUntil([&] { return f.CommandQC1.caption == "OK - PROCEED TO STEP 3"; }));
+        ASSERT_TRUE(settle());
+        qc.CommandQC1_Click();
+        ASSERT_EQ(engine.QCstepNum, 2);
+    }
+
+    void enterStandard(const std::string& value, int unit) {
+        f.TextQC1.text = value;
+        qc.TextQC1_Change();
+        f.ComboQCunits.listIndex = unit;
+        qc.ComboQCunits_Click();
+        ASSERT_TRUE(settle());
+    }
+
+    void gatherStandard(double solution) {
+        logger.setSolution(solution);
+        qc.CommandQC1_Click();
+        ASSERT_EQ(engine.QCstepNum, 3);
+        ASSERT_TRUE(runUntil([&] { return f.CommandQC1.caption == "FINALIZE CALCULATIONS"; }));
+        ASSERT_TRUE(settle());
+    }
+
+    std::vector<std::string> scvLines() const {
+        std::vector<std::string> lines;
+        for (const auto& l : logger.acceptedLines()) {
+            if (l.starts_with("SCV ")) lines.push_back(l);
+        }
+        return lines;
+    }
+};
+
+TEST_F(QuickCalWholeRunTest, ThreeRangesBlankAndStandardGiveSixteenLines) {
+    logger.config().offsetMv = 10;
+    gatherBlanks();
+    EXPECT_EQ(qc.Blank, (std::array<double, 4>{10, 100, 1000, 0}));
+    enterStandard("100", 0);  // 100 ppm
+    EXPECT_EQ(f.CommandQC1.caption, "PROCEED TO STEP 4");
+    // 200 mV on gain 1 is too low; 2000 mV on gain 10 is kept.
+    gatherStandard(190);
+    EXPECT_EQ(f.TextQC1.text, "2000");
+    EXPECT_EQ(engine.sensor.RangeGain, 10);
+    EXPECT_EQ(f.LabelQCInst.caption, "Ready to Calculate and Transmit Results.");
+
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    // slope n = (10 / Gn) x 100 / (2000 - Bn), offset n = -slope n x Bn
+    const auto lines = scvLines();
+    ASSERT_EQ(lines.size(), 16u);
+    const double slope[3] = {1000.0 / 1990, 100.0 / 1900, 0.01};
+    const double blank[3] = {10, 100, 1000};
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(lines[g],
+                  "SCV 2" + std::string(1, HexDigit(4 * g)) + " " +
+                      *EncodeCoefficientDigits(RoundSignificant15(-slope[g] * blank[g]), 0));
+        EXPECT_EQ(lines[4 + 3 * g], "SCV 2" + std::string(1, HexDigit(4 * g + 1)) + " " +
+                                        *EncodeCoefficientDigits(slope[g], 1));
+    }
+    EXPECT_EQ(lines[3], "SCV 2C 0000000000");
+    EXPECT_EQ(lines[13], "SCV 2D 0000000000");
+    EXPECT_EQ(lines[2], "SCV 28 FFF6000000");
+    EXPECT_EQ(lines[10], "SCV 29 0000028F5C");  // 0.01
+    EXPECT_EQ(dialogs.last().text, "This Calibration is Complete.\rThe Keldervox is programmed.");
+
+    // Read back: the group editor shows gain 1's equation as the logger holds it.
+    EXPECT_FALSE(engine.CurveLoad);
+    EXPECT_NEAR(BoxNumber(f.txtOrder1.text), slope[0], 1e-6);
+    EXPECT_NEAR(BoxNumber(f.txtOrder0.text), -slope[0] * 10, 1e-6);
+    EXPECT_EQ(f.txtEngUnits.text, "ppm  ");
+}
+
+TEST_F(QuickCalWholeRunTest, RfubSkipsTheStandardGathering) {
+    logger.config().offsetMv = 10;
+    gatherBlanks();
+    enterStandard("", 5);
+    EXPECT_EQ(f.TextQC1.text, "64000");
+    EXPECT_EQ(f.CommandQC1.caption, "FINALIZE CALCULATIONS");
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    // Gain 1: 1 x 64000 / (5000 - 10).
+    const auto lines = scvLines();
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines[4], "SCV 21 " + *EncodeCoefficientDigits(64000.0 / 4990, 1));
+    EXPECT_EQ(dialogs.last().title, "Quick Cal:");
+}
+
+// A sensor that gives the same reading on every range, whatever the solution: nothing is sent
+// and the user is told why.
+TEST_F(QuickCalWholeRunTest, AFlatSensorIsRefusedWithAClearMessage) {
+    for (const double offsetMv : {0.0, 6000.0}) {
+        dialogs.shown.clear();
+        logger.config().offsetMv = offsetMv;
+        logger.config().mvPerUnit = 0;
+        gatherBlanks();
+        enterStandard("100", 1);
+        gatherStandard(50);
+        qc.CommandQC1_Click();
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(scvLines().empty()) << offsetMv;
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.last().text,
+                  "Standard values must be greater than Blank values.  Please start over.");
+        EXPECT_EQ(engine.QCstepNum, 0);
+    }
+}
+
+// RFUB on a sensor stuck at full scale: refused, nothing sent.
+TEST_F(QuickCalWholeRunTest, RfubWithABlankAtFullScaleIsRefused) {
+    logger.config().offsetMv = 6000;
+    gatherBlanks();
+    EXPECT_EQ(qc.Blank[0], 5000);
+    enterStandard("", 5);
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(scvLines().empty());
+    EXPECT_EQ(dialogs.last().title, "Calculation Error");
+    EXPECT_EQ(engine.QCstepNum, 0);
+}
+
+}  // namespace
+}  // namespace kv::test
