@@ -45,6 +45,7 @@ void QuickCalibration::Form_Initialize() {
     ComboBox& units = e_.form.ComboQCunits;
     units.clear();
     for (const char* u : kUnits) units.addItem(u);
+    e_.form.cmbQCch.tooltip = "Set Me First";
     QCstep(0);
 }
 

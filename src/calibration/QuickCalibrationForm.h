@@ -11,8 +11,8 @@ inline constexpr Colour kQCPaleGreen = 0x00C0FFC0;
 // The quick-calibration wizard of the "CALIBRATION" tab. Its group, title, units, first value
 // field and main button are copies of the group's fields and live with them (GroupsForm).
 struct QuickCalibrationForm {
-    Frame FrameQC{{}, "Quick Calibration:"};  // the wizard; hidden while the group editor shows
-    Frame FrameQCstep{{.visible = false}};
+    Frame FrameQC{{.back = kWindowBack}, "Quick Calibration:"};  // the wizard; hidden while the group editor shows
+    Frame FrameQCstep{{.visible = false, .back = kWindowBack}};
     Label LabelQCInst;
     Label LabelG1;
     Label LabelG2{{.visible = false}};

@@ -1,3 +1,4 @@
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,7 +27,7 @@ QWidget* buildQuickCalibrationPanel(Engine& e, FormBinder& b, QWidget* page) {
     QuickCalibration& qc = e.quickCal;
 
     // The wizard lies over the group editor and hides it until "ADVANCED CALIBRATON".
-    QGroupBox* wizard = b.frame(f.FrameQC, "FrameQC", page, {4, 4, 632, 416});
+    QGroupBox* wizard = b.frame(f.FrameQC, "FrameQC", page, {2, 0, 636, 432});
     wizard->setAutoFillBackground(true);
     wizard->raise();
 

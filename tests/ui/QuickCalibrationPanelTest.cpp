@@ -57,13 +57,13 @@ protected:
     void choose(const char* name, int index) {
         auto* box = find<QComboBox>(name);
         box->setCurrentIndex(index);
-        emit box->activated(index);
+        box->activated(index);
     }
 
     void type(const char* name, const QString& text) {
         auto* box = find<QLineEdit>(name);
         box->setText(text);
-        emit box->textEdited(text);
+        box->textEdited(text);
     }
 
     // Runs the logger and the ticks until `done`, at most `ms`.
