@@ -16,15 +16,17 @@ namespace kv::test {
 // object goes, so a failing test leaves nothing running.
 class Process {
 public:
-    // `outFd`: where the child's standard output goes (-1: /dev/null).
-    Process(const std::string& program, const std::vector<std::string>& args, int outFd = -1) {
+    // `outFd`: where the child's standard output goes, `inFd` where its standard input comes
+    // from (-1: /dev/null).
+    Process(const std::string& program, const std::vector<std::string>& args, int outFd = -1,
+            int inFd = -1) {
         std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         pid_ = fork();
         if (pid_ != 0) return;
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
+        dup2(inFd >= 0 ? inFd : null, STDIN_FILENO);
         dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         std::vector<char*> argv;

@@ -41,14 +41,34 @@ struct SimulatorProcess {
     std::optional<Process> process;
     std::string device;
 
-    explicit SimulatorProcess(const std::vector<std::string>& args) {
+    // `console`: the simulator reads commands ("solution X", ...) from a pipe; see command().
+    explicit SimulatorProcess(const std::vector<std::string>& args, bool console = false) {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        process.emplace(kSimulatorProgram, args, fds[1]);
+        int in[2] = {-1, -1};
+        if (console && ::pipe(in) != 0) return;
+        process.emplace(kSimulatorProgram, args, fds[1], in[0]);
         ::close(fds[1]);
+        if (console) {
+            ::close(in[0]);
+            input = in[1];
+        }
         device = readLine(fds[0], std::chrono::milliseconds(5000));
         ::close(fds[0]);
     }
+    ~SimulatorProcess() {
+        if (input >= 0) ::close(input);
+    }
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // One line to the simulator's console.
+    void command(const std::string& line) {
+        const std::string text = line + "\n";
+        if (input >= 0) (void)!::write(input, text.data(), text.size());
+    }
+
+    int input = -1;
 };
 
 }  // namespace kv::test
