@@ -355,6 +355,8 @@ void QuickCalibration::SendQCResults() {
             continue;
         }
         const int group = std::max(e_.form.cmbQCch.listIndex, 0);
+        // A new item means the line before it was accepted: its failures are forgotten.
+        if (item > lastItem_) resultResumes_ = 0;
         lastItem_ = item;
         e_.xmt.SendCommand(CoefficientLine(group, r.gain - 1, r.order, digits));
         return;
@@ -458,8 +460,9 @@ void QuickCalibration::TextChName_Change() {
 }
 
 void QuickCalibration::TextChName_Enter() {
-    if (e_.CurveLoad) return;
     Form& f = e_.form;
+    // Locked while the wizard gathers: a title line would be typed into a running stream.
+    if (e_.CurveLoad || f.TextChName.locked) return;
     f.TextChName.back = kWhite;
     f.txtTitle.back = kWhite;
     f.txtTitle.text = f.TextChName.text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -177,6 +178,28 @@ TEST_F(QuickCalibrationTest, BlankGatheringWithoutReadingsSaysSo) {
     EXPECT_EQ(engine.QCstepNum, 1);
     EXPECT_FALSE(f.CommandQC1.enabled);
     EXPECT_EQ(f.LabelQCInst.caption.rfind("No readings came from the sensor", 0), 0u);
+}
+
+// A stream that brings nothing usable (garbage lines are no readings): the search climbs to the
+// highest range, and the empty reading is refused as below the blanks.
+TEST_F(QuickCalibrationTest, StandardGatheringWithoutReadingsIsRefused) {
+    atStandardEntry({10, 100, 1000, 0});
+    f.TextQC1.text = "100";
+    qc.CommandQC1_Click();
+    ASSERT_EQ(engine.QCstepNum, 3);
+    int highest = 0;
+    for (int i = 0; i < 10 * 52 && f.CommandQC1.caption != "FINALIZE CALCULATIONS"; ++i) {
+        highest = std::max(highest, engine.QCgainNum);
+        qc.GatheringTick();
+        idle();
+    }
+    EXPECT_EQ(highest, 3);
+    EXPECT_EQ(f.TextQC1.text, "");
+    qc.CommandQC1_Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "Calculation Error");
+    EXPECT_EQ(engine.QCstepNum, 0);
+    EXPECT_EQ(engine.QCsendNum, 0);
 }
 
 TEST_F(QuickCalibrationTest, StandardButtonWaitsForValueAndUnit) {
