@@ -221,10 +221,12 @@ TEST_F(DispatcherTest, ChainRowsThatStopKeepTheSetupFetchBack) {
         std::string reply;
         std::function<void(Engine&)> state;
         bool setupFetchFollows;
+        std::string followUp = {};  // the chain's own next line, where the row sends one
     };
     const std::vector<Case> cases = {
         {"SGV 0 1 2 3 4\r*", {}, false},
-        {"SCV 00FFFFFFFFFF\r*", [](Engine& e) { e.QCsendNum = 1; }, false},
+        // The quick calibration's next result line (offset of gain 1, all zero here).
+        {"SCV 00FFFFFFFFFF\r*", [](Engine& e) { e.QCsendNum = 1; }, false, "SCV 00 0000000000"},
         {"TBW 00:10:00\r*", [](Engine& e) { e.LoadingFile = true; }, false},
         {groupBlock, {}, false},
         {groupBlock.substr(0, 48), {}, true},  // not a group block: the fetch is left pending
@@ -243,7 +245,7 @@ TEST_F(DispatcherTest, ChainRowsThatStopKeepTheSetupFetchBack) {
         engine.DownloadActive = false;  // the download line's case starts one
         if (c.state) c.state(engine);
         accept(c.reply.substr(0, c.reply.find('\r')), c.reply);
-        EXPECT_EQ(engine.xmt.xmtString, c.setupFetchFollows ? "\rGED XA00000" : "");
+        EXPECT_EQ(engine.xmt.xmtString, c.setupFetchFollows ? "\rGED XA00000" : c.followUp);
         EXPECT_FALSE(engine.ReselectGroupOnNOS);
     }
 }
