@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "QuickCalTestUtil.h"
 #include "calibration/QuickCalibration.h"
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
@@ -52,13 +53,7 @@ protected:
         f.TextQC1.text = reading;
     }
 
-    std::vector<std::string> scvLines() const {
-        std::vector<std::string> lines;
-        for (const auto& l : logger.acceptedLines()) {
-            if (l.starts_with("SCV ")) lines.push_back(l);
-        }
-        return lines;
-    }
+    std::vector<std::string> scvLines() const { return AcceptedScvLines(logger); }
 
     static std::string line(int slot, double value, int order) {
         return "SCV 2" + std::string(1, HexDigit(slot)) + " " +

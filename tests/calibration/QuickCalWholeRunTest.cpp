@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QuickCalTestUtil.h"
 #include "calibration/QuickCalibration.h"
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
@@ -75,13 +76,7 @@ protected:
         ASSERT_TRUE(settle());
     }
 
-    std::vector<std::string> scvLines() const {
-        std::vector<std::string> lines;
-        for (const auto& l : logger.acceptedLines()) {
-            if (l.starts_with("SCV ")) lines.push_back(l);
-        }
-        return lines;
-    }
+    std::vector<std::string> scvLines() const { return AcceptedScvLines(logger); }
 };
 
 TEST_F(QuickCalWholeRunTest, ThreeRangesBlankAndStandardGiveSixteenLines) {
