@@ -489,6 +489,8 @@ void QuickCalibration::ComboQCunits_Click() {
     UpdateStdButton();
     QCstep(e_.QCstepNum);
     f.txtEngUnits.text = f.ComboQCunits.text();
+    // In step again once the logger has taken the title line.
+    f.ComboQCunits.back = kWhite;
     e_.groups.SendTitle();
 }
 
