@@ -18,7 +18,6 @@ constexpr int kFirstResultItem = 1;
 constexpr int kLastResultItem = 16;
 // A failed result line is sent again this many times before the user is asked.
 constexpr int kSilentResultResumes = 2;
-constexpr int kAutoGainTab = 3;
 
 const char* const kUnits[] = {"ppm", "ppb", "NTU", "mg/L", "ug/L", "RFUB"};
 const char* const kRfub = "RFUB";
@@ -265,7 +264,7 @@ void QuickCalibration::CommandQC1_Click() {
                 "Gain Values appear to be entered incorrectly.\rGain1 must be the lowest value of "
                 "gain.\rEach higher Gain number should have a higher gain value.\rGain entries "
                 "of 0 are invalid.");
-            f.tabControl.tab = kAutoGainTab;
+            f.tabControl.tab = MainTick::kAutoGainTab;
             return;
         }
     }

@@ -10,8 +10,6 @@
 namespace kv::test {
 namespace {
 
-constexpr int kAutoGainTab = 3;
-
 // The wizard on a logger that has identified itself, group 3 loaded, gains 1, 10, 100 and the
 // warm-up "5 Seconds". Handlers are called as the window calls them; a line the transmitter
 // would be sending is dropped (`idle`) where a step needs the logger free.
@@ -104,7 +102,7 @@ TEST_F(QuickCalibrationTest, GainValuesAreCheckedBeforeTheBlank) {
             continue;
         }
         EXPECT_EQ(engine.QCstepNum, 0);
-        EXPECT_EQ(f.tabControl.tab, kAutoGainTab);
+        EXPECT_EQ(f.tabControl.tab, MainTick::kAutoGainTab);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.last().text,
                   "Gain Values appear to be entered incorrectly.\rGain1 must be the lowest value "
