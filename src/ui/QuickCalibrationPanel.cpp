@@ -66,8 +66,19 @@ QWidget* buildQuickCalibrationPanel(Engine& e, FormBinder& b, QWidget* page) {
                {kValueNarrow.x(), kValueNarrow.y() + kRowStep, 120, 26},
                [&qc] { qc.ComboQCunits_Click(); });
 
-    b.button(f.CommandQC1, "CommandQC1", step, {12, 236, 290, 44},
-             [&qc] { qc.CommandQC1_Click(); });
+    QPushButton* main = b.button(f.CommandQC1, "CommandQC1", step, {12, 236, 290, 44},
+                                 [&qc] { qc.CommandQC1_Click(); });
+    // Under the frames' style sheets a button's palette is not always drawn: its face is a sheet.
+    b.addRenderer([main, &f] {
+        const QColor face = FormBinder::colour(f.CommandQC1.back);
+        const QString sheet = QStringLiteral(
+                                  "QPushButton#CommandQC1 { background-color: %1;"
+                                  " border: 1px solid #7a7a7a; border-radius: 3px; }"
+                                  " QPushButton#CommandQC1:pressed { background-color: %2; }"
+                                  " QPushButton#CommandQC1:disabled { color: #8a8a8a; }")
+                                  .arg(face.name(), face.darker(115).name());
+        if (main->styleSheet() != sheet) main->setStyleSheet(sheet);
+    });
     b.button(f.CommandQC2, "CommandQC2", step, {316, 236, 180, 44},
              [&qc] { qc.CommandQC2_Click(); });
     b.button(f.CommandQC3, "CommandQC3", wizard, {10, 362, 240, 40},

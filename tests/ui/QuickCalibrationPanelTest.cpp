@@ -102,6 +102,8 @@ TEST_F(QuickCalibrationPanelTest, AWholeCalibrationThroughTheButtons) {
     EXPECT_EQ(value->text(), "x1, x10, x100");
     EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(find<QLineEdit>("TextQC2")->isVisible());
+    EXPECT_EQ(f.CommandQC1.back, kQCLightGreen);
+    EXPECT_TRUE(main->styleSheet().contains("#80ff80")) << main->styleSheet().toStdString();
     snapshot("step1");
 
     // Step 2: the blank on every range.
