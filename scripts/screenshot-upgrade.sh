@@ -8,5 +8,5 @@ build_dir="${BUILD_DIR:-build}"
 mkdir -p "$out"
 cmake --build "$build_dir" --target test_ui >/dev/null
 KV_SCREENSHOT_DIR="$(cd "$out" && pwd)" QT_QPA_PLATFORM=offscreen \
-    "$build_dir/tests/test_ui" --gtest_filter='UpgradePanelTest.EveryPage*' >/dev/null
+    "$build_dir/bin/test_ui" --gtest_filter='UpgradePanelTest.EveryPage*' >/dev/null
 ls "$out"/upgrade-*.png
