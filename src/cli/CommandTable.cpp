@@ -8,6 +8,7 @@
 #include "cli/GroupCommands.h"
 #include "cli/RecordsCommands.h"
 #include "cli/Session.h"
+#include "cli/SettingsCommands.h"
 #include "cli/SetupOptionCommands.h"
 
 namespace kv::cli {
@@ -138,6 +139,28 @@ const std::vector<Command>& Commands() {
          .needsLogger = false,
          .printsItself = true,
          .run = RunRecords},
+        {.name = "save-settings",
+         .usage = "FILE [--groups A-B] [--no-setup] [--append] [--descriptor TEXT]",
+         .summary = "save the logger's settings to a settings file (all of them without --groups)",
+         .flags = {{"--groups", "A-B",
+                    "only groups A to B (\"Selected Settings\"; A above B "
+                    "saves downwards)"},
+                   {"--no-setup", "", "leave the setup options out (all groups without --groups)"},
+                   {"--append", "", "add to an existing settings file instead of replacing it"},
+                   {"--descriptor", "TEXT", "the descriptor line (empty: none)"}},
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .asksQuestions = true,
+         .timeLimit = 900s,
+         .run = RunSaveSettings},
+        {.name = "load-settings",
+         .usage = "FILE",
+         .summary = "program the logger from a settings file",
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .asksQuestions = true,
+         .timeLimit = 900s,
+         .run = RunLoadSettings},
     };
     return table;
 }

@@ -19,6 +19,8 @@
 #include "ports/Dialogs.h"
 #include "ports/SerialPort.h"
 #include "records/Records.h"
+#include "settingsfile/SettingsLoad.h"
+#include "settingsfile/SettingsSave.h"
 #include "setup/SetupOptions.h"
 #include "upgrade/LoaderTransfer.h"
 #include "upgrade/UpgradeProcedure.h"
@@ -99,6 +101,8 @@ public:
     SetupOptions setup{*this};
     Groups groups{*this};
     Records records{*this};
+    SettingsSave settingsSave{*this};
+    SettingsLoad settingsLoad{*this};
     // Lines of the text that arrives unasked (sensor readings, records, the loader's answers).
     ReceiveLines receiveLines;
     // The live sensor readings of a calibration.

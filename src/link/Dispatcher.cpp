@@ -72,7 +72,11 @@ void Dispatcher::FreeTransmitter() {
 // Each row either ends the dispatch or lets the later rows run, in this order.
 void Dispatcher::StartFollowUp(const std::string& reply) {
     if (reply.starts_with("SGV ")) {
-        e_.groups.SendNOS();
+        if (e_.LoadingFile) {
+            e_.settingsLoad.SendSamplingAfterGains(reply);
+        } else {
+            e_.groups.SendNOS();
+        }
         return;
     }
     if (reply.starts_with("NOS ") && e_.ReselectGroupOnNOS) {
@@ -90,7 +94,8 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         return;
     }
     if (e_.LoadingFile) {
-        return;  // the next settings-file line (SendNextFileLine) comes with the settings loader
+        e_.settingsLoad.SendNextFileLine();
+        return;
     }
     if (reply.starts_with("STM ")) {
         // The date goes only after the logger has taken the time.

@@ -52,8 +52,8 @@ struct SetupForm {
                       "When done typing: hit the \"Enter\" key  or click \"Send\""};
 
     // Settings files (their panels come with the settings-file feature).
-    Button btnSendAll{{.enabled = false}, "SAVE Settings to a FILE"};
-    Button Command6{{.enabled = false}, "SET Keldervox from a FILE"};
+    Button btnSendAll{{}, "SAVE Settings to a FILE"};
+    Button Command6{{}, "SET Keldervox from a FILE"};
 
     bool operator==(const SetupForm&) const = default;
 };

@@ -119,12 +119,15 @@ QWidget* buildSetupTab(Engine& e, FormBinder& b) {
     QLabel* hint = b.label(f.lblHitEnter, "lblHitEnter", page, {10, 318, 616, 22});
     hint->setAlignment(Qt::AlignCenter);
 
-    // Settings files come with their own feature; until then the buttons only show.
-    b.button(f.btnSendAll, "btnSendAll", page, {10, 352, 200, 40});
-    b.button(f.Command6, "Command6", page, {218, 352, 200, 40});
+    b.button(f.btnSendAll, "btnSendAll", page, {10, 352, 200, 40},
+             [&e] { e.settingsSave.btnSendAll_Click(); });
+    b.button(f.Command6, "Command6", page, {218, 352, 200, 40},
+             [&e] { e.settingsLoad.Command6_Click(); });
     b.button(f.Command4, "Command4", page, {426, 352, 200, 40},
              [&e] { e.search.Command4_Click(); });
 
+    buildSettingsSavePanel(e, b, page);
+    buildSettingsLoadPanel(e, b, page);
     buildUpgradePanel(e, b, page);
     return page;
 }

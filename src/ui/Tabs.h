@@ -16,4 +16,8 @@ QWidget* buildAutoGainTab(Engine& engine, FormBinder& binder);
 // The quick-calibration wizard, laid over the calibration page's group editor.
 QWidget* buildQuickCalibrationPanel(Engine& engine, FormBinder& binder, QWidget* page);
 
+// The settings-file panels laid over the setup tab (SettingsFilePanels.cpp).
+void buildSettingsSavePanel(Engine& engine, FormBinder& binder, QWidget* page);
+void buildSettingsLoadPanel(Engine& engine, FormBinder& binder, QWidget* page);
+
 }  // namespace kv

@@ -1,0 +1,225 @@
+#include "settingsfile/SettingsLoad.h"
+
+#include <cctype>
+
+#include "engine/Engine.h"
+#include "files/DefaultNames.h"
+#include "files/FileUtilities.h"
+#include "groups/GroupCommands.h"
+#include "link/FirmwareVersion.h"
+#include "link/PortSearch.h"
+#include "settingsfile/SettingsFileFormat.h"
+#include "settingsfile/SettingsFileReader.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kTextFilter = "Text files (*.txt)|*.txt|";
+constexpr const char* kNotFound = "(file not found)";
+constexpr const char* kNotValid = "(Not a valid Keldervox setup file)";
+constexpr const char* kCannotRead = "(file cannot be read)";
+constexpr const char* kNothingAfterHeader = "(no description: the file holds only its header)";
+constexpr const char* kDisplayModePrefix = "RST ";
+constexpr int kLoadingTimer1Ms = 200;
+constexpr int kTimer1Ms = 100;
+constexpr size_t kGroupDigit = 4;  // "SGV " and the group's digit
+
+}  // namespace
+
+void SettingsLoad::ShowError(const std::string& text) {
+    e_.form.Label19.caption = "Error Message:";
+    e_.form.lblSUFxfer.caption = text;
+}
+
+void SettingsLoad::Command6_Click() {
+    Form& f = e_.form;
+    // 1 to 3.
+    f.Label19.caption = "File Descriptionor:  (First line in above file.)";
+    f.txtSUFfilename.text = DefaultSettingsFileName(e_.AppFolder, f.lblKeldervox.caption);
+    f.frmSUF.visible = true;
+    f.butContinueSUF.visible = true;
+    f.txtSUFfilename.back = kWhite;
+    f.lblSUFxfer.caption.clear();
+    // 4, 5.
+    Inspect(true);
+}
+
+// Shows the file's description line, or why it cannot be sent.
+void SettingsLoad::Inspect(bool lockGroupFields) {
+    Form& f = e_.form;
+    const std::string& name = f.txtSUFfilename.text;
+    if (!FileExists(name)) {
+        ShowError(kNotFound);
+        return;
+    }
+    const std::optional<std::string> text = ReadSettingsText(name, kSettingsFileMaxBytes + 1);
+    if (!text) {
+        ShowError(kCannotRead);
+        return;
+    }
+    const SettingsFileScan scan = ScanSettingsFile(*text);
+    if (!scan.header) {
+        ShowError(kNotValid);
+        return;
+    }
+    if (lockGroupFields) e_.groups.ModifyCurves(false);
+    if (scan.refusal) {
+        ShowError(*scan.refusal);
+        return;
+    }
+    f.lblSUFxfer.caption = scan.hasSecondLine ? scan.secondLine : kNothingAfterHeader;
+    f.txtSUFfilename.back = kInStep;
+    f.Label19.caption = "File Description:";
+}
+
+void SettingsLoad::txtSUFfilename_Change() {
+    e_.form.txtSUFfilename.back = kWhite;
+}
+
+void SettingsLoad::txtSUFfilename_Enter() {
+    e_.form.txtSUFfilename.back = kWhite;
+    Inspect(false);
+}
+
+void SettingsLoad::butSUFBrowse_Click() {
+    Form& f = e_.form;
+    f.txtSUFfilename.back = kWhite;
+    const BrowseResult result = BrowseForFile(e_.dialogs, f.txtSUFfilename.text, kTextFilter);
+    if (result.dialogFailed) {
+        e_.Msg("Please check filename.", "File Error:");
+        return;
+    }
+    if (result.name.empty()) return;
+    f.txtSUFfilename.text = result.name;
+    f.txtSUFfilename.back = kWhite;
+    Inspect(false);
+}
+
+void SettingsLoad::butContinueSUF_Click() {
+    Form& f = e_.form;
+    // 1.
+    if (e_.DemoMode) {
+        e_.Msg("Not available in DEMO MODE");
+        return;
+    }
+    // 2.
+    const std::string& name = f.txtSUFfilename.text;
+    if (!FileExists(name)) {
+        ShowError(kNotFound);
+        return;
+    }
+    // 3. The whole file, checked before anything is sent.
+    const std::optional<std::string> text = ReadSettingsText(name, kSettingsFileMaxBytes + 1);
+    if (!text) {
+        ShowError(kCannotRead);
+        return;
+    }
+    SettingsFileScan scan = ScanSettingsFile(*text);
+    if (!scan.header) {
+        ShowError(kNotValid);
+        return;
+    }
+    if (scan.refusal) {
+        ShowError(*scan.refusal);
+        return;
+    }
+    // A restart after a given-up line: that line is no longer in flight.
+    if (e_.LoadingFile && e_.xmt.busy()) return;
+    // 4.
+    f.txtSUFfilename.back = kInStep;
+    f.Label19.caption = "Transferring...";
+    e_.timer1IntervalMs = kLoadingTimer1Ms;
+    e_.LoadingFile = true;
+    commands_ = std::move(scan.commands);
+    next_ = 0;
+    rereadingSetup_ = false;
+    completed_ = false;
+    // 5.
+    SendNextFileLine();
+}
+
+void SettingsLoad::SendNextFileLine() {
+    Form& f = e_.form;
+    if (rereadingSetup_) {
+        Finish();
+        return;
+    }
+    // 1, 2: the lines that are not commands were left out when the file was read.
+    if (next_ >= commands_.size()) {
+        // The file set the logger's options behind the setup tab's back: read them again
+        // before the transfer counts as done.
+        if (!commands_.empty() && HasSetupBlock(e_.FirmwareVersion)) {
+            rereadingSetup_ = true;
+            f.lblSUFxfer.caption = "Reading the setup options again...";
+            e_.xmt.SendCommand(std::string(kSetupFetchLine));
+            return;
+        }
+        Finish();
+        return;
+    }
+    // 3.
+    std::string line = commands_[next_++];
+    f.lblSUFxfer.caption = line;
+    ShowProgress();
+    if (line.starts_with(kDisplayModePrefix)) line.insert(0, 1, '\r');
+    e_.xmt.SendCommand(line);
+}
+
+void SettingsLoad::SendSamplingAfterGains(const std::string& gainsReply) {
+    const char digit = gainsReply.size() > kGroupDigit ? gainsReply[kGroupDigit] : '\0';
+    if (!std::isxdigit(static_cast<unsigned char>(digit))) {
+        // No group to give it to (an "SGV " line the logger took without one): go on.
+        SendNextFileLine();
+        return;
+    }
+    const int group = std::stoi(std::string(1, digit), nullptr, 16);
+    e_.xmt.SendCommand(SamplingLine(group));
+}
+
+// 4.4: "Transfer Complete".
+void SettingsLoad::Finish() {
+    Form& f = e_.form;
+    rereadingSetup_ = false;
+    completed_ = true;
+    e_.Msg("Transfer Complete", "File Message:");
+    e_.LoadingFile = false;
+    f.frmSUF.visible = false;
+    f.lblSUFprogress.visible = false;
+    TimerBack();
+    // The fields show what the logger now holds.
+    e_.groups.ReselectQuickCalibrationGroup();
+}
+
+void SettingsLoad::ShowProgress() {
+    Label& progress = e_.form.lblSUFprogress;
+    progress.visible = true;
+    progress.caption = "Line " + std::to_string(next_) + " of " + std::to_string(commands_.size());
+}
+
+void SettingsLoad::TimerBack() {
+    e_.timer1IntervalMs = kTimer1Ms;
+}
+
+void SettingsLoad::butCancelSUF_Click() {
+    Form& f = e_.form;
+    Transmitter& x = e_.xmt;
+    const bool lineInFlight = e_.LoadingFile && (x.ChrIndex > 0 || x.busy());
+    e_.LoadingFile = false;
+    rereadingSetup_ = false;
+    commands_.clear();
+    next_ = 0;
+    f.frmSUF.visible = false;
+    f.lblSUFprogress.visible = false;
+    TimerBack();
+    // The logger drops the part of a line it has already received, instead of taking it as a
+    // shorter line when the setup read's CR ends it.
+    if (lineInFlight) x.SendCtrlC();
+    x.xmtString.clear();
+    x.EchoString.clear();
+    x.ChrIndex = 0;
+    x.TimerCount = 0;
+    if (HasSetupBlock(e_.FirmwareVersion)) x.SendCommand(std::string(kSetupFetchLine));
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/FileUtilities.h"
+#include "groups/GroupFetch.h"
+
+namespace kv {
+
+class Engine;
+
+// The panel "SAVE Keldervox's Settings to a File": the file and its inspection, the choices,
+// and the save itself, which reads each group of the range with the ordinary group fetch (all
+// four gain sets) and writes its lines as the replies arrive.
+//
+// Everything a save writes is also kept until the save ends: when the file stops taking lines
+// part-way, the reading goes on, and the whole save can then be written to another file without
+// reading the logger again.
+class SettingsSave {
+public:
+    explicit SettingsSave(Engine& engine);
+
+    // "SAVE Settings to a FILE".
+    void btnSendAll_Click();
+    // Inspects the named file and proposes the descriptor.
+    void CheckSSFile();
+    void txtSSfilename_Change();
+    void txtSSfilename_Enter();
+    void butSSBrowse_Click();
+    void optSSreplace_Click();
+    void optSSappend_Click();
+    // "All Settings" and "Selected Settings".
+    void Option5_Click();
+    void Option6_Click();
+    // "OK": starts the save, or writes a save whose file failed to the file now named.
+    void Command3_Click();
+    // "CANCEL".
+    void butSScancel_Click();
+    // A group's four gain sets are read: the next group, or the end of the save.
+    void SaveNextGroup();
+
+    int SaveLastGroup = 0;
+
+    // A save is under way (SaveGroup 1 to 16).
+    bool running() const;
+    // Lines written (or held) by the save under way or the last one.
+    int linesWritten() const { return linesWritten_; }
+    // Groups in the order they were saved, by the save under way or the last one.
+    const std::vector<int>& groupsSaved() const { return groupsSaved_; }
+    // The file could not take the save's lines; they are held for another file.
+    bool holding() const { return writeError_.has_value(); }
+
+private:
+    void Inspect(bool disableOptions);
+    std::string DefaultDescriptorText() const;
+    bool OpenFile(const std::string& name);
+    void BlockDecoded(const GroupBlock& block);
+    void WriteLine(const std::string& line);
+    void ShowLine(const std::string& line);
+    void StartGroup();
+    void Finish();
+    void WriteHeldSave();
+    void ShowProgress();
+    void Reset();
+
+    Engine& e_;
+    std::ofstream out_;
+    std::string held_;  // everything this save has written, in order
+    std::optional<FileError> writeError_;
+    bool started_ = false;  // past the header: a failure from here on is reported as it happens
+    bool allSettings_ = true;
+    bool withSetup_ = true;
+    std::string title_;  // step 1's title, until step 2 brings the units
+    GroupInformation info_;
+    int linesWritten_ = 0;
+    int groupsTotal_ = 0;
+    std::vector<int> groupsSaved_;
+};
+
+}  // namespace kv

@@ -1,0 +1,92 @@
+// save-settings and load-settings as a script runs them, against keldervox-sim on a
+// pseudo-terminal and against the built-in virtual logger.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Run.h"
+#include "SimulatorProcess.h"
+#include "settingsfile/SettingsFileFormat.h"
+#include "support/TempFolder.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSettingsCli = std::string(KV_BINDIR) + "/keldervox-cli";
+
+class SettingsCli : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        struct stat st {};
+        if (::stat(kSettingsCli.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-cli not built";
+        if (!GetParam()) return;
+        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
+        simulator.emplace(std::vector<std::string>{});
+        ASSERT_TRUE(simulator->device.starts_with("/dev/")) << simulator->device;
+    }
+    RunResult cli(std::vector<std::string> args) const {
+        if (simulator) {
+            args.insert(args.end(), {"--port", simulator->device});
+        } else {
+            args.push_back("--simulate");
+        }
+        return kv::test::Run(kSettingsCli, args, 120s);
+    }
+
+    std::optional<SimulatorProcess> simulator;
+    TempFolder tmp;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loggers, SettingsCli, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "OverPty" : "Simulated"; });
+
+TEST_P(SettingsCli, SaveThenLoadASelectionOfGroups) {
+    const std::string name = tmp.name("kv.txt");
+    RunResult r =
+        cli({"save-settings", name, "--groups", "2-1", "--descriptor", "bench", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"file\": \"" + name + "\", \"groups\": [2, 1], \"lines\": 52}\n");
+    EXPECT_NE(r.err.find("File Message: Done Saving Settings"), std::string::npos) << r.err;
+    const std::vector<std::string> lines = SplitLines(tmp.read("kv.txt"));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[0], kSettingsHeader);
+    EXPECT_EQ(lines[1], "bench");
+    EXPECT_EQ(lines[3], "Group # 2");
+    EXPECT_EQ(lines[4], "STT 1 mV   Group 2         ");
+
+    // The file exists now: replacing it is a question that only --yes answers.
+    r = cli({"save-settings", name, "--groups", "1"});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("File Warning!: You are about to write over, an existing file."),
+              std::string::npos)
+        << r.err;
+
+    r = cli({"load-settings", name, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"sent\": 43}\n");  // 2 x (STT, 16 SCV, SGV, NOS) and 5 setup lines
+    EXPECT_NE(r.err.find("File Message: Transfer Complete"), std::string::npos) << r.err;
+}
+
+TEST_P(SettingsCli, FilesThatCannotBeUsedExitFour) {
+    RunResult r = cli({"load-settings", tmp.name("none.txt")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("(file not found)"), std::string::npos) << r.err;
+    tmp.write("notes.txt", "notes\r\n");
+    r = cli({"load-settings", tmp.name("notes.txt")});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("(Not a valid Keldervox setup file)"), std::string::npos) << r.err;
+    r = cli({"save-settings", tmp.name("kv.doc"), "--groups", "1"});
+    EXPECT_EQ(r.exitCode, 2);
+    r = cli({"save-settings", tmp.name("kv.txt"), "--groups", "0-3"});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace kv::test

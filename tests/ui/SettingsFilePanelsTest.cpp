@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "QtApp.h"
+#include "engine/Engine.h"
+#include "files/DefaultNames.h"
+#include "settingsfile/SettingsFileFormat.h"
+#include "support/FakeDialogs.h"
+#include "support/FakePort.h"
+#include "support/ScriptedLogger.h"
+#include "support/VirtualClock.h"
+#include "ui/MainWindow.h"
+
+namespace kv::test {
+namespace {
+
+// The two settings-file panels on the real widgets, opened by their buttons. With
+// KV_SCREENSHOT_DIR set, a picture of each is saved there.
+class SettingsFilePanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        std::filesystem::create_directories(folder);
+        engine.AppFolder = folder.string();
+        engine.Form_Initialize();
+        window = std::make_unique<MainWindow>(engine);
+        window->show();
+        port.setCommPort(1);
+        port.open();
+        engine.PortFound = true;
+        engine.search.srvSNstring(IdentText(kMaker, "3.16", "S/N 2900000", std::string(20, '-')));
+        engine.xmt.ResetTransmitter();
+        engine.SetupLoaded = true;
+        window->render();
+    }
+    void TearDown() override {
+        window.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    template <typename W = QWidget>
+    W* find(const char* name) {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+    void snapshot(const char* page) {
+        window->render();
+        const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        window->grab().save(QString::fromUtf8(dir) + "/settings-" + page + ".png");
+    }
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kv-settings-panels-test";
+    FakePort port;
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(SettingsFilePanelsTest, SavePanelOpensAndMovesTheDescriptorForSelectedSettings) {
+    auto* panel = find<QGroupBox>("frmSS");
+    auto* open = find<QPushButton>("btnSendAll");
+    auto* selected = find<QRadioButton>("Option6");
+    auto* all = find<QRadioButton>("Option5");
+    auto* range = find<QGroupBox>("frmSSRange");
+    auto* descriptor = find<QLineEdit>("txtSSwindow");
+    auto* first = find<QComboBox>("Combo1");
+    ASSERT_TRUE(panel && open && selected && all && range && descriptor && first);
+    EXPECT_FALSE(panel->isVisible());
+
+    open->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->title(), "SAVE Keldervox's Settings to a File");
+    EXPECT_EQ(find<QLineEdit>("txtSSfilename")->text().toStdString(),
+              DefaultSettingsFileName(engine.AppFolder, engine.form.lblKeldervox.caption));
+    EXPECT_TRUE(descriptor->text().startsWith("Settings from Keldervox S/N 2900000"));
+    EXPECT_FALSE(range->isVisible());
+    const int upper = descriptor->y();
+    snapshot("save-all");
+
+    selected->click();
+    EXPECT_TRUE(range->isVisible());
+    EXPECT_EQ(first->count(), 16);
+    EXPECT_GT(descriptor->y(), range->y() + range->height() - 1);
+    snapshot("save-selected");
+    all->click();
+    EXPECT_FALSE(range->isVisible());
+    EXPECT_EQ(descriptor->y(), upper);
+
+    find<QPushButton>("butSScancel")->click();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(SettingsFilePanelsTest, LoadPanelShowsTheFilesDescription) {
+    const std::string name =
+        DefaultSettingsFileName(engine.AppFolder, engine.form.lblKeldervox.caption);
+    std::ofstream(name, std::ios::binary)
+        << kSettingsHeader << "\r\nSettings from Keldervox S/N 2900000  02/03/24\r\n";
+    auto* panel = find<QGroupBox>("frmSUF");
+    ASSERT_TRUE(panel);
+    find<QPushButton>("Command6")->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(find<QPushButton>("butContinueSUF")->isVisible());
+    EXPECT_EQ(find<QLabel>("Label19")->text(), "File Description:");
+    EXPECT_EQ(find<QLabel>("lblSUFxfer")->text(), "Settings from Keldervox S/N 2900000  02/03/24");
+    snapshot("load");
+    find<QPushButton>("butCancelSUF")->click();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace kv::test
