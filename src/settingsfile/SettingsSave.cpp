@@ -59,7 +59,8 @@ void SettingsSave::btnSendAll_Click() {
         e_.Msg("Please wait for Displays to finish Updating.", "Communications Warning:");
         return;
     }
-    // 3.
+    // 3. A save held from a file that failed is dropped: the panel starts a new one.
+    if (!running()) Reset();
     f.txtSSfilename.text = DefaultSettingsFileName(e_.AppFolder, f.lblKeldervox.caption);
     CheckSSFile();
     f.frmSS.visible = true;

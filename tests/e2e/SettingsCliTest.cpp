@@ -52,10 +52,10 @@ TEST_P(SettingsCli, SaveThenLoadASelectionOfGroups) {
     RunResult r =
         cli({"save-settings", name, "--groups", "2-1", "--descriptor", "bench", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"file\": \"" + name + "\", \"groups\": [2, 1], \"lines\": 52}\n");
+    EXPECT_EQ(r.out, "{\"file\": \"" + name + "\", \"groups\": [2, 1], \"lines\": 51}\n");
     EXPECT_NE(r.err.find("File Message: Done Saving Settings"), std::string::npos) << r.err;
     const std::vector<std::string> lines = SplitLines(tmp.read("kv.txt"));
-    ASSERT_EQ(lines.size(), 52u);
+    ASSERT_EQ(lines.size(), 51u);
     EXPECT_EQ(lines[0], kSettingsHeader);
     EXPECT_EQ(lines[1], "bench");
     EXPECT_EQ(lines[3], "Group # 2");
