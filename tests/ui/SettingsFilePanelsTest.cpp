@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "QtApp.h"
 #include "engine/Engine.h"
 #include "files/DefaultNames.h"
+#include "front/RealClock.h"
+#include "front/SimulatedLogger.h"
 #include "settingsfile/SettingsFileFormat.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
@@ -116,6 +119,65 @@ TEST_F(SettingsFilePanelsTest, LoadPanelShowsTheFilesDescription) {
     snapshot("load");
     find<QPushButton>("butCancelSUF")->click();
     EXPECT_FALSE(panel->isVisible());
+}
+
+// Save and load through the window's buttons, on the window's own timers, against the virtual
+// logger of `keldervox --simulate`.
+TEST(SettingsFilesInTheWindow, SaveThenLoadOnTheSimulatedLogger) {
+    using namespace std::chrono_literals;
+    qtApp();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kv-settings-window-test";
+    std::filesystem::create_directories(folder);
+    const std::string name = (folder / "bench.txt").string();
+    std::filesystem::remove(name);
+    SimulatedLogger simulated;
+    FakeDialogs dialogs;
+    RealClock clock;
+    Engine engine{simulated.port(), dialogs, clock};
+    engine.Form_Initialize();
+    MainWindow window(engine);
+    window.show();
+    window.start();
+    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded && !engine.xmt.busy(); }, 20s));
+    Form& f = engine.form;
+    auto button = [&](const char* n) { return window.findChild<QPushButton*>(n); };
+    auto snapshot = [&](const char* page) {
+        const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            window.grab().save(QString::fromUtf8(dir) + "/settings-" + page + ".png");
+    };
+
+    button("btnSendAll")->click();
+    window.findChild<QRadioButton*>("Option6")->click();
+    f.txtSSfilename.text = name;  // typed
+    f.Combo1.listIndex = 2;
+    f.Combo2.listIndex = 1;
+    window.render();
+    button("Command3")->click();
+    ASSERT_TRUE(engine.settingsSave.running());
+    ASSERT_TRUE(processUntil([&] { return f.txtSSwindow.text.starts_with("SCV 2B"); }, 20s));
+    snapshot("saving");
+    ASSERT_TRUE(processUntil([&] { return !engine.settingsSave.running(); }, 60s));
+    EXPECT_EQ(dialogs.last().text, "Done Saving Settings");
+    EXPECT_EQ(engine.settingsSave.groupsSaved(), (std::vector<int>{3, 2}));
+    std::ifstream in(name, std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(SplitLines(saved).size(), 51u);
+
+    button("Command6")->click();
+    f.txtSUFfilename.text = name;
+    window.render();
+    button("butContinueSUF")->click();
+    ASSERT_TRUE(engine.LoadingFile);
+    ASSERT_TRUE(processUntil([&] { return engine.settingsLoad.linesSent() >= 20; }, 20s));
+    EXPECT_EQ(window.timer1().interval(), 200);
+    snapshot("loading");
+    ASSERT_TRUE(processUntil([&] { return !engine.LoadingFile; }, 60s));
+    EXPECT_EQ(dialogs.last().text, "Transfer Complete");
+    EXPECT_EQ(engine.settingsLoad.linesSent(), 43);
+    ASSERT_TRUE(processUntil([&] { return window.timer1().interval() == 100; }));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
