@@ -45,30 +45,38 @@ void SettingsLoad::Command6_Click() {
     Inspect(true);
 }
 
-// Shows the file's description line, or why it cannot be sent.
-void SettingsLoad::Inspect(bool lockGroupFields) {
-    Form& f = e_.form;
-    const std::string& name = f.txtSUFfilename.text;
+// The named file read whole and checked; nothing, with the reason shown, when it cannot be
+// sent. A file with the header locks the group fields when asked, also when it is refused.
+std::optional<SettingsFileScan> SettingsLoad::ReadFile(bool lockGroupFields) {
+    const std::string& name = e_.form.txtSUFfilename.text;
     if (!FileExists(name)) {
         ShowError(kNotFound);
-        return;
+        return std::nullopt;
     }
     const std::optional<std::string> text = ReadSettingsText(name, kSettingsFileMaxBytes + 1);
     if (!text) {
         ShowError(kCannotRead);
-        return;
+        return std::nullopt;
     }
-    const SettingsFileScan scan = ScanSettingsFile(*text);
+    SettingsFileScan scan = ScanSettingsFile(*text);
     if (!scan.header) {
         ShowError(kNotValid);
-        return;
+        return std::nullopt;
     }
     if (lockGroupFields) e_.groups.ModifyCurves(false);
     if (scan.refusal) {
         ShowError(*scan.refusal);
-        return;
+        return std::nullopt;
     }
-    f.lblSUFxfer.caption = scan.hasSecondLine ? scan.secondLine : kNothingAfterHeader;
+    return scan;
+}
+
+// Shows the file's description line, or why it cannot be sent.
+void SettingsLoad::Inspect(bool lockGroupFields) {
+    Form& f = e_.form;
+    const std::optional<SettingsFileScan> scan = ReadFile(lockGroupFields);
+    if (!scan) return;
+    f.lblSUFxfer.caption = scan->hasSecondLine ? scan->secondLine : kNothingAfterHeader;
     f.txtSUFfilename.back = kInStep;
     f.Label19.caption = "File Description:";
 }
@@ -103,27 +111,9 @@ void SettingsLoad::butContinueSUF_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
-    // 2.
-    const std::string& name = f.txtSUFfilename.text;
-    if (!FileExists(name)) {
-        ShowError(kNotFound);
-        return;
-    }
-    // 3. The whole file, checked before anything is sent.
-    const std::optional<std::string> text = ReadSettingsText(name, kSettingsFileMaxBytes + 1);
-    if (!text) {
-        ShowError(kCannotRead);
-        return;
-    }
-    SettingsFileScan scan = ScanSettingsFile(*text);
-    if (!scan.header) {
-        ShowError(kNotValid);
-        return;
-    }
-    if (scan.refusal) {
-        ShowError(*scan.refusal);
-        return;
-    }
+    // 2, 3. The whole file, checked before anything is sent.
+    std::optional<SettingsFileScan> scan = ReadFile(false);
+    if (!scan) return;
     // A restart after a given-up line: that line is no longer in flight.
     if (e_.LoadingFile && e_.xmt.busy()) return;
     // 4.
@@ -131,7 +121,7 @@ void SettingsLoad::butContinueSUF_Click() {
     f.Label19.caption = "Transferring...";
     e_.timer1IntervalMs = kLoadingTimer1Ms;
     e_.LoadingFile = true;
-    commands_ = std::move(scan.commands);
+    commands_ = std::move(scan->commands);
     next_ = 0;
     rereadingSetup_ = false;
     completed_ = false;

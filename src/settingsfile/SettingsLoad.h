@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "settingsfile/SettingsFileFormat.h"
 
 namespace kv {
 
@@ -44,6 +47,7 @@ public:
     bool completed() const { return completed_; }
 
 private:
+    std::optional<SettingsFileScan> ReadFile(bool lockGroupFields);
     void Inspect(bool lockGroupFields);
     void ShowError(const std::string& text);
     void Finish();

@@ -167,20 +167,27 @@ void SettingsSave::Option6_Click() {
     f.frmSSSetup.visible = true;
 }
 
+// Whether the named file is appended to ("Append" and the file exists); nothing when the user
+// cancels the question about an existing file.
+std::optional<bool> SettingsSave::ConfirmFile(const std::string& name) {
+    const bool exists = FileExists(name);
+    const bool append = exists && e_.form.optSSappend.value;
+    if (!exists) return append;
+    const std::string question = append ? "You are about to write to an existing file."
+                                        : "You are about to write over, an existing file.";
+    const Dialogs::Answer answer =
+        e_.Msg(question + "\rPlease be sure of the filename.", kFileWarning,
+               Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning);
+    if (answer != Dialogs::Answer::Ok) return std::nullopt;
+    return append;
+}
+
 // Opens the file as the choices say, after the question about an existing file; writes the
 // header unless appending. False when the save must not start.
 bool SettingsSave::OpenFile(const std::string& name) {
-    const Form& f = e_.form;
-    const bool exists = FileExists(name);
-    const bool append = exists && f.optSSappend.value;
-    if (exists) {
-        const std::string question = append ? "You are about to write to an existing file."
-                                            : "You are about to write over, an existing file.";
-        const Dialogs::Answer answer =
-            e_.Msg(question + "\rPlease be sure of the filename.", kFileWarning,
-                   Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning);
-        if (answer != Dialogs::Answer::Ok) return false;
-    }
+    const std::optional<bool> confirmed = ConfirmFile(name);
+    if (!confirmed) return false;
+    const bool append = *confirmed;
     if (const auto error = OpenForWriting(name, append, out_)) {
         ReportFileError(e_.dialogs, *error, FilePlace::SettingsOpen);
         return false;
@@ -327,27 +334,16 @@ void SettingsSave::Finish() {
         return;
     }
     // 3, 4.
-    e_.Msg("Done Saving Settings", "File Message:");
-    f.frmSS.visible = false;
-    Choose(f.optSSappend, f.optSSreplace);
-    Choose(f.optSSno, f.optSSyes);
+    Done();
 }
 
 // A save whose file failed, written whole to the file now named: with the header when the file
 // is new or replaced, without it when it is appended to.
 void SettingsSave::WriteHeldSave() {
-    Form& f = e_.form;
-    const std::string& name = f.txtSSfilename.text;
-    const bool exists = FileExists(name);
-    const bool append = exists && f.optSSappend.value;
-    if (exists) {
-        const std::string question = append ? "You are about to write to an existing file."
-                                            : "You are about to write over, an existing file.";
-        if (e_.Msg(question + "\rPlease be sure of the filename.", kFileWarning,
-                   Dialogs::Buttons::OkCancel, Dialogs::Icon::Warning) != Dialogs::Answer::Ok) {
-            return;
-        }
-    }
+    const std::string& name = e_.form.txtSSfilename.text;
+    const std::optional<bool> confirmed = ConfirmFile(name);
+    if (!confirmed) return;
+    const bool append = *confirmed;
     const std::string header = std::string(kSettingsHeader) + kSettingsLineEnd;
     std::string content = held_;
     const bool hasHeader = content.starts_with(header);
@@ -358,6 +354,13 @@ void SettingsSave::WriteHeldSave() {
         return;
     }
     Reset();
+    Done();
+}
+
+// The end of a save: the next save from the panel appends and leaves the setup lines out unless
+// the user changes that.
+void SettingsSave::Done() {
+    Form& f = e_.form;
     e_.Msg("Done Saving Settings", "File Message:");
     f.frmSS.visible = false;
     Choose(f.optSSappend, f.optSSreplace);

@@ -56,6 +56,7 @@ public:
 private:
     void Inspect(bool disableOptions);
     std::string DefaultDescriptorText() const;
+    std::optional<bool> ConfirmFile(const std::string& name);
     bool OpenFile(const std::string& name);
     void BlockDecoded(const GroupBlock& block);
     void WriteLine(const std::string& line);
@@ -63,6 +64,7 @@ private:
     void StartGroup();
     void Finish();
     void WriteHeldSave();
+    void Done();
     void ShowProgress();
     void Reset();
 
