@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calibration/AssistedCalibration.h"
 #include "calibration/QuickCalibration.h"
 #include "calibration/SensorStream.h"
 #include "form/Form.h"
@@ -107,6 +108,8 @@ public:
     ReceiveLines receiveLines;
     // The live sensor readings of a calibration.
     SensorStream sensor{*this};
+    // The assisted calibration: data points, fit, graph page and report.
+    AssistedCalibration assisted{*this};
     UpgradeProcedure firmware{*this};
     LoaderTransfer loader{*this};
     // Every exchange with the logger, for the communication log window.

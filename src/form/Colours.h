@@ -17,5 +17,7 @@ inline constexpr Colour kUpdateReady = 0x00C0E0FF;  // "UPDATE  Displays" with a
 inline constexpr Colour kButtonGrey = 0x00E0E0E0;
 inline constexpr Colour kButtonFace = 0x00C0C0C0;
 inline constexpr Colour kCollectButton = 0x00C0C0FF;
+inline constexpr Colour kPaleGreen = 0x00C0FFC0;  // the next data point can be made
+inline constexpr Colour kLightCyan = 0x00FFFFC0;  // enough points for a graph
 
 }  // namespace kv

@@ -9,6 +9,14 @@
 
 namespace kv {
 
+namespace {
+
+// The tab's page inside the window's tab control.
+constexpr int kPageWidth = 638;
+constexpr int kPageHeight = 428;
+
+}  // namespace
+
 QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     Form& f = e.form;
     Groups& g = e.groups;
@@ -67,7 +75,8 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     b.option(f.optSN, "optSN", page, {526, 120, 70, 22}, {&f.optDec, &f.optSN},
              [&g] { g.optSN_Click(); });
     b.label(f.lblHitEnter3, "lblHitEnter3", page, {456, 150, 180, 40})->setWordWrap(true);
-    b.button(f.Command1, "Command1", page, {10, 250, 436, 36});
+    b.button(f.Command1, "Command1", page, {10, 250, 436, 36},
+             [&e] { e.assisted.Command1_Click(); });
 
     QGroupBox* samples = b.frame(f.fraSamples, "fraSamples", page, {10, 294, 420, 96});
     FixedCaption(samples, QStringLiteral("Readings/Burst"), {12, 22, 110, 22});
@@ -78,9 +87,13 @@ QWidget* buildCalibrationTab(Engine& e, FormBinder& b) {
     b.label(f.lblSamples, "lblSamples", samples, {250, 46, 150, 22});
     b.label(f.lblSamplesFormula, "lblSamplesFormula", samples, {12, 72, 400, 20});
 
+    // The quick-calibration wizard and the assisted calibration lie over the group editor.
+    page->resize(kPageWidth, kPageHeight);
     b.button(f.cmdReturnToQC, "cmdReturnToQC", page, {330, 392, 296, 30},
              [&e] { e.quickCal.cmdReturnToQC_Click(); });
     buildQuickCalibrationPanel(e, b, page);
+    buildAssistedCalibrationPanel(e, b, page);
+    buildGraphPage(e, b, page);
     return page;
 }
 

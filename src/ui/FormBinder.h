@@ -47,6 +47,9 @@ public:
                         Action onClick = {});
     QGroupBox* frame(Frame& c, const char* name, QWidget* parent, QRect at);
 
+    // Runs a user action on a widget the helpers above do not cover, then renders.
+    void act(const Action& action) const { runUser(action); }
+
     // Adds a renderer for something the helpers above do not cover.
     void addRenderer(std::function<void()> renderer) { renderers_.push_back(std::move(renderer)); }
 

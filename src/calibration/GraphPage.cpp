@@ -1,0 +1,258 @@
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "calibration/AssistedCalibration.h"
+#include "engine/Engine.h"
+#include "engine/TextNumbers.h"
+#include "groups/NumberText.h"
+
+namespace kv {
+
+namespace {
+
+constexpr Colour kDataPointColour = 0x000000C0;  // dark red
+constexpr Colour kCurveColour = 0x00FF0000;      // blue
+constexpr Colour kScreenTitleColour = 0x000000B0;
+constexpr Colour kPrintTitleColour = kBlack;
+constexpr int kMarkerSize = 5;
+constexpr const char* kAdjustHeading = "Delete or Adjust Data Point # ";
+
+std::vector<GraphRow> TableRows(const GraphComponent& graph, int count) {
+    std::vector<GraphRow> rows;
+    for (int point = 1; point <= count; ++point) {
+        rows.push_back(
+            {graph.DataCell(point, 0), graph.DataCell(point, 1), graph.DataCell(point, 2)});
+    }
+    return rows;
+}
+
+void WriteRows(GraphComponent& graph, const std::vector<GraphRow>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int point = static_cast<int>(i) + 1;
+        graph.setDataCell(point, 0, rows[i].x);
+        graph.setDataCell(point, 1, rows[i].y);
+        graph.setDataCell(point, 2, rows[i].yFit);
+    }
+}
+
+}  // namespace
+
+std::string AssistedCalibration::GroupHeading() const {
+    return std::to_string(e_.groups.SelectedGroup() + 1);
+}
+
+void AssistedCalibration::DoGraph() {
+    Form& f = e_.form;
+    // 1.
+    const std::vector<GraphRow> rows = TableRows(graph, PointCount);
+    const bool firstView = graph.firstView;
+    graph.ResetChart();
+    graph.firstView = firstView;
+    WriteRows(graph, rows);
+    // 2.
+    f.frmGraphPage.visible = true;
+    if (EqOrder == 0) EqOrder = 1;
+    // 3.
+    graph.series(0).plotted = false;
+    GraphSeries& points = graph.series(1);
+    points.plotted = true;
+    points.markerSize = kMarkerSize;
+    points.legend = "Data Points   ";
+    points.colour = kDataPointColour;
+    GraphSeries& curve = graph.series(2);
+    curve.plotted = true;
+    curve.markerSize = kMarkerSize;
+    curve.colour = kCurveColour;
+    curve.legend = "Result of Equation";
+    // 4.
+    graph.xTitle = f.Label13.caption;
+    graph.yTitle = f.txtEngUnits.text;
+    // 5.
+    graph.SelectSeries(2);
+    graph.setFitOrder(EqOrder);
+    graph.ComputeFit();
+    // 6.
+    graph.title = "Group # " + GroupHeading() + " - " + f.txtTitle.text;
+    graph.titleColour = kScreenTitleColour;
+    // 7.
+    FitWithForcing();
+    const PolynomialFit& fit = graph.fitOf(2);
+    f.lblFitStatus.caption = fit.ok() ? std::string() : FitStatusText(fit.status, EqOrder);
+    ++graphRevision;
+}
+
+void AssistedCalibration::FitWithForcing() {
+    if (PointCount == 0) return;
+    if (!e_.form.optForceYes.value) {
+        graph.setDataCell(1, 2, graph.DataCell(1, 1));
+        graph.SelectSeries(2);
+        graph.setFitOrder(EqOrder);
+        graph.ComputeFit();
+        return;
+    }
+    const ForcingOutcome outcome = ForceGraphThroughFirst(graph, EqOrder);
+    for (const ForcingOutcome::Growth& g : outcome.growths) {
+        e_.Msg("it's getting larger  " + NumberText(g.bound) + "  " + NumberText(g.mismatch));
+    }
+}
+
+FittedEquation AssistedCalibration::Equation() const {
+    const PolynomialFit& fit = graph.fitOf(2);
+    FittedEquation eq;
+    eq.order = EqOrder >= 1 && EqOrder <= 3 ? EqOrder : 1;
+    eq.c = fit.c;
+    return eq;
+}
+
+std::string AssistedCalibration::GetEquation() const {
+    const Form& f = e_.form;
+    return kv::GetEquation(f.txtEngUnits.text, Equation(),
+                           {f.O1Label.caption, f.O2Label.caption, f.O3Label.caption});
+}
+
+void AssistedCalibration::Command9_Click() {
+    graph.SelectSeries(2);
+    if (RefuseFailedFit("Coefficients and Equation:")) return;
+    e_.Msg(ViewEquationText(Equation(), GetEquation()), "Coefficients and Equation:");
+}
+
+CalibrationReport AssistedCalibration::BuildReport() {
+    const Form& f = e_.form;
+    CalibrationReport report;
+    // 1.
+    graph.SelectSeries(2);
+    report.title = "Keldervox Calibration for Graph: Group # " + GroupHeading() + ":  " +
+                   f.txtTitle.text + "   " + f.dateLabel.caption;
+    // 2. to 4.
+    const FittedEquation eq = Equation();
+    report.coefficientText = ReportCoefficientText(eq);
+    report.dataText =
+        ReportDataText(TableRows(graph, PointCount), f.Label13.caption, f.txtEngUnits.text);
+    report.equation = GetEquation();
+    report.order = eq.order;
+    report.forcedThroughFirst = f.optForceYes.value;
+    report.serialNumber = e_.SNstring;
+    char firmware[16];
+    std::snprintf(firmware, sizeof firmware, "%.2f", e_.FirmwareVersion);
+    report.firmware = e_.FirmwareVersion > 0 ? firmware : "";
+    report.groupNumber = e_.groups.SelectedGroup() + 1;
+    report.groupTitle = f.txtTitle.text;
+    const LocalTime now = e_.clock.now();
+    char at[32];
+    std::snprintf(at, sizeof at, "%04d-%02d-%02d %02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute);
+    report.printedAt = at;
+    report.graph = graph;
+    report.graph.title = report.title;
+    report.graph.titleColour = kPrintTitleColour;
+    return report;
+}
+
+void AssistedCalibration::butPrintCalGraph_Click() {
+    if (!printer || RefuseFailedFit("Print Error:")) return;
+    const PrintOutcome outcome = printer->printReport(BuildReport());
+    if (outcome.result == PrintOutcome::Result::Failed) e_.Msg(outcome.error, "Print Error:");
+    // 6. The screen's own title and colours again.
+    DoGraph();
+}
+
+void AssistedCalibration::SaveGraphPdf(const std::string& path) {
+    if (!printer || RefuseFailedFit("Print Error:")) return;
+    const PrintOutcome outcome = printer->saveReportPdf(BuildReport(), path);
+    if (outcome.result == PrintOutcome::Result::Failed) e_.Msg(outcome.error, "File Error:");
+    DoGraph();
+}
+
+std::string AssistedCalibration::DefaultPdfName() const {
+    const LocalTime now = e_.clock.now();
+    char name[64];
+    std::snprintf(name, sizeof name, "/KVcal_G%02d_%04d%02d%02d.pdf", e_.groups.SelectedGroup() + 1,
+                  now.year, now.month, now.day);
+    return e_.AppFolder + name;
+}
+
+void AssistedCalibration::PositionText(const std::string& text) {
+    GraphPosText = text;
+}
+
+void AssistedCalibration::CurveClick() {
+    Form& f = e_.form;
+    // 1.
+    f.lblDPyUnit.caption = f.txtEngUnits.text;
+    f.lblDPxUnit.caption = f.Label13.caption;
+    // 2.
+    const std::string& text = GraphPosText;
+    size_t first = 0;
+    while (first < text.size() && !std::isdigit(static_cast<unsigned char>(text[first]))) ++first;
+    if (first == text.size()) return;
+    size_t end = first;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == text.size()) return;
+    double v = 0;
+    for (size_t i = first; i < end; ++i) v = v * 10 + (text[i] - '0');
+    // 3.
+    double limit = kPickLimit;
+    for (int j = 1; j <= PointCount; ++j) {
+        const double distance = std::fabs(graph.DataCell(j, 0) - v);
+        if (distance < limit) {
+            SelPoint = static_cast<int16_t>(j);
+            limit = distance;
+        }
+    }
+    // No point picked yet, or the one picked before is gone: nothing to adjust.
+    if (SelPoint < 1 || SelPoint > PointCount) return;
+    // 4.
+    f.frmDPAdjust.caption = kAdjustHeading + std::to_string(SelPoint);
+    f.txtDPx.text = NumberText(graph.DataCell(SelPoint, 0));
+    f.txtDPy.text = NumberText(graph.DataCell(SelPoint, 1));
+    f.frmDPAdjust.visible = true;
+}
+
+void AssistedCalibration::butDeleteDP_Click() {
+    Form& f = e_.form;
+    // 1.
+    if (SelPoint < 1 || SelPoint > PointCount || e_.FlagLoad) return;
+    // 2.
+    if (PointCount == 4 && f.opt3rdOrder.value) {
+        SelectOrder(2);
+    } else if (PointCount == 3) {
+        SelectOrder(1);
+    }
+    // 3.
+    std::vector<GraphRow> rows = TableRows(graph, PointCount);
+    rows.erase(rows.begin() + (SelPoint - 1));
+    --PointCount;
+    ShowPointButton();
+    graph.ClearData();
+    WriteRows(graph, rows);
+    // 4.
+    f.frmDPAdjust.visible = false;
+    if (PointCount < 2) {
+        f.frmGraphPage.visible = false;
+        f.butCreateCurve.back = kButtonGrey;
+        ++graphRevision;
+        return;
+    }
+    DoGraph();
+}
+
+void AssistedCalibration::butSetNewVaule_Click() {
+    Form& f = e_.form;
+    if (SelPoint < 1 || SelPoint > PointCount) return;
+    const double x = LeadingNumber(f.txtDPx.text);
+    const double y = LeadingNumber(f.txtDPy.text);
+    graph.setDataCell(SelPoint, 0, x);
+    graph.setDataCell(SelPoint, 1, y);
+    graph.setDataCell(SelPoint, 2, y);
+    SortGraphData(graph, PointCount);
+    DoGraph();
+    f.frmDPAdjust.visible = false;
+}
+
+void AssistedCalibration::butCancelDPAdj_Click() {
+    e_.form.frmDPAdjust.visible = false;
+}
+
+}  // namespace kv
