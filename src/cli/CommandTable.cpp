@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "cli/CalibrationCommands.h"
 #include "cli/ExitCodes.h"
 #include "cli/FirmwareCommands.h"
 #include "cli/GroupCommands.h"
@@ -161,6 +162,26 @@ const std::vector<Command>& Commands() {
          .asksQuestions = true,
          .timeLimit = 900s,
          .run = RunLoadSettings},
+        {.name = "fit",
+         .usage = "POINTS.csv --order K [--force yes|no]",
+         .summary = "fit an equation to calibration points (reading,concentration per line)",
+         .flags = {{"--order", "K", "the order of the equation, 1 to 3"},
+                   {"--force", "yes|no", "through the point of the smallest reading (yes)"}},
+         .minPositionals = 1,
+         .maxPositionals = 1,
+         .needsLogger = false,
+         .run = RunFit},
+        {.name = "calibrate",
+         .usage = "N --gain G POINTS.csv --order K [--force yes|no] [--mA]",
+         .summary = "fit calibration points and program the equation into group N, gain G",
+         .flags = {{"--gain", "G", "the gain range, 1 to 4"},
+                   {"--order", "K", "the order of the equation, 1 to 3"},
+                   {"--force", "yes|no", "through the point of the smallest reading (yes)"},
+                   {"--mA", "", "the readings are in mA"}},
+         .minPositionals = 2,
+         .maxPositionals = 2,
+         .timeLimit = std::chrono::seconds(90),
+         .run = RunCalibrate},
     };
     return table;
 }
