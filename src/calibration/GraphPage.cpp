@@ -1,12 +1,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "calibration/AssistedCalibration.h"
 #include "engine/Engine.h"
 #include "engine/TextNumbers.h"
 #include "groups/NumberText.h"
+#include "link/PortSearch.h"
 
 namespace kv {
 
@@ -35,6 +37,16 @@ void WriteRows(GraphComponent& graph, const std::vector<GraphRow>& rows) {
         graph.setDataCell(point, 1, rows[i].y);
         graph.setDataCell(point, 2, rows[i].yFit);
     }
+}
+
+// The serial number alone, as the logger's label shows it after "S/N".
+std::string SerialNumber(const std::string& identification) {
+    if (identification.empty()) return {};
+    std::string label = PortSearch::SerialLabel(identification);
+    for (const std::string_view prefix : {"Keldervox:  ", "S/N "}) {
+        if (label.starts_with(prefix)) label.erase(0, prefix.size());
+    }
+    return label;
 }
 
 }  // namespace
@@ -133,7 +145,7 @@ CalibrationReport AssistedCalibration::BuildReport() {
     report.equation = GetEquation();
     report.order = eq.order;
     report.forcedThroughFirst = f.optForceYes.value;
-    report.serialNumber = e_.SNstring;
+    report.serialNumber = SerialNumber(e_.SNstring);
     char firmware[16];
     std::snprintf(firmware, sizeof firmware, "%.2f", e_.FirmwareVersion);
     report.firmware = e_.FirmwareVersion > 0 ? firmware : "";

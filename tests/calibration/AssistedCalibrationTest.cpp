@@ -432,7 +432,7 @@ TEST_F(AssistedCalibrationTest, ViewEquationShowsCoefficientsAndEquation) {
 }
 
 TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) {
-    engine.SNstring = "2900123";
+    engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16 05/20/09 ; S/N 2900123";
     startManual();
     point("100", "0");
     point("300", "100");

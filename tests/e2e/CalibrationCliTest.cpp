@@ -1,0 +1,117 @@
+// keldervox-cli's calibration commands as a script runs them: the fit alone from a points file,
+// and a whole calibration programmed into the built-in virtual logger.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Run.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kCli = std::string(KV_BINDIR) + "/keldervox-cli";
+
+class CalibrationCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct stat st {};
+        if (::stat(kCli.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-cli not built";
+    }
+    static std::string file(const std::string& name, const std::string& text) {
+        const std::string path = ::testing::TempDir() + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return path;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        return path;
+    }
+    static RunResult cli(const std::vector<std::string>& args) {
+        return kv::test::Run(kCli, args, 90s);
+    }
+    // The four numbers of "coefficients": [...] in a JSON result.
+    static std::vector<double> coefficients(const std::string& out) {
+        const std::regex list(R"("coefficients": \[([^\]]*)\])");
+        std::smatch m;
+        std::vector<double> c;
+        if (!std::regex_search(out, m, list)) return c;
+        std::string items = m[1].str();
+        for (size_t at = 0; at < items.size();) {
+            char* end = nullptr;
+            c.push_back(std::strtod(items.c_str() + at, &end));
+            at = static_cast<size_t>(end - items.c_str());
+            while (at < items.size() && (items[at] == ',' || items[at] == ' ')) ++at;
+        }
+        return c;
+    }
+};
+
+TEST_F(CalibrationCli, FitSortsThePointsAndForcesThroughTheSmallestReading) {
+    const std::string points =
+        file("kv-fit-points.csv", "mV,ppm\r\n300,100\r\n100,0\r\n\r\n200,52\r\n400,150\r\n");
+    const RunResult forced = cli({"fit", points, "--order", "1", "--json"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out.substr(0, 31), R"({"order": 1, "forced": true, "c)") << forced.out;
+    const std::vector<double> c = coefficients(forced.out);
+    ASSERT_EQ(c.size(), 4u) << forced.out;
+    EXPECT_NEAR(c[0] + c[1] * 100, 0, 1e-9);  // through (100, 0)
+    EXPECT_EQ(c[2], 0);
+    EXPECT_EQ(c[3], 0);
+
+    const RunResult plain = cli({"fit", points, "--order", "1", "--force", "no", "--json"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.out.find(R"("forced": false)"), std::string::npos);
+    const std::vector<double> p = coefficients(plain.out);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_NEAR(p[1], 0.498, 1e-12);  // least squares of the four points
+    EXPECT_NEAR(p[0], -49, 1e-9);
+}
+
+TEST_F(CalibrationCli, FitRefusesWhatGivesNoEquation) {
+    const std::string two = file("kv-fit-two.csv", "100,1\n200,2\n");
+    const std::string bad = file("kv-fit-bad.csv", "100,1\n200;2\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    for (const Case& c :
+         {Case{{"fit", two, "--order", "2"}, 2}, Case{{"fit", two, "--order", "4"}, 2},
+          Case{{"fit", two}, 2}, Case{{"fit", two, "--order", "1", "--force", "maybe"}, 2},
+          Case{{"fit", bad, "--order", "1"}, 2},
+          Case{{"fit", ::testing::TempDir() + "/kv-no-such.csv", "--order", "1"}, 4}}) {
+        const RunResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err, "");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CalibrationCli, CalibrateProgramsTheAcceptedEquation) {
+    const std::string points = file("kv-cal-points.csv", "100,0\n300,100\n200,40\n");
+    const RunResult r =
+        cli({"calibrate", "2", "--gain", "1", points, "--order", "2", "--simulate", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<double> c = coefficients(r.out);
+    ASSERT_EQ(c.size(), 4u) << r.out;
+    // Three points and a second order: the parabola through all three.
+    EXPECT_NEAR(c[2], 0.001, 1e-9);
+    EXPECT_NEAR(c[1], 0.1, 1e-9);
+    EXPECT_NEAR(c[0], -20, 1e-6);
+    EXPECT_EQ(c[3], 0);
+    const std::regex sent(
+        R"("sent": \["SCV 13 0000000000", "SCV 12 [0-9A-F]{10}", "SCV 11 [0-9A-F]{10}", )"
+        R"("SCV 10 [0-9A-F]{10}", "STT 1 .*"\])");
+    EXPECT_TRUE(std::regex_search(r.out, sent)) << r.out;
+}
+
+}  // namespace
+}  // namespace kv::test
