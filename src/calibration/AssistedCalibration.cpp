@@ -204,6 +204,11 @@ void AssistedCalibration::Command7_Click() {
     graph.ClearData();
     PointCount = 0;
     ++graphRevision;
+    // Demo mode has no logger to confirm the equation: it stands as shown, as typed entries do.
+    if (e_.DemoMode) {
+        for (TextBox* box : boxes) box->back = kInStep;
+        return;
+    }
     // 6. The dispatcher sends orders 2, 1 and 0, then the title, one accepted reply at a time.
     e_.FetchNum = 3;
     e_.groups.SendCoefficient(3);

@@ -260,6 +260,20 @@ TEST_F(AssistedCalibrationTest, AcceptFirstOrderSendsZerosAboveIt) {
     EXPECT_FALSE(engine.CurveLoad);
 }
 
+TEST_F(AssistedCalibrationTest, DemoModeAcceptsWithoutALogger) {
+    engine.DemoMode = true;
+    cal.Command1_Click();
+    point("100", "0");
+    point("300", "100");
+    cal.butCreateCurve_Click();
+    cal.Command7_Click();
+    EXPECT_EQ(BoxNumber(f.txtOrder1.text), 0.5);
+    EXPECT_EQ(f.txtOrder1.back, kInStep);
+    EXPECT_EQ(engine.FetchNum, 0);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_FALSE(f.frmDataPointCreator.visible);
+}
+
 TEST_F(AssistedCalibrationTest, AcceptUsesThePrecisionsOfEachOrder) {
     startManual();
     // y = 1e-9 x^3 - 2e-6 x^2 + 0.123456789123 x + 0.5 through four points: an exact cubic.
