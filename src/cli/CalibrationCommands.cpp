@@ -7,14 +7,13 @@
 #include <sstream>
 
 #include "cli/ExitCodes.h"
+#include "cli/GroupCommands.h"
 #include "cli/Session.h"
 #include "groups/NumberText.h"
 
 namespace kv::cli {
 
 namespace {
-
-constexpr const char* kProgram = "keldervox-cli";
 
 // The whole text is one finite number (blanks around it allowed).
 std::optional<double> Number(std::string text) {
@@ -28,21 +27,14 @@ std::optional<double> Number(std::string text) {
     return v;
 }
 
-int UsageError(CommandContext& c, const std::string& command, const std::string& text) {
-    c.err << kProgram << ": " << command << ": " << text << std::endl;
-    return kExitUsage;
-}
-
 // The order and forcing flags shared by both commands; 0 when they are right.
 int ReadFitFlags(CommandContext& c, const std::string& command, int& order, bool& force) {
-    const std::optional<double> k = Number(c.args.value("--order").value_or(""));
-    if (!k || (*k != 1 && *k != 2 && *k != 3)) {
-        return UsageError(c, command, "--order must be 1, 2 or 3");
-    }
-    order = static_cast<int>(*k);
+    const std::optional<int> k = WholeNumber(c.args.value("--order").value_or(""), 1, 3);
+    if (!k) return WrongUse(c, command, "--order must be 1, 2 or 3");
+    order = *k;
     const std::string forcing = c.args.value("--force").value_or("yes");
     if (forcing != "yes" && forcing != "no") {
-        return UsageError(c, command, "--force must be yes or no");
+        return WrongUse(c, command, "--force must be yes or no");
     }
     force = forcing == "yes";
     return 0;
@@ -58,7 +50,7 @@ int ReadPoints(CommandContext& c, const std::string& command, const std::string&
     std::ostringstream text;
     text << in.rdbuf();
     PointsFile file = ParsePoints(text.str());
-    if (!file.error.empty()) return UsageError(c, command, path + ": " + file.error);
+    if (!file.error.empty()) return WrongUse(c, command, path + ": " + file.error);
     points = std::move(file.points);
     return 0;
 }
@@ -106,7 +98,7 @@ int RunFit(CommandContext& c) {
     std::stable_sort(points.begin(), points.end(),
                      [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; });
     const PolynomialFit fit = FitPoints(points, order, force);
-    if (!fit.ok()) return UsageError(c, "fit", FitStatusText(fit.status, order));
+    if (!fit.ok()) return WrongUse(c, "fit", FitStatusText(fit.status, order));
     c.result.set("order", order);
     c.result.set("forced", force);
     c.result.set("coefficients", Coefficients(fit.c));
@@ -120,14 +112,10 @@ int RunCalibrate(CommandContext& c) {
     int order = 0;
     bool force = true;
     if (const int code = ReadFitFlags(c, "calibrate", order, force)) return code;
-    const std::optional<double> group = Number(c.args.positionals.at(0));
-    if (!group || *group < 1 || *group > 16 || *group != std::floor(*group)) {
-        return UsageError(c, "calibrate", "the group number must be 1 to 16");
-    }
-    const std::optional<double> gain = Number(c.args.value("--gain").value_or(""));
-    if (!gain || *gain < 1 || *gain > 4 || *gain != std::floor(*gain)) {
-        return UsageError(c, "calibrate", "--gain must be 1 to 4");
-    }
+    const std::optional<int> group = WholeNumber(c.args.positionals.at(0), 1, 16);
+    if (!group) return WrongUse(c, "calibrate", "the group is a number from 1 to 16");
+    const std::optional<int> gain = WholeNumber(c.args.value("--gain").value_or(""), 1, 4);
+    if (!gain) return WrongUse(c, "calibrate", "--gain must be 1 to 4");
     std::vector<FitPoint> points;
     if (const int code = ReadPoints(c, "calibrate", c.args.positionals.at(1), points)) {
         return code;
@@ -135,21 +123,17 @@ int RunCalibrate(CommandContext& c) {
 
     // The group, as the user chooses it, and its data read.
     const auto loaded = [&e] { return !e.CurveLoad && e.FetchNum == 0 && !e.xmt.busy(); };
-    int code = s.act([&] {
-        f.cmbCurveNum.listIndex = static_cast<int>(*group) - 1;
-        e.groups.cmbCurveNum_Click();
-    });
-    if (code == 0) code = s.runUntil(loaded);
+    int code = ChooseGroup(s, *group - 1);
     if (code != 0) return code;
     // The gain range, from the group's gain list.
     int entry = -1;
     for (int i = 0; i < f.cmbGain.listCount(); ++i) {
-        if (f.cmbGain.items[static_cast<size_t>(i)].value == static_cast<int>(*gain)) entry = i;
+        if (f.cmbGain.items[static_cast<size_t>(i)].value == *gain) entry = i;
     }
     if (entry < 0) {
-        return UsageError(c, "calibrate",
-                          "group " + std::to_string(static_cast<int>(*group)) +
-                              " has no gain range " + std::to_string(static_cast<int>(*gain)));
+        return WrongUse(
+            c, "calibrate",
+            "group " + std::to_string(*group) + " has no gain range " + std::to_string(*gain));
     }
     if (f.cmbGain.listIndex != entry) {
         code = s.act([&] {

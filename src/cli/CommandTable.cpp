@@ -180,7 +180,7 @@ const std::vector<Command>& Commands() {
                    {"--mA", "", "the readings are in mA"}},
          .minPositionals = 2,
          .maxPositionals = 2,
-         .timeLimit = std::chrono::seconds(90),
+         .timeLimit = 90s,
          .run = RunCalibrate},
     };
     return table;

@@ -39,7 +39,15 @@ bool GroupSettled(Session& s) {
     return e.FetchNum == 0 && !e.CurveLoad && e.SaveGroup == 0 && s.idle();
 }
 
-// The user picks group `index` (0 to 15) in the group list and waits until it is shown.
+// What a user types into a coefficient box and means as a number: the box itself would read
+// "abc" as 0 and "1,5" as 1, which a script's wrong variable must not send to the logger.
+bool IsNumberText(const std::string& text) {
+    static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    return std::regex_match(text, number);
+}
+
+}  // namespace
+
 int ChooseGroup(Session& s, int index) {
     Engine& e = s.engine();
     if (const int code = s.act([&e, index] {
@@ -50,15 +58,6 @@ int ChooseGroup(Session& s, int index) {
     }
     return s.runUntil([&s] { return GroupSettled(s); });
 }
-
-// What a user types into a coefficient box and means as a number: the box itself would read
-// "abc" as 0 and "1,5" as 1, which a script's wrong variable must not send to the logger.
-bool IsNumberText(const std::string& text) {
-    static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    return std::regex_match(text, number);
-}
-
-}  // namespace
 
 int RunReadGroup(CommandContext& c) {
     Session& s = *c.session;

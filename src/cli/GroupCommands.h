@@ -4,6 +4,12 @@
 
 namespace kv::cli {
 
+class Session;
+
+// The user picks group `index` (0 to 15) in the group list; waits until it is shown. 0, or the
+// exit code.
+int ChooseGroup(Session& s, int index);
+
 // A group read whole (title, units, sampling, gains and all sixteen coefficients), as the
 // settings save reads it.
 int RunReadGroup(CommandContext& c);
