@@ -87,6 +87,9 @@ protected:
 };
 
 TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
+    // The tab shows the quick calibration first; the group editor lies beneath it.
+    click("CommandQC3");
+    window->render();
     click("Command1");
     window->render();
     ASSERT_TRUE(find("frmDataPointCreator")->isVisible());
