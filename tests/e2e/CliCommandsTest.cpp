@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,30 @@ TEST_P(CliCommands, ReadGroupGivesEveryGainSetAsTheEditorShowsIt) {
                   "\"coefficients\": [" +
                       factoryCoefficients(decimal) + "]}\n");
         EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_P(CliCommands, CalibrateProgramsWhatReadGroupThenShows) {
+    tmp.write("points.csv", "reading,ppm\n100,0\n300,100\n200,40\n");
+    const RunResult r = cli(
+        on({"calibrate", "4", "--gain", "1", tmp.name("points.csv"), "--order", "2", "--json"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Orders 3 to 0 of gain set 1 of the fourth group (digit 3), then its title line.
+    const std::regex line(R"re("SCV 3([0-3]) ([0-9A-F]{10})")re");
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), line), end; it != end; ++it) {
+        sent.emplace_back((*it)[1].str(), (*it)[2].str());
+    }
+    ASSERT_EQ(sent.size(), 4u) << r.out;
+    EXPECT_NE(r.out.find("\"STT 3 "), std::string::npos) << r.out;
+
+    if (!simulator) return;  // the built-in logger lives as long as one command
+    const RunResult read = cli(on({"read-group", "4", "--json"}));
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    for (const auto& [order, hex] : sent) {
+        const std::string coefficient =
+            R"({"gain": 1, "order": )" + order + R"(, "hex": ")" + hex + "\"";
+        EXPECT_NE(read.out.find(coefficient), std::string::npos) << coefficient << "\n" << read.out;
     }
 }
 
