@@ -20,6 +20,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/ScriptedLogger.h"
+#include "support/TempFolder.h"
 #include "support/VirtualClock.h"
 #include "ui/MainWindow.h"
 
@@ -61,8 +62,9 @@ protected:
         window->grab().save(QString::fromUtf8(dir) + "/settings-" + page + ".png");
     }
 
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "kv-settings-panels-test";
+    // Its own folder: ctest runs this fixture's tests side by side.
+    TempFolder tmp;
+    std::filesystem::path folder = tmp.path("app");
     FakePort port;
     FakeDialogs dialogs;
     VirtualClock clock;
@@ -126,8 +128,8 @@ TEST_F(SettingsFilePanelsTest, LoadPanelShowsTheFilesDescription) {
 TEST(SettingsFilesInTheWindow, SaveThenLoadOnTheSimulatedLogger) {
     using namespace std::chrono_literals;
     qtApp();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "kv-settings-window-test";
+    const TempFolder tmp;
+    const std::filesystem::path folder = tmp.path("app");
     std::filesystem::create_directories(folder);
     const std::string name = (folder / "bench.txt").string();
     std::filesystem::remove(name);

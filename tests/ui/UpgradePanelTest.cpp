@@ -15,6 +15,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/ScriptedLogger.h"
+#include "support/TempFolder.h"
 #include "support/VirtualClock.h"
 #include "ui/MainWindow.h"
 
@@ -65,7 +66,9 @@ protected:
         port.raise(SerialPort::Event::Send);
     }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv-upgrade-panel-test";
+    // Its own folder: ctest runs this fixture's tests side by side.
+    TempFolder tmp;
+    std::filesystem::path folder = tmp.path("app");
     FakePort port;
     FakeDialogs dialogs;
     VirtualClock clock;
