@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "PanelWindow.h"
 #include "QtApp.h"
 #include "engine/Engine.h"
 #include "files/DefaultNames.h"
@@ -29,47 +30,14 @@ namespace {
 
 // The two settings-file panels on the real widgets, opened by their buttons. With
 // KV_SCREENSHOT_DIR set, a picture of each is saved there.
-class SettingsFilePanelsTest : public ::testing::Test {
+class SettingsFilePanelsTest : public PanelWindowTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        std::filesystem::create_directories(folder);
-        engine.AppFolder = folder.string();
-        engine.Form_Initialize();
-        window = std::make_unique<MainWindow>(engine);
-        window->show();
-        port.setCommPort(1);
-        port.open();
-        engine.PortFound = true;
+    SettingsFilePanelsTest() : PanelWindowTest("settings") {}
+    void connectLogger() override {
         engine.search.srvSNstring(IdentText(kMaker, "3.16", "S/N 2900000", std::string(20, '-')));
         engine.xmt.ResetTransmitter();
         engine.SetupLoaded = true;
-        window->render();
     }
-    void TearDown() override {
-        window.reset();
-        std::filesystem::remove_all(folder);
-    }
-
-    template <typename W = QWidget>
-    W* find(const char* name) {
-        return window->findChild<W*>(QString::fromLatin1(name));
-    }
-    void snapshot(const char* page) {
-        window->render();
-        const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        window->grab().save(QString::fromUtf8(dir) + "/settings-" + page + ".png");
-    }
-
-    // Its own folder: ctest runs this fixture's tests side by side.
-    TempFolder tmp;
-    std::filesystem::path folder = tmp.path("app");
-    FakePort port;
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(SettingsFilePanelsTest, SavePanelOpensAndMovesTheDescriptorForSelectedSettings) {

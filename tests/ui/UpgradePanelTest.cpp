@@ -10,51 +10,21 @@
 #include <fstream>
 #include <memory>
 
-#include "QtApp.h"
-#include "engine/Engine.h"
-#include "support/FakeDialogs.h"
-#include "support/FakePort.h"
+#include "PanelWindow.h"
 #include "support/ScriptedLogger.h"
-#include "support/TempFolder.h"
-#include "support/VirtualClock.h"
-#include "ui/MainWindow.h"
 
 namespace kv::test {
 namespace {
 
 // The upgrade panel's pages on the real widgets, driven by clicks and keys. With
 // KV_SCREENSHOT_DIR set, a picture of each page is saved there.
-class UpgradePanelTest : public ::testing::Test {
+class UpgradePanelTest : public PanelWindowTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        std::filesystem::create_directories(folder);
-        engine.AppFolder = folder.string();
-        engine.Form_Initialize();
-        window = std::make_unique<MainWindow>(engine);
-        window->show();
-        port.setCommPort(1);
-        port.open();
-        engine.PortFound = true;
+    UpgradePanelTest() : PanelWindowTest("upgrade") {}
+    void connectLogger() override {
         engine.SetupLoaded = true;
         // A logger with a version that recommends the upgrade.
         engine.search.srvSNstring(IdentText(kMaker, "3.05", "S/N 2900000", std::string(20, '-')));
-        window->render();
-    }
-    void TearDown() override {
-        window.reset();
-        std::filesystem::remove_all(folder);
-    }
-
-    template <typename W = QWidget>
-    W* find(const char* name) {
-        return window->findChild<W*>(QString::fromLatin1(name));
-    }
-    void snapshot(const char* page) {
-        window->render();
-        const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        window->grab().save(QString::fromUtf8(dir) + "/upgrade-" + page + ".png");
     }
     void pressEnter(QLineEdit* box) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -65,15 +35,6 @@ protected:
         port.raise(SerialPort::Event::Receive);
         port.raise(SerialPort::Event::Send);
     }
-
-    // Its own folder: ctest runs this fixture's tests side by side.
-    TempFolder tmp;
-    std::filesystem::path folder = tmp.path("app");
-    FakePort port;
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(UpgradePanelTest, EveryPageThroughTheButtons) {
