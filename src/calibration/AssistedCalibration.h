@@ -68,6 +68,7 @@ public:
     void Command9_Click();
     // "Print Graph", and the same report into a PDF file.
     void butPrintCalGraph_Click();
+    void butSaveCalGraphPdf_Click();
     void SaveGraphPdf(const std::string& path);
     // A name for the report's PDF in the program's folder: group and date.
     std::string DefaultPdfName() const;

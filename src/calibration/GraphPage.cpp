@@ -170,6 +170,14 @@ void AssistedCalibration::butPrintCalGraph_Click() {
     DoGraph();
 }
 
+// Refused before a name is asked for, so a fit without an equation never leads to a dialog.
+void AssistedCalibration::butSaveCalGraphPdf_Click() {
+    if (!printer || RefuseFailedFit("Print Error:")) return;
+    const std::optional<std::string> path =
+        e_.dialogs.saveFile("Save the calibration report", DefaultPdfName(), "PDF files|*.pdf");
+    if (path) SaveGraphPdf(*path);
+}
+
 void AssistedCalibration::SaveGraphPdf(const std::string& path) {
     if (!printer || RefuseFailedFit("Print Error:")) return;
     const PrintOutcome outcome = printer->saveReportPdf(BuildReport(), path);

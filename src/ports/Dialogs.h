@@ -30,6 +30,13 @@ public:
     virtual std::optional<std::string> openFile(const std::string& title,
                                                 const std::string& initialName,
                                                 const std::string& filter) = 0;
+    // Save-file dialog; nothing when the user cancels. A front end without a dialog of its own
+    // for saving answers it as it answers the open-file dialog.
+    virtual std::optional<std::string> saveFile(const std::string& title,
+                                                const std::string& initialName,
+                                                const std::string& filter) {
+        return openFile(title, initialName, filter);
+    }
 };
 
 }  // namespace kv

@@ -1,4 +1,3 @@
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QObject>
@@ -85,12 +84,8 @@ QWidget* buildGraphPage(Engine& e, FormBinder& b, QWidget* page) {
     b.button(f.Command8, "Command8", panel, {x, 202, w, 32}, [&cal] { cal.Command8_Click(); });
     b.button(f.butPrintCalGraph, "butPrintCalGraph", panel, {x, 238, w, 32},
              [&cal] { cal.butPrintCalGraph_Click(); });
-    b.button(f.butSaveCalGraphPdf, "butSaveCalGraphPdf", panel, {x, 274, w, 32}, [&cal, panel] {
-        const QString path = QFileDialog::getSaveFileName(
-            panel, QStringLiteral("Save the calibration report"),
-            QString::fromStdString(cal.DefaultPdfName()), QStringLiteral("PDF files (*.pdf)"));
-        if (!path.isEmpty()) cal.SaveGraphPdf(path.toStdString());
-    });
+    b.button(f.butSaveCalGraphPdf, "butSaveCalGraphPdf", panel, {x, 274, w, 32},
+             [&cal] { cal.butSaveCalGraphPdf_Click(); });
     b.button(f.Command7, "Command7", panel, {x, 330, w, 44}, [&cal] { cal.Command7_Click(); });
 
     buildPointAdjustment(e, b, panel);

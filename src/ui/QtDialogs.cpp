@@ -125,4 +125,13 @@ std::optional<std::string> QtDialogs::openFile(const std::string& title,
     return chosen.toStdString();
 }
 
+std::optional<std::string> QtDialogs::saveFile(const std::string& title,
+                                               const std::string& initialName,
+                                               const std::string& filter) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent_, boxTitle(title), QString::fromStdString(initialName), qtFilter(filter));
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+}
+
 }  // namespace kv

@@ -20,6 +20,8 @@ public:
     // The details go into the box's "Show Details..." part.
     Answer messageBoxWithDetails(const std::string& text, const std::string& title, Buttons buttons,
                                  Icon icon, const std::string& details) override;
+    std::optional<std::string> saveFile(const std::string& title, const std::string& initialName,
+                                        const std::string& filter) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
                                         const std::string& filter) override;
 

@@ -481,6 +481,15 @@ TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) 
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(printer.jobs[1].pdfPath, "/tmp/x.pdf");
     EXPECT_EQ(dialogs.last().text, "The file could not be written.");
+
+    // The button asks for the name first; a cancelled dialog writes nothing.
+    printer.outcome = {};
+    cal.butSaveCalGraphPdf_Click();
+    EXPECT_EQ(printer.jobs.size(), 2u);
+    dialogs.files.push_back("/tmp/y.pdf");
+    cal.butSaveCalGraphPdf_Click();
+    ASSERT_EQ(printer.jobs.size(), 3u);
+    EXPECT_EQ(printer.jobs[2].pdfPath, "/tmp/y.pdf");
 }
 
 }  // namespace
