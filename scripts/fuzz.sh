@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Builds the engine with clang, AddressSanitizer, UBSan and libFuzzer, and fuzzes it for a while.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (default 60 seconds, target engine; loader: the
-# image check and the firmware loader's byte handling)
+# image check and the firmware loader's byte handling; hex: reading an image file, whatever its
+# line ends)
+# Needs clang (Debian: apt-get install clang), which brings libFuzzer and the sanitizers.
 set -euo pipefail
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz.sh: clang++ not found; install clang (Debian: apt-get install clang)" >&2
+    exit 1
+fi
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 target=${2:-engine}
@@ -17,6 +23,9 @@ dict=(-dict=fuzz/engine.dict)
 if [ "$target" != engine ]; then
     corpus="build-fuzz/corpus-$target"
     dict=()
+fi
+if [ "$target" = hex ]; then
+    dict=(-dict=fuzz/hex.dict)
 fi
 mkdir -p "$corpus"
 build-fuzz/bin/"${target}_fuzz" -max_total_time="$secs" -max_len=4096 "${dict[@]}" \

@@ -1,7 +1,6 @@
 #include "link/HiddenCommands.h"
 
 #include "engine/Engine.h"
-#include "files/DefaultNames.h"
 
 namespace kv {
 
@@ -93,10 +92,7 @@ void HiddenCommands::Reset() {
 }
 
 void HiddenCommands::NewKVOS() {
-    e_.firmware.OpenPanel();
-    // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
-    e_.firmware.butContinueUpgrade_Click();
-    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    e_.firmware.OpenFilePage();
 }
 
 std::string HiddenCommands::StateText() const {

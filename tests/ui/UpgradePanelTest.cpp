@@ -22,6 +22,7 @@ class UpgradePanelTest : public PanelWindowTest {
 protected:
     UpgradePanelTest() : PanelWindowTest("upgrade") {}
     void connectLogger() override {
+        engine.firmware.backupFirst = false;  // the backup has tests of its own
         engine.SetupLoaded = true;
         // A logger with a version that recommends the upgrade.
         engine.search.srvSNstring(IdentText(kMaker, "3.05", "S/N 2900000", std::string(20, '-')));

@@ -1,0 +1,109 @@
+// A logger whose upgrade was cut short after the erase: it has no firmware, answers nothing,
+// and only its loader speaks. "Upgrade Firmware..." brings it back, from demo mode too.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LoaderRig.h"
+
+namespace kv::test {
+namespace {
+
+class Recovery : public ::testing::Test, protected VirtualLoggerRig {
+protected:
+    Recovery() : VirtualLoggerRig(loggerConfig()) {}
+
+    TempFolder folder;
+    std::string imageText;
+
+    void SetUp() override {
+        const auto sample = std::filesystem::path(KV_TESTDATA) / "hex" / kSample;
+        if (!std::filesystem::exists(sample)) GTEST_SKIP() << sample << " not present";
+        imageText = LoggerImageText(kSample);
+        engine.AppFolder = folder.dir();
+        logger.eraseFirmware(nowMs);
+    }
+    template <typename Condition>
+    bool runUntil(Condition done, int limitMs) {
+        for (int t = 0; t < limitMs; t += 10) {
+            if (done()) return true;
+            run(10);
+        }
+        return done();
+    }
+    void expectProgramIsTheImage() {
+        const auto data = ImageData(imageText);
+        const auto& program = logger.loader().program();
+        for (uint32_t a = 0; a < program.size(); ++a) {
+            const auto it = data.find(a);
+            ASSERT_EQ(program[a], it == data.end() ? 0xFF : it->second) << "address " << a;
+        }
+    }
+};
+
+TEST_F(Recovery, TheErasedVirtualLoggerAnswersNothingAndAnnouncesItsLoaderWhenSwitchedOn) {
+    EXPECT_TRUE(logger.firmwareErased());
+    logger.receive("\rRST\r", nowMs);
+    run(500);
+    EXPECT_EQ(logger.takeOutput(nowMs).find("Firmware"), std::string::npos);
+    logger.powerOff(nowMs);
+    run(1000);
+    logger.powerOn(nowMs);
+    run(200);
+    EXPECT_EQ(logger.mode(), sim::VirtualLogger::Mode::Loader);
+    EXPECT_TRUE(logger.acceptedLines().empty());
+}
+
+TEST_F(Recovery, FromDemoModeTheLoggerGetsItsFirmwareBack) {
+    engine.startInDemoMode = true;
+    engine.Form_Initialize();
+    engine.Form_Load();
+    run(500);
+    ASSERT_TRUE(engine.DemoMode);
+
+    engine.firmware.mnuUpgradeFirmware_Click();
+    EXPECT_FALSE(engine.DemoMode);
+    EXPECT_TRUE(engine.form.frmUpgrade.visible);
+    EXPECT_EQ(engine.form.frmUpgrade.caption, "Select New HEX file for Keldervox");
+    EXPECT_TRUE(engine.form.txtHexFilename.visible);
+    EXPECT_EQ(engine.Upgrade, 1);
+
+    // The backup box is ticked, but there is no logger to read.
+    engine.form.txtHexFilename.text = folder.write("KV317.HEX", imageText);
+    engine.firmware.butContinueUpgrade_Click();
+    ASSERT_EQ(engine.form.frmUpgrade.caption, "Initialize Keldervox for Upgrade");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              "No Keldervox has been identified: there are no settings to back up.");
+    dialogs.shown.clear();
+
+    // The erased logger announces its loader by itself.
+    ASSERT_TRUE(runUntil([&] { return engine.loader.result != UpgradeResult::None; }, 90000));
+    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
+    expectProgramIsTheImage();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
+
+    // It restarts with the new firmware and is identified.
+    ASSERT_TRUE(runUntil([&] { return engine.SetupLoaded && engine.FirmwareVersion > 0; }, 15000));
+    EXPECT_EQ(engine.FirmwareVersion, 3.17);
+    EXPECT_FALSE(logger.firmwareErased());
+}
+
+TEST_F(Recovery, WithALoggerFoundTheMenuOpensTheFilePageAsTheHiddenCommandDoes) {
+    // A working logger of its own: the fixture's is erased.
+    VirtualLoggerRig working(loggerConfig());
+    working.engine.AppFolder = folder.dir();
+    working.engine.Form_Initialize();
+    working.engine.Form_Load();
+    working.run(3000);
+    ASSERT_TRUE(working.engine.SetupLoaded);
+    working.engine.firmware.mnuUpgradeFirmware_Click();
+    EXPECT_EQ(working.engine.form.frmUpgrade.caption, "Select New HEX file for Keldervox");
+    EXPECT_EQ(working.engine.Upgrade, 1);
+    EXPECT_TRUE(working.engine.PortFound);
+    EXPECT_TRUE(working.engine.port.isOpen());
+}
+
+}  // namespace
+}  // namespace kv::test
