@@ -85,36 +85,34 @@ TEST_F(FlashFaults, TheBackupIsWrittenBeforeTheLoggerIsErased) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// An image long enough to be interrupted: the larger sample with the logger's first record.
-std::string longLoggerImage() {
-    std::ifstream in(std::filesystem::path(KV_TESTDATA) / "hex" / "aduc842_uart_shell_sdcc.hex");
-    std::string text = ":040000000200363292\r\n";
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) text += line + "\n";
-    return text;
-}
+// A flash of an image long enough to be interrupted, under way.
+class FlashInterrupted : public FlashFaults {
+protected:
+    void SetUp() override {
+        FlashFaults::SetUp();
+        if (IsSkipped()) return;
+        std::ofstream(image, std::ios::binary | std::ios::trunc)
+            << smallLoggerImage("aduc842_uart_shell_sdcc.hex");
+        child.emplace(kCli, std::vector<std::string>{"flash", image, "--yes", "--simulate"});
+        ASSERT_TRUE(child->waitForErr("flash: 20%", 60s));
+    }
+    std::optional<Child> child;
+};
 
-TEST_F(FlashFaults, OneInterruptLetsTheTransferFinish) {
-    std::ofstream(image, std::ios::binary | std::ios::trunc) << longLoggerImage();
-    Child child(kCli, {"flash", image, "--yes", "--simulate"});
-    ASSERT_TRUE(child.waitForErr("flash: 20%", 60s));
-    child.signal(SIGINT);
-    const RunResult r = child.wait(kCliRunLimit);
+TEST_F(FlashInterrupted, OneInterruptLetsTheTransferFinish) {
+    child->signal(SIGINT);
+    const RunResult r = child->wait(kCliRunLimit);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("the firmware transfer goes on"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("A second Ctrl-C abandons it"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Down Load of new OS Completed"), std::string::npos) << r.err;
 }
 
-TEST_F(FlashFaults, ASecondInterruptAbandonsTheTransferAndSaysHowToRecover) {
-    std::ofstream(image, std::ios::binary | std::ios::trunc) << longLoggerImage();
-    Child child(kCli, {"flash", image, "--yes", "--simulate"});
-    ASSERT_TRUE(child.waitForErr("flash: 20%", 60s));
-    child.signal(SIGTERM);
-    ASSERT_TRUE(child.waitForErr("the firmware transfer goes on", 10s));
-    child.signal(SIGINT);
-    const RunResult r = child.wait(kCliRunLimit);
+TEST_F(FlashInterrupted, ASecondInterruptAbandonsTheTransferAndSaysHowToRecover) {
+    child->signal(SIGTERM);
+    ASSERT_TRUE(child->waitForErr("the firmware transfer goes on", 10s));
+    child->signal(SIGINT);
+    const RunResult r = child->wait(kCliRunLimit);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("abandoned"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("keldervox-cli flash IMAGE --recover"), std::string::npos) << r.err;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "LoaderRig.h"
@@ -85,6 +88,11 @@ TEST_P(LoaderFault, EndsAsItMust) {
         EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
         EXPECT_TRUE(logger.loader().finished());
         expectProgramIsTheImage();
+        // At most the refusal of what the user tried; no failed line, no time-out.
+        for (const auto& box : dialogs.shown) {
+            EXPECT_TRUE(box.text.starts_with("Please wait until")) << box.text;
+        }
+        EXPECT_EQ(engine.xmt.CommErrCtr, 0);
         return;
     }
     EXPECT_EQ(engine.loader.result, UpgradeResult::GaveUp);
@@ -126,6 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NaksForEverWhileWriting", nullptr,
               [](LoaderFault& t) { t.logger.nakNextPackets(1000000); },
               Ends::GaveUp, "Please start over."},
+        // Nothing else talks to the logger while the loader has the line: a click on the setup
+        // tab, a hidden command typed into the interval box.
+        Fault{"DateTimeClicked", nullptr, [](LoaderFault& t) { t.engine.setup.optDateTime_Click(); },
+              Ends::Completed, ""},
+        Fault{"NewKVOSTyped", nullptr, [](LoaderFault& t) { t.engine.hidden.Handle("NewKVOS"); },
+              Ends::Completed, ""},
+        Fault{"ResetTyped", nullptr, [](LoaderFault& t) { t.engine.hidden.Handle("Reset"); },
+              Ends::Completed, ""},
+        Fault{"UpgradeFirmwareChosen", nullptr,
+              [](LoaderFault& t) { t.engine.firmware.mnuUpgradeFirmware_Click(); }, Ends::Completed,
+              ""},
         // A few NAKs in a row (as a noisy line gives) are still resent.
         Fault{"NineteenNaks", nullptr,
               [](LoaderFault& t) { t.logger.nakNextPackets(kMaxNaksInARow - 1); },
@@ -143,6 +162,54 @@ TEST_F(LoaderEndToEnd, NothingIsSentIntoADeviceThatCameBackUnderItsName) {
     ASSERT_TRUE(runUntil([&] { return finished(); }, 30000));
     EXPECT_EQ(logger.loader().packetsAccepted() + logger.loader().packetsRejected(), taken);
     EXPECT_EQ(engine.loader.result, UpgradeResult::GaveUp);
+}
+
+// With the backup box ticked, every group is in the settings file before the erase packet.
+TEST_F(LoaderEndToEnd, TheBackupIsWrittenBeforeTheErase) {
+    engine.firmware.backupFirst = true;
+    ASSERT_TRUE(engine.firmware.FlashImage(folder.write("KV317.HEX", imageText)));
+    EXPECT_TRUE(engine.firmware.backingUp());
+    EXPECT_FALSE(engine.form.frmUpgrade.visible);  // the save's panel shows its progress
+    // The loader is not listened to meanwhile: no image is held.
+    EXPECT_FALSE(engine.loader.imageHeld());
+    ASSERT_TRUE(runUntil([&] { return !engine.firmware.backingUp(); }, 300000));
+    ASSERT_EQ(engine.form.frmUpgrade.caption, "Initialize Keldervox for Upgrade");
+    EXPECT_TRUE(engine.form.frmUpgrade.visible);
+    EXPECT_EQ(engine.settingsSave.groupsSaved().size(), 16u);
+
+    std::string saved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir())) {
+        if (entry.path().filename() == "KV317.HEX") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const char digit : std::string("0123456789ABCDEF")) {
+        EXPECT_NE(saved.find(std::string("STT ") + digit + " "), std::string::npos) << digit;
+    }
+    EXPECT_FALSE(logger.loader().erased());
+
+    logger.enterLoader(nowMs);
+    ASSERT_TRUE(runUntil([&] { return finished(); }, 60000));
+    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
+    expectProgramIsTheImage();
+}
+
+// A backup that is not written stops the upgrade before anything is erased.
+TEST_F(LoaderEndToEnd, ABackupCancelledStartsNoUpgrade) {
+    engine.firmware.backupFirst = true;
+    ASSERT_TRUE(engine.firmware.FlashImage(folder.write("KV317.HEX", imageText)));
+    run(2000);
+    engine.settingsSave.butSScancel_Click();
+    run(500);
+    EXPECT_FALSE(engine.firmware.backingUp());
+    EXPECT_EQ(engine.form.frmUpgrade.caption, "Select New HEX file for Keldervox");
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_TRUE(dialogs.last().text.starts_with(
+        "The settings have not been saved to a file, so the upgrade has not started."));
+    EXPECT_FALSE(engine.loader.imageHeld());
+    logger.enterLoader(nowMs);
+    run(5000);
+    EXPECT_FALSE(logger.loader().erased());
 }
 
 // The status line follows the transfer.

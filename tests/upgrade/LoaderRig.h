@@ -20,10 +20,10 @@ inline sim::LoggerConfig loggerConfig(int loaderVersion = 1) {
     return config;
 }
 
-// The whole upgrade against the virtual logger's loader, on the window's ticks.
-class LoaderEndToEnd : public ::testing::Test, protected VirtualLoggerRig {
+// An engine and the virtual logger, the sample image at hand, on the window's ticks.
+class LoaderRig : public ::testing::Test, protected VirtualLoggerRig {
 protected:
-    explicit LoaderEndToEnd(sim::LoggerConfig config = loggerConfig())
+    explicit LoaderRig(sim::LoggerConfig config = loggerConfig())
         : VirtualLoggerRig(std::move(config)) {}
 
     TempFolder folder;
@@ -34,12 +34,6 @@ protected:
         if (!std::filesystem::exists(sample)) GTEST_SKIP() << sample << " not present";
         imageText = LoggerImageText(kSample);
         engine.AppFolder = folder.dir();
-        // The backup before the erase has tests of its own.
-        engine.firmware.backupFirst = false;
-        engine.Form_Initialize();
-        engine.Form_Load();
-        run(3000);
-        ASSERT_TRUE(engine.SetupLoaded);
     }
     // Runs until the condition holds (checked every 10 ms), at most `limitMs`.
     template <typename Condition>
@@ -50,15 +44,6 @@ protected:
         }
         return done();
     }
-    // The technician's part: the image chosen and tested, then the logger's buttons.
-    void startUpgrade() {
-        ASSERT_TRUE(engine.firmware.FlashImage(folder.write("KV317.HEX", imageText)));
-        run(500);
-        logger.enterLoader(nowMs);
-    }
-    bool erased() { return !engine.ErasePending && engine.Upgrade >= 2; }
-    bool finished() { return engine.loader.result != UpgradeResult::None; }
-
     void expectProgramIsTheImage() {
         const auto data = ImageData(imageText);
         const auto& program = logger.loader().program();
@@ -67,6 +52,32 @@ protected:
             ASSERT_EQ(program[a], it == data.end() ? 0xFF : it->second) << "address " << a;
         }
     }
+};
+
+// The whole upgrade from a logger that is found and identified.
+class LoaderEndToEnd : public LoaderRig {
+protected:
+    explicit LoaderEndToEnd(sim::LoggerConfig config = loggerConfig())
+        : LoaderRig(std::move(config)) {}
+
+    void SetUp() override {
+        LoaderRig::SetUp();
+        if (IsSkipped()) return;
+        // The backup before the erase has tests of its own.
+        engine.firmware.backupFirst = false;
+        engine.Form_Initialize();
+        engine.Form_Load();
+        run(3000);
+        ASSERT_TRUE(engine.SetupLoaded);
+    }
+    // The technician's part: the image chosen and tested, then the logger's buttons.
+    void startUpgrade() {
+        ASSERT_TRUE(engine.firmware.FlashImage(folder.write("KV317.HEX", imageText)));
+        run(500);
+        logger.enterLoader(nowMs);
+    }
+    bool erased() { return !engine.ErasePending && engine.Upgrade >= 2; }
+    bool finished() { return engine.loader.result != UpgradeResult::None; }
 };
 
 }  // namespace kv::test

@@ -10,35 +10,11 @@
 namespace kv::test {
 namespace {
 
-class Recovery : public ::testing::Test, protected VirtualLoggerRig {
+class Recovery : public LoaderRig {
 protected:
-    Recovery() : VirtualLoggerRig(loggerConfig()) {}
-
-    TempFolder folder;
-    std::string imageText;
-
     void SetUp() override {
-        const auto sample = std::filesystem::path(KV_TESTDATA) / "hex" / kSample;
-        if (!std::filesystem::exists(sample)) GTEST_SKIP() << sample << " not present";
-        imageText = LoggerImageText(kSample);
-        engine.AppFolder = folder.dir();
+        LoaderRig::SetUp();
         logger.eraseFirmware(nowMs);
-    }
-    template <typename Condition>
-    bool runUntil(Condition done, int limitMs) {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done()) return true;
-            run(10);
-        }
-        return done();
-    }
-    void expectProgramIsTheImage() {
-        const auto data = ImageData(imageText);
-        const auto& program = logger.loader().program();
-        for (uint32_t a = 0; a < program.size(); ++a) {
-            const auto it = data.find(a);
-            ASSERT_EQ(program[a], it == data.end() ? 0xFF : it->second) << "address " << a;
-        }
     }
 };
 
@@ -90,19 +66,13 @@ TEST_F(Recovery, FromDemoModeTheLoggerGetsItsFirmwareBack) {
     EXPECT_FALSE(logger.firmwareErased());
 }
 
-TEST_F(Recovery, WithALoggerFoundTheMenuOpensTheFilePageAsTheHiddenCommandDoes) {
-    // A working logger of its own: the fixture's is erased.
-    VirtualLoggerRig working(loggerConfig());
-    working.engine.AppFolder = folder.dir();
-    working.engine.Form_Initialize();
-    working.engine.Form_Load();
-    working.run(3000);
-    ASSERT_TRUE(working.engine.SetupLoaded);
-    working.engine.firmware.mnuUpgradeFirmware_Click();
-    EXPECT_EQ(working.engine.form.frmUpgrade.caption, "Select New HEX file for Keldervox");
-    EXPECT_EQ(working.engine.Upgrade, 1);
-    EXPECT_TRUE(working.engine.PortFound);
-    EXPECT_TRUE(working.engine.port.isOpen());
+TEST_F(LoaderEndToEnd, WithALoggerFoundTheMenuOpensTheFilePageAsTheHiddenCommandDoes) {
+    engine.firmware.mnuUpgradeFirmware_Click();
+    EXPECT_EQ(engine.form.frmUpgrade.caption, "Select New HEX file for Keldervox");
+    EXPECT_EQ(engine.Upgrade, 1);
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_TRUE(engine.port.isOpen());
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace
