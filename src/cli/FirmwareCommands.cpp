@@ -72,6 +72,32 @@ int RunFlash(CommandContext& c) {
         buttons.start(kSimButtonsDelayMs);
     }
 
+    // Once the loader has erased the logger, stopping leaves it without firmware: the first
+    // signal only says so, the second abandons the transfer and says how to come back.
+    const std::string recoverLine = "keldervox-cli flash " + image + " --recover --yes --port " +
+                                    c.args.value("--port").value_or("DEVICE");
+    s.onInterrupt = [&](int signals) {
+        if (e.Upgrade < 2) {
+            c.err << "keldervox-cli: interrupted before the transfer: nothing has been erased."
+                  << std::endl;
+            return kExitInterrupted;
+        }
+        const std::string where = "record " + std::to_string(e.loader.recordsSent()) + " of " +
+                                  std::to_string(e.loader.recordsTotal());
+        if (signals == 1) {
+            c.err << "keldervox-cli: the firmware transfer goes on (" << where
+                  << "): stopped now, the Keldervox would be left without firmware. A second "
+                     "Ctrl-C abandons it, leaving the logger in its loader."
+                  << std::endl;
+            return kExitDone;
+        }
+        c.err << "keldervox-cli: firmware transfer abandoned at " << where
+              << ": the Keldervox has no firmware and waits in its loader (it announces it when "
+                 "switched on). To recover it: "
+              << recoverLine << "  (or Help > Upgrade Firmware... in the window)" << std::endl;
+        return kExitInterrupted;
+    };
+
     // The time limit runs while the user puts the logger into its loader, and again from every
     // packet the loader takes.
     Progress progress(c.err, Progress::StderrIsTerminal(), "flash");

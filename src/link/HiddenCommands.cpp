@@ -30,6 +30,10 @@ bool HiddenCommands::Handle(const std::string& text) {
     f.txtLogInterval.text = e_.setup.LastInterval;
     f.txtLogInterval.back = kInStep;
     if (word != Word::Help) f.lblHitEnter.visible = false;
+    // The words that act on the logger or the upgrade wait for an operation that holds the
+    // line: "NewKVOS" during a transfer would throw the loader's progress away.
+    const bool actsOnLogger = word == Word::Reset || word == Word::NewKVOS;
+    if (actsOnLogger && !e_.xmt.LineFree()) return true;
 
     switch (word) {
         case Word::Help:

@@ -28,8 +28,11 @@ constexpr int kNaksInARow = 20;
 std::string LoaderTransfer::HalfDoneText() const {
     return "The firmware is being transferred (record " + std::to_string(sent_) + " of " +
            std::to_string(image_.records.size()) +
-           "): the Keldervox would be left without firmware, waiting in its loader. To recover, "
-           "switch it on with its loader and use Upgrade Firmware... again.";
+           "). Stopped now, the Keldervox is left without firmware: it answers nothing, and its "
+           "loader announces itself when it is switched on.\rTo recover it, choose Help > "
+           "Upgrade Firmware... (start the program with --demo if no Keldervox is found) and "
+           "send the image again, or run: keldervox-cli flash IMAGE --recover --yes --port "
+           "DEVICE";
 }
 
 void LoaderTransfer::HoldImage(HexImage image) {
@@ -61,6 +64,9 @@ void LoaderTransfer::LoaderIdentification(const std::string& lastLine) {
 }
 
 void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundText) {
+    // From the announcement to the end nothing else may send: a line, a CR or a Ctrl-C would
+    // reach the loader, and a line's echo check would eat its answers.
+    const auto acting = e_.xmt.TakeLine(LineUser::Loader);
     Form& f = e_.form;
     e_.Upgrade = upgradeState;
     f.lblUpgrade.caption = foundText;
@@ -185,6 +191,7 @@ void LoaderTransfer::Complete() {
     // The send event says the end byte has left the program, not the wire: emptying the
     // port's output now could still take it from the loader, which then never finishes.
     e_.xmt.LeaveBinaryMode(false);
+    e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::Completed;
     // The panel stays without buttons until the logger, reset by the user, drops CTS.
 }
@@ -238,6 +245,7 @@ void LoaderTransfer::GiveUp() {
     ReleaseImage();
     naksInARow_ = 0;
     lineLost_ = false;
+    e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::GaveUp;
     if (erasing) {
         e_.Msg(

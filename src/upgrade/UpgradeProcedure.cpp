@@ -39,7 +39,8 @@ void UpgradeProcedure::OpenFilePage() {
 }
 
 void UpgradeProcedure::mnuUpgradeFirmware_Click() {
-    // A transfer under way is not abandoned for another.
+    // A transfer under way (or a download, a settings save ...) is not abandoned for this.
+    if (!e_.xmt.LineFree()) return;
     if (e_.Upgrade > kUpgradeFilePage) return;
     if (!ListenForLoader()) return;
     OpenFilePage();

@@ -115,7 +115,9 @@ TEST_F(FlashInterrupted, ASecondInterruptAbandonsTheTransferAndSaysHowToRecover)
     const RunResult r = child->wait(kCliRunLimit);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("abandoned"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("keldervox-cli flash IMAGE --recover"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("keldervox-cli flash " + image + " --recover --yes --port"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("Down Load of new OS Completed"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }

@@ -212,6 +212,25 @@ TEST_F(LoaderEndToEnd, ABackupCancelledStartsNoUpgrade) {
     EXPECT_FALSE(logger.loader().erased());
 }
 
+// Closing the window mid-transfer asks first, and says what it would leave and how to recover.
+TEST_F(LoaderEndToEnd, ClosingDuringTheTransferAsksFirst) {
+    startUpgrade();
+    ASSERT_TRUE(runUntil([&] { return engine.loader.recordsSent() >= kFaultAtRecord; }, 20000));
+    dialogs.answers = {Dialogs::Answer::No};
+    EXPECT_FALSE(engine.ConfirmClose());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const std::string& text = dialogs.last().text;
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::YesNo);
+    for (const char* says : {"left without firmware", "Upgrade Firmware...", "--recover"}) {
+        EXPECT_NE(text.find(says), std::string::npos) << says << "\n" << text;
+    }
+    // Kept open: the transfer goes on to its end, and then nothing is asked.
+    ASSERT_TRUE(runUntil([&] { return finished(); }, 60000));
+    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
+    EXPECT_TRUE(engine.ConfirmClose());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
 // The status line follows the transfer.
 TEST_F(LoaderEndToEnd, StatusLineCountsTheRecords) {
     startUpgrade();
