@@ -18,9 +18,8 @@
 namespace {
 
 const std::filesystem::path& imageFile() {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("kv-hexfuzz-" + std::to_string(::getpid()) + ".HEX");
+    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                              ("kv-hexfuzz-" + std::to_string(::getpid()) + ".HEX");
     return file;
 }
 
@@ -41,7 +40,7 @@ void checkUsable(const kv::HexImage& image) {
         const auto count = static_cast<uint8_t>(digits[0]);
         require(packet.size() == count + 8u);
         const auto address = static_cast<std::size_t>(static_cast<uint8_t>(digits[1]) << 8 |
-                                                       static_cast<uint8_t>(digits[2]));
+                                                      static_cast<uint8_t>(digits[2]));
         for (std::size_t a = address; a < address + count; ++a) {
             require(a < kv::kLoaderAddressLimit && !written.test(a));
             written.set(a);

@@ -95,9 +95,8 @@ void MainWindow::buildShell() {
 
     // After the title's renderer: demo mode adds its mark to the title.
     buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
-    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24}, [this] {
-        userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); });
-    });
+    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24},
+                     [this] { userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); }); });
 }
 
 void MainWindow::start() {

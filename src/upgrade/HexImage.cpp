@@ -94,7 +94,8 @@ std::vector<std::string> splitLines(std::string_view text) {
 // Marks the bytes of a data record as written; false when one of them already was.
 bool markWritten(std::string_view record, std::bitset<kLoaderAddressLimit>& written) {
     const std::size_t count = static_cast<std::size_t>(hexByte(record, 1));
-    const std::size_t address = static_cast<std::size_t>(hexByte(record, 3) * 256 + hexByte(record, 5));
+    const std::size_t address =
+        static_cast<std::size_t>(hexByte(record, 3) * 256 + hexByte(record, 5));
     for (std::size_t a = address; a < address + count; ++a) {
         if (written.test(a)) return false;
         written.set(a);
@@ -134,8 +135,9 @@ HexImage CheckHexImage(std::string_view text) {
         if (!end && !markWritten(record, written)) {
             // Flash can only clear bits: a second write of a byte leaves the AND of the two.
             return refused(std::move(image),
-                           lineProblem(i + 1, "data at an address an earlier record already "
-                                              "wrote (overlapping records)."));
+                           lineProblem(i + 1,
+                                       "data at an address an earlier record already "
+                                       "wrote (overlapping records)."));
         }
         image.records.push_back(std::move(record));
         // The transfer ends with the end record; what follows it is never read.

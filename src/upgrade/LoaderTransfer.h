@@ -57,8 +57,8 @@ private:
     Engine& e_;
     HexImage image_;
     bool held_ = false;
-    std::size_t sent_ = 0;  // records whose packet has gone out; HexLine is record sent_ - 1
-    int naksInARow_ = 0;    // NAKs since the last ACK
+    std::size_t sent_ = 0;   // records whose packet has gone out; HexLine is record sent_ - 1
+    int naksInARow_ = 0;     // NAKs since the last ACK
     bool lineLost_ = false;  // the port went away during this transfer: nothing more is sent
 };
 

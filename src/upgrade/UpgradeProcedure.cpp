@@ -84,8 +84,8 @@ bool UpgradeProcedure::OpenLoaderPort() {
     e_.iCurrentPort = static_cast<int16_t>(number);
     e_.port.setCommPort(number);
     if (e_.search.OpenPort()) {
-        e_.commLog.note("port " + std::to_string(number) + " open for the firmware loader: " +
-                        e_.port.deviceName());
+        e_.commLog.note("port " + std::to_string(number) +
+                        " open for the firmware loader: " + e_.port.deviceName());
         return true;
     }
     e_.Msg("The serial port " + std::to_string(number) +

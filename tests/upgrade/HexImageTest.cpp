@@ -64,8 +64,8 @@ TEST(HexImage, TrailingBlanksAndLinesAfterTheEndAreNotSent) {
 
 TEST(HexImage, RecordsThatTouchButDoNotOverlapAreTaken) {
     // 16 bytes at 0010..001F, then 2 bytes at 0020 and 2 at 000E: neighbours, no overlap.
-    const HexImage img = CheckHexImage(
-        image({kFirst, kData, makeRecord(2, 0x20, 0), makeRecord(2, 0x0E, 0), kEnd}));
+    const HexImage img =
+        CheckHexImage(image({kFirst, kData, makeRecord(2, 0x20, 0), makeRecord(2, 0x0E, 0), kEnd}));
     EXPECT_TRUE(img.usable()) << img.problem;
 }
 

@@ -117,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"OverlappingRecords", overlap, nullptr, Ends::Refused,
               "Line 2: data at an address an earlier record already wrote"},
         // The line goes away: the time-outs run on, and nothing more is sent.
-        Fault{"LoggerSwitchedOff", nullptr,
-              [](LoaderFault& t) { t.logger.powerOff(t.nowMs); },
+        Fault{"LoggerSwitchedOff", nullptr, [](LoaderFault& t) { t.logger.powerOff(t.nowMs); },
               Ends::GaveUp, "Please start over."},
         Fault{"CableRemovedAndPluggedBack", nullptr,
               [](LoaderFault& t) {
@@ -128,16 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
               },
               Ends::GaveUp, "Please start over."},
         // A loader that refuses everything: bounded, then given up as after time-outs.
-        Fault{"NaksForEver",
-              [](LoaderFault& t) { t.logger.nakNextPackets(1000000); },
-              nullptr, Ends::GaveUp, kEraseFailure},
+        Fault{"NaksForEver", [](LoaderFault& t) { t.logger.nakNextPackets(1000000); }, nullptr,
+              Ends::GaveUp, kEraseFailure},
         Fault{"NaksForEverWhileWriting", nullptr,
-              [](LoaderFault& t) { t.logger.nakNextPackets(1000000); },
-              Ends::GaveUp, "Please start over."},
+              [](LoaderFault& t) { t.logger.nakNextPackets(1000000); }, Ends::GaveUp,
+              "Please start over."},
         // Nothing else talks to the logger while the loader has the line: a click on the setup
         // tab, a hidden command typed into the interval box.
-        Fault{"DateTimeClicked", nullptr, [](LoaderFault& t) { t.engine.setup.optDateTime_Click(); },
-              Ends::Completed, ""},
+        Fault{"DateTimeClicked", nullptr,
+              [](LoaderFault& t) { t.engine.setup.optDateTime_Click(); }, Ends::Completed, ""},
         Fault{"NewKVOSTyped", nullptr, [](LoaderFault& t) { t.engine.hidden.Handle("NewKVOS"); },
               Ends::Completed, ""},
         Fault{"ResetTyped", nullptr, [](LoaderFault& t) { t.engine.hidden.Handle("Reset"); },
@@ -147,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
               ""},
         // A few NAKs in a row (as a noisy line gives) are still resent.
         Fault{"NineteenNaks", nullptr,
-              [](LoaderFault& t) { t.logger.nakNextPackets(kMaxNaksInARow - 1); },
-              Ends::Completed, ""}),
+              [](LoaderFault& t) { t.logger.nakNextPackets(kMaxNaksInARow - 1); }, Ends::Completed,
+              ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A transfer given up on a line that came back: not one packet more went into the device.
