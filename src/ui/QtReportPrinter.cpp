@@ -67,10 +67,16 @@ int QtReportPrinter::pageCount(const CalibrationReport& report) {
     return ReportLayout(report, image, printable).pageCount();
 }
 
+void QtReportPrinter::preparePrinter(QPrinter& printer, const CalibrationReport& report) {
+    printer.setPageLayout(ReportPage());
+    // The print dialog offers the document name as the PDF file's name: never the title, whose
+    // date and colons would name folders that do not exist.
+    printer.setDocName(QString::fromStdString(report.documentName));
+}
+
 PrintOutcome QtReportPrinter::printReport(const CalibrationReport& report) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportPage());
-    printer.setDocName(QString::fromStdString(report.title));
+    preparePrinter(printer, report);
     QPrintDialog dialog(&printer, dialogParent_);
     dialog.setWindowTitle(QStringLiteral("Print Graph"));
     if (dialog.exec() != QDialog::Accepted) return {PrintOutcome::Result::Cancelled, ""};

@@ -6,6 +6,7 @@
 
 #include "calibration/AssistedCalibration.h"
 #include "calibration/CalibrationFit.h"
+#include "calibration/EvidenceText.h"
 #include "groups/NumberText.h"
 #include "support/EngineFixture.h"
 #include "support/FakeReportPrinter.h"
@@ -445,6 +446,64 @@ TEST_F(AssistedCalibrationTest, ViewEquationShowsCoefficientsAndEquation) {
     EXPECT_EQ(cal.GetEquation(), "ppm = (0.5 * mV) - 50");
 }
 
+// The graph page says how well the curve fits and what it replaces; the report says the same.
+TEST_F(AssistedCalibrationTest, TheGraphPageShowsTheEvidenceAndTheEquationReplaced) {
+    f.txtOrder0.text = "-12.25";
+    f.txtOrder1.text = "0.5";
+    f.txtOrder2.text = "0.00";
+    f.txtOrder3.text = "0.00";
+    startManual();
+    point("100", "10");
+    point("200", "22");
+    cal.butCreateCurve_Click();
+    EXPECT_EQ(f.lblFitEvidence.caption, kPassesThroughEveryPoint);
+    EXPECT_EQ(f.lblOldEquation.caption, "Before:  ppm = (0.5 * mV) - 12.25");
+    EXPECT_EQ(f.lblNewEquation.caption, "New:  " + cal.GetEquation());
+
+    point("300", "29");
+    point("400", "41");
+    cal.butCreateCurve_Click();  // 3rd order through 4 points: still exact
+    EXPECT_EQ(f.lblFitEvidence.caption, kPassesThroughEveryPoint);
+    f.opt1stOrder.value = true;
+    f.opt3rdOrder.value = false;
+    cal.opt1stOrder_Click();
+    const FitQuality q = cal.Quality();
+    ASSERT_FALSE(q.exact);
+    EXPECT_EQ(q.degreesOfFreedom, 3);  // forced through the first: one coefficient fixed
+    EXPECT_EQ(q.residuals[0], 0);
+    EXPECT_EQ(f.lblFitEvidence.caption.rfind("R² = 0.98", 0), 0u) << f.lblFitEvidence.caption;
+    EXPECT_NE(f.lblFitEvidence.caption.find("   Standard error = "), std::string::npos);
+
+    cal.butPrintCalGraph_Click();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const CalibrationReport& r = printer.jobs[0].report;
+    EXPECT_EQ(r.evidenceText, ReportEvidenceText(q, "ppm", 4, true));
+    EXPECT_EQ(r.previousText, "Equation Replaced:\r\n\r\nOrder 0:   -12.25\r\nOrder 1:   0.5\r\n"
+                              "ppm = (0.5 * mV) - 12.25\r\n");
+    EXPECT_NE(r.dataText.find("\tResidual\r\n"), std::string::npos);
+}
+
+// Points made in one view and then in the other are kept in the unit shown, never mixed.
+TEST_F(AssistedCalibrationTest, PointsFollowTheMilliampView) {
+    startManual();
+    point("100", "0");
+    point("300", "100");
+    f.optmA.value = true;
+    f.optmV.value = false;
+    point("01.000", "40");  // 200 mV
+    EXPECT_EQ(column(0), (std::vector<double>{0.5, 1, 1.5}));
+    cal.butCreateCurve_Click();
+    EXPECT_EQ(column(0), (std::vector<double>{0.5, 1, 1.5}));
+    f.optmA.value = false;
+    f.optmV.value = true;
+    cal.DoGraph();
+    EXPECT_EQ(column(0), (std::vector<double>{100, 200, 300}));
+}
+
+TEST_F(AssistedCalibrationTest, TheStartButtonAsksForAGroupUntilOneIsChosen) {
+    EXPECT_EQ(Form{}.Command1.caption, "-- Please Select a Group Number --");
+}
+
 TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) {
     engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16 05/20/09 ; S/N 2900123";
     startManual();
@@ -468,7 +527,10 @@ TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) 
     EXPECT_TRUE(r.forcedThroughFirst);
     EXPECT_EQ(
         r.dataText,
-        "Data Points:\r\n\r\nDP#  \tmV\tppm\r\n1:\t100\t0\r\n2:\t200\t40\r\n3:\t300\t100\r\n");
+        "Data Points:\r\n\r\nDP#  \tmV\tppm\tResidual\r\n1:\t100\t0\t0\r\n2:\t200\t40\t0\r\n"
+        "3:\t300\t100\t0\r\n");
+    EXPECT_EQ(r.evidenceText, std::string("Fit Evidence:\r\n\r\n") + kPassesThroughEveryPoint + "\r\n");
+    EXPECT_EQ(r.documentName, "KVcal_G03_20240203");
     EXPECT_EQ(r.coefficientText.substr(0, 26), "Equation Coefficients:\r\n\r\n");
     EXPECT_EQ(r.equation, cal.GetEquation());
     EXPECT_EQ(r.graph.rows().size(), 3u);
