@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/Engine.h"
-#include "groups/CoefficientCodec.h"
 #include "engine/TextNumbers.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/NumberText.h"
 
 namespace kv {

@@ -53,8 +53,9 @@ std::string ReportEvidenceText(const FitQuality& q, const std::string& units, in
     std::string text = std::string("Fit Evidence:") + kCrLf + kCrLf;
     if (q.exact) return text + kPassesThroughEveryPoint + kCrLf;
     text += "R²:   " + R2Text(q.r2) + kCrLf;
-    text += "Standard error:   " +
-            WithUnits(SignificantText(q.standardError, kErrorDigits), units) + kCrLf;
+    text +=
+        "Standard error:   " + WithUnits(SignificantText(q.standardError, kErrorDigits), units) +
+        kCrLf;
     text += std::to_string(points) + " points, " + std::to_string(q.degreesOfFreedom) +
             " degrees of freedom" + (forcedThroughFirst ? ", forced through the first" : "") +
             kCrLf;
@@ -69,8 +70,8 @@ std::string ReportPreviousText(const FittedEquation& previous, const std::string
 
 std::string ReportDataText(const std::vector<GraphRow>& points, const FitQuality& q,
                            const std::string& sensorUnit, const std::string& units) {
-    std::string text = std::string("Data Points:") + kCrLf + kCrLf + "DP#  \t" + sensorUnit +
-                       "\t" + units + "\tResidual" + kCrLf;
+    std::string text = std::string("Data Points:") + kCrLf + kCrLf + "DP#  \t" + sensorUnit + "\t" +
+                       units + "\tResidual" + kCrLf;
     for (size_t i = 0; i < points.size(); ++i) {
         const std::string residual =
             i < q.residuals.size() ? SignificantText(q.residuals[i], kErrorDigits) : "";

@@ -8,8 +8,8 @@
 #include "calibration/EvidenceText.h"
 #include "calibration/ReportNames.h"
 #include "engine/Engine.h"
-#include "groups/CoefficientCodec.h"
 #include "engine/TextNumbers.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/NumberText.h"
 
 namespace kv {
@@ -191,8 +191,7 @@ CalibrationReport AssistedCalibration::BuildReport() {
     report.equation = GetEquation();
     report.evidenceText =
         ReportEvidenceText(quality, f.txtEngUnits.text, PointCount, f.optForceYes.value);
-    report.previousText =
-        ReportPreviousText(PreviousEquation(), EquationText(PreviousEquation()));
+    report.previousText = ReportPreviousText(PreviousEquation(), EquationText(PreviousEquation()));
     report.groupNumber = e_.groups.SelectedGroup() + 1;
     report.documentName = ReportDocumentName(kReportKind, report.groupNumber, e_.clock.now());
     report.order = eq.order;

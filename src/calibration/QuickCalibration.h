@@ -147,7 +147,6 @@ private:
         std::string title;
         std::string units;
         std::string at;  // date and time, as the user reads them
-        int ranges = 0;
         std::array<bool, kQCRanges> inUse{};
         std::array<int, kQCRanges> gains{};
         std::array<double, kQCRanges> blanks{};

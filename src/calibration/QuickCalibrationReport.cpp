@@ -41,7 +41,6 @@ void QuickCalibration::RememberCompleted() {
     c.title = f.txtTitle.text;
     c.units = Trimmed(f.ComboQCunits.text());
     c.at = ReportTimeText(e_.clock.now());
-    c.ranges = Ranges();
     for (int n = 1; n <= kQCRanges; ++n) {
         const auto i = static_cast<size_t>(n - 1);
         c.inUse[i] = GainInUse(n) && e_.groups.GainValue[i] > 0;
@@ -91,8 +90,8 @@ CalibrationReport QuickCalibration::BuildReport() const {
 
     std::string equations;
     report.coefficientText = std::string("Equation Coefficients:") + kCrLf + kCrLf;
-    std::string blanks = std::string("Blank Readings:") + kCrLf + kCrLf + "Gain\tRange\tBlank mV" +
-                         kCrLf;
+    std::string blanks =
+        std::string("Blank Readings:") + kCrLf + kCrLf + "Gain\tRange\tBlank mV" + kCrLf;
     for (int n = 1; n <= kQCRanges; ++n) {
         const auto i = static_cast<size_t>(n - 1);
         if (!c.inUse[i]) continue;
@@ -114,9 +113,9 @@ CalibrationReport QuickCalibration::BuildReport() const {
     report.equation = equations;
     report.dataText = blanks;
     const std::string units = c.units.empty() ? "" : " " + c.units;
-    report.evidenceText = std::string("Standard:") + kCrLf + kCrLf + "Value:   " +
-                          NumberText(c.standard) + units + kCrLf + "Reading:   " +
-                          NumberText(c.standardReading) + " mV at gain x" +
+    report.evidenceText = std::string("Standard:") + kCrLf + kCrLf +
+                          "Value:   " + NumberText(c.standard) + units + kCrLf +
+                          "Reading:   " + NumberText(c.standardReading) + " mV at gain x" +
                           NumberText(c.standardGain) + kCrLf +
                           "Each range's line passes through its blank and the standard: with "
                           "two points it cannot show its error." +

@@ -31,8 +31,8 @@ std::string ReportDocumentName(const std::string& kind, int group, const LocalTi
 
 std::string ReportTimeText(const LocalTime& at) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", at.year, at.month, at.day,
-                  at.hour, at.minute);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", at.year, at.month, at.day, at.hour,
+                  at.minute);
     return text;
 }
 

@@ -10,7 +10,7 @@ namespace kv {
 // texts arrive finished (the calibration writes them with its own rounding rules); the printer
 // only lays them out on the page together with the graph.
 struct CalibrationReport {
-    std::string title;         // the graph's print title: group, title and date
+    std::string title;  // the graph's print title: group, title and date
     // The print job's and the PDF's default name: a file name (no folder separators, no colons),
     // as the print dialog turns it into the name of the file it offers.
     std::string documentName;
@@ -26,7 +26,7 @@ struct CalibrationReport {
     // equation the group held before; lines ended by CR LF, empty when there is none.
     std::string evidenceText;
     std::string previousText;
-    int order = 0;                // 1 to 3
+    int order = 0;  // 1 to 3
     bool forcedThroughFirst = false;
     // The heading over the equation; empty: the fit's order and forcing say it.
     std::string equationHeading;

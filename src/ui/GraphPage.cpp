@@ -59,9 +59,9 @@ QTableWidget* buildPointTable(QWidget* panel) {
 void fillPointTable(QTableWidget* table, const Engine& e) {
     const AssistedCalibration& cal = e.assisted;
     const Form& f = e.form;
-    table->setHorizontalHeaderLabels({QStringLiteral("DP#"), QString::fromStdString(f.Label13.caption),
-                                      QString::fromStdString(f.txtEngUnits.text).trimmed(),
-                                      QStringLiteral("Residual")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("DP#"), QString::fromStdString(f.Label13.caption),
+         QString::fromStdString(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
     const bool fitted = cal.graph.fitOf(2).ok();
     const FitQuality quality = fitted ? cal.Quality() : FitQuality{};
     table->setRowCount(cal.PointCount);
@@ -77,7 +77,8 @@ void fillPointTable(QTableWidget* table, const Engine& e) {
                                  residual};
         for (int column = 0; column < 4; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
-            item->setTextAlignment(column == 0 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(column == 0 ? Qt::AlignCenter
+                                               : Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(point - 1, column, item);
         }
     }

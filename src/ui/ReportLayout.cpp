@@ -201,9 +201,8 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
             ? QString::fromStdString(report_.equationHeading)
             : QStringLiteral("Equation (%1 least-squares fit, %2):")
                   .arg(QString::fromStdString(OrderName(report_.order)))
-                  .arg(report_.forcedThroughFirst
-                           ? QStringLiteral("forced through the first point")
-                           : QStringLiteral("not forced"));
+                  .arg(report_.forcedThroughFirst ? QStringLiteral("forced through the first point")
+                                                  : QStringLiteral("not forced"));
     painter.drawText(QPointF(equationRect_.left(),
                              equationRect_.top() + QFontMetricsF(boldFont_, &device_).ascent()),
                      kind);
@@ -228,8 +227,7 @@ void ReportLayout::paintTextBlocks(QPainter& painter) const {
             const QRectF room(coefficientRect_.left(), y, coefficientRect_.width(),
                               std::max(line, coefficientRect_.bottom() - y));
             QRectF drawn;
-            painter.drawText(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text,
-                             &drawn);
+            painter.drawText(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &drawn);
             y += std::max(line, drawn.height());
         }
     }

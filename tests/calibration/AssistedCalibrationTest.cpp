@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -478,9 +479,37 @@ TEST_F(AssistedCalibrationTest, TheGraphPageShowsTheEvidenceAndTheEquationReplac
     ASSERT_EQ(printer.jobs.size(), 1u);
     const CalibrationReport& r = printer.jobs[0].report;
     EXPECT_EQ(r.evidenceText, ReportEvidenceText(q, "ppm", 4, true));
-    EXPECT_EQ(r.previousText, "Equation Replaced:\r\n\r\nOrder 0:   -12.25\r\nOrder 1:   0.5\r\n"
-                              "ppm = (0.5 * mV) - 12.25\r\n");
+    EXPECT_EQ(r.previousText,
+              "Equation Replaced:\r\n\r\nOrder 0:   -12.25\r\nOrder 1:   0.5\r\n"
+              "ppm = (0.5 * mV) - 12.25\r\n");
     EXPECT_NE(r.dataText.find("\tResidual\r\n"), std::string::npos);
+}
+
+// Readings close together far from 0 and a cubic: the forcing loop's mismatch stays at the
+// fit's rounding and does not shrink, nearly every round "grows". One box for the fit says so.
+TEST_F(AssistedCalibrationTest, AForcingLoopThatDoesNotSettleShowsOneBoxPerFit) {
+    startManual();
+    const char* const points[][2] = {
+        {"4000", "1000"},
+        {"4005", "1099.1664810452469"},
+        {"4010", "974.4458897973168"},
+        {"4015", "907.4185317672268"},
+        {"4020", "1049.4113351138608"},
+        {"4025", "1079.8487112623488"},
+        {"4030", "930.01253124064579"},
+        {"4035", "938.18628877629658"},
+    };
+    for (const auto& p : points) point(p[0], p[1]);
+    const auto growthBoxes = [this] {
+        return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [](const auto& s) {
+            return s.text.starts_with("it's getting larger  ");
+        });
+    };
+    cal.butCreateCurve_Click();  // 3rd order, forced through the first point
+    ASSERT_TRUE(f.opt3rdOrder.value);
+    EXPECT_EQ(growthBoxes(), 1);
+    cal.DoGraph();
+    EXPECT_EQ(growthBoxes(), 2);
 }
 
 // Points made in one view and then in the other are kept in the unit shown, never mixed.
@@ -525,11 +554,11 @@ TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) 
     EXPECT_EQ(r.printedAt, "2024-02-03 09:05");
     EXPECT_EQ(r.order, 2);
     EXPECT_TRUE(r.forcedThroughFirst);
-    EXPECT_EQ(
-        r.dataText,
-        "Data Points:\r\n\r\nDP#  \tmV\tppm\tResidual\r\n1:\t100\t0\t0\r\n2:\t200\t40\t0\r\n"
-        "3:\t300\t100\t0\r\n");
-    EXPECT_EQ(r.evidenceText, std::string("Fit Evidence:\r\n\r\n") + kPassesThroughEveryPoint + "\r\n");
+    EXPECT_EQ(r.dataText,
+              "Data Points:\r\n\r\nDP#  \tmV\tppm\tResidual\r\n1:\t100\t0\t0\r\n2:\t200\t40\t0\r\n"
+              "3:\t300\t100\t0\r\n");
+    EXPECT_EQ(r.evidenceText,
+              std::string("Fit Evidence:\r\n\r\n") + kPassesThroughEveryPoint + "\r\n");
     EXPECT_EQ(r.documentName, "KVcal_G03_20240203");
     EXPECT_EQ(r.coefficientText.substr(0, 26), "Equation Coefficients:\r\n\r\n");
     EXPECT_EQ(r.equation, cal.GetEquation());

@@ -53,9 +53,9 @@ struct Certified {
 };
 
 TEST(FitQuality, MatchesAnIndependentComputationOnNistSets) {
-    for (const Certified& set : {Certified{"Norris", 1, 0.884796396144373, 0.999993745883712},
-                                 Certified{"Pontius", 2, 0.205177424076185E-03,
-                                           0.999999900178537}}) {
+    for (const Certified& set :
+         {Certified{"Norris", 1, 0.884796396144373, 0.999993745883712},
+          Certified{"Pontius", 2, 0.205177424076185E-03, 0.999999900178537}}) {
         if (!std::filesystem::exists(NistFile(set.name))) {
             GTEST_SKIP() << NistFile(set.name) << " not present";
         }

@@ -94,9 +94,10 @@ TEST_F(CalibrationCli, FitPrintsTheEvidence) {
     ASSERT_EQ(residuals.size(), expected.size()) << r.out;
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(residuals[i], expected[i], 1e-9);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        r.out, m, std::regex(R"("r2": ([-0-9.eE+]+), "standardError": ([-0-9.eE+]+), )"
-                             R"("degreesOfFreedom": 2)")))
+    ASSERT_TRUE(
+        std::regex_search(r.out, m,
+                          std::regex(R"("r2": ([-0-9.eE+]+), "standardError": ([-0-9.eE+]+), )"
+                                     R"("degreesOfFreedom": 2)")))
         << r.out;
     EXPECT_NEAR(std::stod(m[1].str()), 1 - 2.8 / 12403, 1e-12);
     EXPECT_NEAR(std::stod(m[2].str()), std::sqrt(1.4), 1e-12);

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
