@@ -23,6 +23,10 @@ std::string R2Text(double r2) {
     return NumberText(std::strtod(text, nullptr));
 }
 
+std::string DegreesText(int degrees) {
+    return std::to_string(degrees) + (degrees == 1 ? " degree" : " degrees") + " of freedom";
+}
+
 std::string WithUnits(const std::string& number, const std::string& units) {
     std::string trimmed = units;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
@@ -44,8 +48,9 @@ std::string SignificantText(double x, int digits) {
 
 std::string FitEvidenceLine(const FitQuality& q, const std::string& units) {
     if (q.exact) return kPassesThroughEveryPoint;
-    return "R² = " + R2Text(q.r2) + "   Standard error = " +
-           WithUnits(SignificantText(q.standardError, kErrorDigits), units);
+    return "R² = " + R2Text(q.r2) + "\rStandard error = " +
+           WithUnits(SignificantText(q.standardError, kErrorDigits), units) + "\r" +
+           DegreesText(q.degreesOfFreedom);
 }
 
 std::string ReportEvidenceText(const FitQuality& q, const std::string& units, int points,
@@ -56,8 +61,9 @@ std::string ReportEvidenceText(const FitQuality& q, const std::string& units, in
     text +=
         "Standard error:   " + WithUnits(SignificantText(q.standardError, kErrorDigits), units) +
         kCrLf;
-    text += std::to_string(points) + " points, " + std::to_string(q.degreesOfFreedom) +
-            " degrees of freedom" + (forcedThroughFirst ? ", forced through the first" : "") +
+    text += std::to_string(points) + " points, " + DegreesText(q.degreesOfFreedom) +
+            (forcedThroughFirst ? ", one of them taken by the forcing through the first point"
+                                : "") +
             kCrLf;
     return text;
 }

@@ -15,8 +15,8 @@ namespace kv {
 // x rounded to `digits` significant digits, in the general text form of numbers.
 std::string SignificantText(double x, int digits);
 
-// "R² = 0.9999937459   Standard error = 0.8848 ppm", or, when the curve passes through every
-// point, the sentence that says so.
+// "R² = 0.9999937459", "Standard error = 0.8848 ppm" and "34 degrees of freedom" on three lines
+// (CR between them), or, when the curve passes through every point, the sentence that says so.
 std::string FitEvidenceLine(const FitQuality& q, const std::string& units);
 
 // The sentence shown when there are no more points than the order plus one.

@@ -48,11 +48,12 @@ QTableWidget* buildPointTable(QWidget* panel) {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setDefaultSectionSize(18);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setMinimumSectionSize(28);
     table->setColumnWidth(0, 34);
-    table->setColumnWidth(1, 70);
-    table->setColumnWidth(2, 80);
+    table->setColumnWidth(1, 66);
+    table->setColumnWidth(2, 72);
     return table;
 }
 

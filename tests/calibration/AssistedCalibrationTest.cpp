@@ -473,7 +473,7 @@ TEST_F(AssistedCalibrationTest, TheGraphPageShowsTheEvidenceAndTheEquationReplac
     EXPECT_EQ(q.degreesOfFreedom, 3);  // forced through the first: one coefficient fixed
     EXPECT_EQ(q.residuals[0], 0);
     EXPECT_EQ(f.lblFitEvidence.caption.rfind("R² = 0.98", 0), 0u) << f.lblFitEvidence.caption;
-    EXPECT_NE(f.lblFitEvidence.caption.find("   Standard error = "), std::string::npos);
+    EXPECT_NE(f.lblFitEvidence.caption.find("\rStandard error = "), std::string::npos);
 
     cal.butPrintCalGraph_Click();
     ASSERT_EQ(printer.jobs.size(), 1u);

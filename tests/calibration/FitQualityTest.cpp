@@ -136,8 +136,11 @@ TEST(EvidenceText, LinesAndBlocks) {
     q.standardError = 0.884796396144373;
     q.degreesOfFreedom = 34;
     q.residuals = {0.12345678, -1.5e-7};
-    EXPECT_EQ(FitEvidenceLine(q, "ppm  "), "R² = 0.9999937459   Standard error = 0.8848 ppm");
-    EXPECT_EQ(FitEvidenceLine(q, ""), "R² = 0.9999937459   Standard error = 0.8848");
+    EXPECT_EQ(FitEvidenceLine(q, "ppm  "),
+              "R² = 0.9999937459\rStandard error = 0.8848 ppm\r34 degrees of freedom");
+    q.degreesOfFreedom = 1;
+    EXPECT_EQ(FitEvidenceLine(q, ""), "R² = 0.9999937459\rStandard error = 0.8848\r1 degree of freedom");
+    q.degreesOfFreedom = 34;
     EXPECT_EQ(ReportEvidenceText(q, "ppm", 36, false),
               "Fit Evidence:\r\n\r\nR²:   0.9999937459\r\nStandard error:   0.8848 ppm\r\n"
               "36 points, 34 degrees of freedom\r\n");

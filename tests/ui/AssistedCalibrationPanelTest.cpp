@@ -100,14 +100,15 @@ TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
     EXPECT_TRUE(find<QLineEdit>("txtSensorReading")->isReadOnly());
     EXPECT_FALSE(find<QLineEdit>("txtSensorReading")->hasFrame());
 
-    measure(50, "50");
-    measure(400, "400");
-    measure(150, "150");
-    measure(900, "900");
+    // Concentrations as a laboratory's standards are labelled: near, not on, the sensor's line.
+    measure(50, "51");
+    measure(400, "398");
+    measure(150, "152");
+    measure(900, "897");
     f.txtSensorReading.text.clear();
     logger.setSolution(700);
     run(1000);
-    f.Text10.text = "700";
+    f.Text10.text = "703";
     snapshot("creator");
     EXPECT_EQ(find<QLineEdit>("txtSensorReading")->text(), "1705");
     click("butDatapoint");
@@ -131,6 +132,7 @@ TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
     EXPECT_EQ(table->item(0, 1)->text().toStdString(),
               NumberText(engine.assisted.graph.DataCell(1, 0)));
     EXPECT_EQ(find<QLabel>("lblFitEvidence")->text().left(4), QString::fromUtf8("R² ="));
+    EXPECT_NE(table->item(1, 3)->text(), "0");  // the first point is forced: 0
     EXPECT_TRUE(find<QLabel>("lblOldEquation")->text().startsWith("Before:  ppm = "));
     EXPECT_TRUE(find<QLabel>("lblNewEquation")->text().startsWith("New:  ppm = "));
     snapshot("graph");
