@@ -181,7 +181,11 @@ void AssistedCalibration::butSaveCalGraphPdf_Click() {
 void AssistedCalibration::SaveGraphPdf(const std::string& path) {
     if (!printer || RefuseFailedFit("Print Error:")) return;
     const PrintOutcome outcome = printer->saveReportPdf(BuildReport(), path);
-    if (outcome.result == PrintOutcome::Result::Failed) e_.Msg(outcome.error, "File Error:");
+    if (outcome.result == PrintOutcome::Result::Failed) {
+        e_.Msg(outcome.error, "File Error:");
+    } else {
+        e_.lastFolders.Used(FileKind::Report, path);
+    }
     DoGraph();
 }
 
@@ -190,7 +194,7 @@ std::string AssistedCalibration::DefaultPdfName() const {
     char name[64];
     std::snprintf(name, sizeof name, "/KVcal_G%02d_%04d%02d%02d.pdf", e_.groups.SelectedGroup() + 1,
                   now.year, now.month, now.day);
-    return e_.AppFolder + name;
+    return e_.lastFolders.For(FileKind::Report, e_.AppFolder) + name;
 }
 
 void AssistedCalibration::PositionText(const std::string& text) {

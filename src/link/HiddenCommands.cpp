@@ -96,7 +96,8 @@ void HiddenCommands::NewKVOS() {
     e_.firmware.OpenPanel();
     // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
     e_.firmware.butContinueUpgrade_Click();
-    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    e_.form.txtHexFilename.text =
+        DefaultHexFileName(e_.lastFolders.For(FileKind::Image, e_.AppFolder));
 }
 
 std::string HiddenCommands::StateText() const {

@@ -134,6 +134,7 @@ void UpgradeProcedure::Browse_Click() {
         return;
     }
     if (FileStatus(chosen) == 1) {
+        e_.lastFolders.Used(FileKind::Image, chosen);
         f.txtHexFilename.back = kInStep;
         e_.Upgrade = kUpgradeFilePage;
     }
@@ -147,6 +148,7 @@ void UpgradeProcedure::txtHexFilename_Change() {
 void UpgradeProcedure::txtHexFilename_Enter() {
     Form& f = e_.form;
     if (ReportFileStatus(e_.dialogs, f.txtHexFilename.text) != 1) return;
+    e_.lastFolders.Used(FileKind::Image, f.txtHexFilename.text);
     f.txtHexFilename.back = kInStep;
     e_.Upgrade = kUpgradeFilePage;
     butContinueUpgrade_Click();

@@ -67,10 +67,10 @@ TEST_F(MainWindowTest, WindowHasTheFormsCaptionSizeAndTabs) {
     auto* tabs = find<QTabWidget>("tabControl");
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 4);
-    EXPECT_EQ(tabs->tabText(0), " SETUP  OPTIONS");
-    EXPECT_EQ(tabs->tabText(1), "SAVE KELDERVOX RECORDS ");
-    EXPECT_EQ(tabs->tabText(2), "CALIBRATION");
-    EXPECT_EQ(tabs->tabText(3), "AUTO-GAIN");
+    EXPECT_EQ(tabs->tabText(0), " &SETUP  OPTIONS");
+    EXPECT_EQ(tabs->tabText(1), "SAVE KELDERVOX &RECORDS ");
+    EXPECT_EQ(tabs->tabText(2), "&CALIBRATION");
+    EXPECT_EQ(tabs->tabText(3), "&AUTO-GAIN");
 }
 
 TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
