@@ -92,7 +92,10 @@ TEST_P(CliOnLogger, RefusedEntriesExitTwoWithTheWindowsMessage) {
         const RunResult r = cli(on(with(c.args, {"--json"})));
         EXPECT_EQ(r.exitCode, 2) << c.args[1];
         EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
-        EXPECT_EQ(r.out, "") << c.args[1];
+        // With --json the refusal is also the one object on standard output.
+        const std::string message = c.message.substr(0, c.message.size() - 1);
+        EXPECT_EQ(r.out, R"({"error": {"exit": 2, "message": ")" + message + "\"}}\n")
+            << c.args[1];
     }
 }
 

@@ -272,7 +272,8 @@ TEST_F(NotFoundPromptTest, ChoosePortOpensThePortListAndThePickIsSearched) {
     // The user picks the port the logger is on.
     port.present = {1};
     logger.afterLine = [](const std::string& line) {
-        return line == "RST" ? "*" + IdentText(kMaker, "3.16", "S/N 2900000") : std::string("*");
+        if (line != "RST") return std::string();
+        return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
     };
     engine.search.Restart();
     for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();

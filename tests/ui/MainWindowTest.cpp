@@ -141,7 +141,13 @@ TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
         if (c.caption == nullptr) continue;
         QString shown;
         if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            // As read on the screen: a mnemonic's "&" is an underline, "&&" one "&".
+            shown = b->text();
+            shown.replace(QLatin1String("&&"), QString(QChar(0x1)));
+            shown.remove(QLatin1Char('&'));
+            shown.replace(QChar(0x1), QLatin1Char('&'));
+        }
         if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
         EXPECT_EQ(shown, QString::fromLatin1(c.caption));
     }

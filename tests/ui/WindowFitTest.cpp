@@ -97,20 +97,20 @@ TEST_F(WindowFitTest, EscDoesWhatTheOverlaysCancelDoesAndTheFocusComesBack) {
 
     QShortcut* esc = shortcut(QKeySequence(Qt::Key_Escape));
     ASSERT_NE(esc, nullptr);
-    emit esc->activated();
+    Q_EMIT esc->activated();
     EXPECT_FALSE(engine.form.frmSS.visible);
     EXPECT_FALSE(find("frmSS")->isVisible());
     if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), interval);
 
     // Without an overlay, Esc does nothing.
-    emit esc->activated();
+    Q_EMIT esc->activated();
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(WindowFitTest, F1OpensTheGuideAndCtrlLTheLog) {
     QShortcut* f1 = shortcut(QKeySequence::HelpContents);
     ASSERT_NE(f1, nullptr);
-    emit f1->activated();
+    Q_EMIT f1->activated();
     auto* guide = window->findChild<QDialog*>(QStringLiteral("UserGuide"));
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->isVisible());
@@ -118,7 +118,7 @@ TEST_F(WindowFitTest, F1OpensTheGuideAndCtrlLTheLog) {
 
     QShortcut* log = shortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     ASSERT_NE(log, nullptr);
-    emit log->activated();
+    Q_EMIT log->activated();
     bool logShown = false;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         logShown = logShown || (w->isVisible() && w->objectName() == "CommLogWindow");
