@@ -49,6 +49,15 @@ set(CPACK_PACKAGE_VENDOR "Keldervox Tool developers")
 set(CPACK_PACKAGE_CONTACT "Keldervox Tool developers <keldervox@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Configures and calibrates a Keldervox field data logger over RS-232")
+# The extended description under the summary (lintian refuses a package without one).
+set(CPACK_PACKAGE_DESCRIPTION
+    "Keldervox Tool reads and changes the setup options and the sixteen
+measurement groups of a Keldervox field data logger, calibrates a group
+(assisted least-squares fit or the four-step quick calibration), downloads
+and deletes its records, saves and loads settings files and replaces the
+logger's operating system. It comes as a window (keldervox), a command line
+for scripts (keldervox-cli) and a virtual logger on a pseudo-terminal
+(keldervox-sim).")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
