@@ -142,11 +142,11 @@ TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
         QString shown;
         if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            // As read on the screen: a mnemonic's "&" is an underline, "&&" one "&".
+            // Without the mnemonic's mark ("&U"); a shown "&" stays written "&&".
             shown = b->text();
             shown.replace(QLatin1String("&&"), QString(QChar(0x1)));
             shown.remove(QLatin1Char('&'));
-            shown.replace(QChar(0x1), QLatin1Char('&'));
+            shown.replace(QChar(0x1), QLatin1String("&&"));
         }
         if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
         EXPECT_EQ(shown, QString::fromLatin1(c.caption));
