@@ -94,8 +94,7 @@ TEST_P(CliOnLogger, RefusedEntriesExitTwoWithTheWindowsMessage) {
         EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
         // With --json the refusal is also the one object on standard output.
         const std::string message = c.message.substr(0, c.message.size() - 1);
-        EXPECT_EQ(r.out, R"({"error": {"exit": 2, "message": ")" + message + "\"}}\n")
-            << c.args[1];
+        EXPECT_EQ(r.out, R"({"error": {"exit": 2, "message": ")" + message + "\"}}\n") << c.args[1];
     }
 }
 
