@@ -13,6 +13,11 @@ deb=$(ls "$build"/keldervox_*.deb)
 cp "$deb" /tmp/
 dpkg-deb --info "/tmp/$(basename "$deb")" | sed -n '/Depends/p'
 export DEBIAN_FRONTEND=noninteractive
+# Debian's own package checker: no error may remain (warnings are reported, not fatal).
+if ! command -v lintian >/dev/null; then
+    apt-get install -y -q --no-install-recommends lintian >/dev/null
+fi
+lintian --fail-on error --no-tag-display-limit "/tmp/$(basename "$deb")"
 apt-get purge -y -q --autoremove cmake ninja-build g++ qt6-base-dev qt6-serialport-dev \
     qt6-charts-dev libqt6opengl6-dev libgtest-dev googletest libbenchmark-dev dpkg-dev file >/dev/null
 apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")"
@@ -21,4 +26,12 @@ echo "installed: $(command -v keldervox)"
 test -x /usr/bin/keldervox-sim
 test -f /usr/share/applications/keldervox.desktop
 test -f /usr/share/icons/hicolor/scalable/apps/keldervox.svg
+test -f /usr/share/doc/keldervox/README.md
+test -f /usr/share/doc/keldervox/copyright
+test -f /usr/share/man/man1/keldervox-cli.1.gz
+# A normal user: the version, and a download on the virtual logger into a file of their own.
+id kvuser >/dev/null 2>&1 || useradd --create-home kvuser
+su kvuser -c 'keldervox-cli --version'
+su kvuser -c 'cd && keldervox-cli download Keldervox-first.txt --simulate --yes >/dev/null'
+su kvuser -c 'test -s ~/Keldervox-first.txt'
 echo "check-deb: passed"

@@ -11,7 +11,32 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)
 cache=${KV_FRESH_CACHE:-/var/cache/keldervox-fresh}
-mirror=${KV_FRESH_MIRROR:-http://deb.debian.org/debian}
+# The Debian mirror this machine already uses, from its own apt sources; none named means
+# debootstrap's own default. KV_FRESH_MIRROR overrides both.
+machine_mirror() {
+    local file uri
+    # One-line sources: "deb [options] URI suite components".
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -r "$file" ] || continue
+        uri=$(sed -nE 's/^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+).*/\2/p' \
+            "$file" | grep -v -e security -e '^cdrom:' | head -n 1 || true)
+        if [ -n "$uri" ]; then
+            echo "$uri"
+            return
+        fi
+    done
+    # deb822 sources: "URIs: URI ..." in a stanza of its own.
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -r "$file" ] || continue
+        uri=$(sed -nE 's/^URIs:[[:space:]]*([^[:space:]]+).*/\1/p' "$file" |
+            grep -v -e security -e '^cdrom:' | head -n 1 || true)
+        if [ -n "$uri" ]; then
+            echo "$uri"
+            return
+        fi
+    done
+}
+mirror=${KV_FRESH_MIRROR:-$(machine_mirror)}
 tarball=$cache/bookworm-minbase.tar.gz
 command_in_clone=${1:-./test}
 
@@ -48,7 +73,8 @@ if [ -s "$tarball" ]; then
     tar -xzf "$tarball" -C "$root"
 else
     echo "fresh-check: debootstrap --variant=minbase bookworm (kept in $cache afterwards)"
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
+    # Without a mirror of the machine's own, debootstrap picks its default.
+    debootstrap --variant=minbase bookworm "$root" ${mirror:+"$mirror"} >"$work/debootstrap.log" 2>&1 || {
         tail -n 30 "$work/debootstrap.log" >&2
         exit 1
     }

@@ -24,6 +24,7 @@
 #include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RecordsViewer.h"
+#include "ui/RememberedFolders.h"
 #include "ui/Screenshot.h"
 
 namespace {
@@ -44,8 +45,10 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Configures and calibrates a Keldervox data logger over a serial port.\n"
-                       "Without options the machine's serial ports are searched in the order of "
-                       "their device names (port 1 is the first)."));
+                       "Without options the port chosen in the window's port list last time is "
+                       "used; with \"Search all ports\" (the first start) the machine's serial "
+                       "ports are searched in the order of their device names (port 1 is the "
+                       "first)."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(
@@ -128,7 +131,10 @@ int main(int argc, char* argv[]) {
     kv::QtDialogs dialogs;
     kv::RealClock clock;
     kv::Engine engine(port, dialogs, clock);
-    engine.AppFolder = QCoreApplication::applicationDirPath().toStdString();
+    // Installed, the program's folder is /usr/bin: default files go where the user may write.
+    engine.AppFolder =
+        kv::DefaultFilesFolderHere(QCoreApplication::applicationDirPath()).toStdString();
+    kv::LoadRememberedFolders(engine.lastFolders);
     engine.startInDemoMode = parser.isSet(demoOption);
     engine.Form_Initialize();
 
@@ -152,19 +158,29 @@ int main(int argc, char* argv[]) {
 
     const QRect selectorAt(340, 4, 206, 22);
     if (qtPort && !engine.startInDemoMode) {
+        engine.connection.chosenDevice = device.toStdString();
         auto* selector = new kv::PortSelector(
             device,
             [&window, &engine, qtPort](const QString& chosen) {
                 window.userAction([&engine, qtPort, chosen] {
                     qtPort->setDeviceOverride(chosen);
+                    engine.connection.chosenDevice = chosen.toStdString();
                     engine.search.Restart();
                 });
             },
-            &window);
+            window.content());
         selector->setGeometry(selectorAt);
+        // The prompt's "Choose Port...": the list opens once the prompt's own loop has ended.
+        engine.search.choosePort = [selector] {
+            QTimer::singleShot(0, selector, &kv::PortSelector::offerChoice);
+        };
+        // "Work Offline" leaves nothing to choose until the program ends.
+        window.addRenderer([&engine, selector] {
+            if (selector->isEnabled() == engine.DemoMode) selector->setEnabled(!engine.DemoMode);
+        });
     } else {
         // Nothing to choose: the virtual logger, or the offline demo.
-        auto* fixed = new QComboBox(&window);
+        auto* fixed = new QComboBox(window.content());
         fixed->setObjectName(QStringLiteral("cmbPort"));
         fixed->addItem(simulated ? QStringLiteral("virtual logger")
                                  : QStringLiteral("no port (demo)"));
@@ -197,5 +213,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(viewRecordsOption)) {
         kv::showRecordsViewer(&window, parser.value(viewRecordsOption));
     }
-    return app.exec();
+    const int code = app.exec();
+    kv::SaveRememberedFolders(engine.lastFolders);
+    return code;
 }

@@ -225,12 +225,16 @@ void AssistedCalibration::butSaveCalGraphPdf_Click() {
 void AssistedCalibration::SaveGraphPdf(const std::string& path) {
     if (!printer || RefuseFailedFit("Print Error:")) return;
     const PrintOutcome outcome = printer->saveReportPdf(BuildReport(), path);
-    if (outcome.result == PrintOutcome::Result::Failed) e_.Msg(outcome.error, "File Error:");
+    if (outcome.result == PrintOutcome::Result::Failed) {
+        e_.Msg(outcome.error, "File Error:");
+    } else {
+        e_.lastFolders.Used(FileKind::Report, path);
+    }
     DoGraph();
 }
 
 std::string AssistedCalibration::DefaultPdfName() const {
-    return e_.AppFolder + "/" +
+    return e_.lastFolders.For(FileKind::Report, e_.AppFolder) + "/" +
            ReportDocumentName(kReportKind, e_.groups.SelectedGroup() + 1, e_.clock.now()) + ".pdf";
 }
 

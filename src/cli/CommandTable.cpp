@@ -1,9 +1,11 @@
 #include "cli/CommandTable.h"
 
+#include <QCoreApplication>
 #include <cctype>
 #include <optional>
 
 #include "cli/CalibrationCommands.h"
+#include "cli/ErrorLines.h"
 #include "cli/ExitCodes.h"
 #include "cli/FirmwareCommands.h"
 #include "cli/GroupCommands.h"
@@ -25,6 +27,8 @@ const FlagSpec kYesFlag{"--yes", "", "answer Yes to the questions the window wou
 const FlagSpec kSimFirmwareFlag{"--simulate-firmware", "VERSION", ""};
 
 constexpr const char* kProgram = "keldervox-cli";
+
+const char* const kGroupRule = "the group is a number from 1 to 16";
 
 std::vector<FlagSpec> AllFlags(const Command& command) {
     std::vector<FlagSpec> flags = command.flags;
@@ -91,6 +95,7 @@ const std::vector<Command>& Commands() {
          .minPositionals = 1,
          .maxPositionals = 1,
          .timeLimit = 60s,
+         .numbers = {{"1", 1, 16, kGroupRule, true}},
          .run = RunReadGroup},
         {.name = "write-coefficient",
          .usage = "N --gain G --order K VALUE [--mA]",
@@ -101,6 +106,9 @@ const std::vector<Command>& Commands() {
          .minPositionals = 2,
          .maxPositionals = 2,
          .timeLimit = 60s,
+         .numbers = {{"1", 1, 16, kGroupRule, true},
+                     {"--gain", 1, 4, "--gain is a gain set from 1 to 4", true},
+                     {"--order", 0, 3, "--order is an order from 0 to 3", true}},
          .run = RunWriteCoefficient},
         {.name = "download",
          .usage = "FILE [--sequential | --group N] [--append] [--yes]",
@@ -115,6 +123,7 @@ const std::vector<Command>& Commands() {
          .asksQuestions = true,
          // Counted from the last record received: a download lasts as long as it has records.
          .timeLimit = 60s,
+         .numbers = {{"--group", 1, 16, "--group is a group number from 1 to 16", false}},
          .run = RunDownload},
         {.name = "delete-records",
          .usage = "--yes",
@@ -186,6 +195,9 @@ const std::vector<Command>& Commands() {
          .minPositionals = 2,
          .maxPositionals = 2,
          .timeLimit = 90s,
+         .numbers = {{"1", 1, 16, kGroupRule, true},
+                     {"--gain", 1, 4, "--gain must be 1 to 4", true},
+                     {"--order", 1, 3, "--order must be 1, 2 or 3", true}},
          .run = RunCalibrate},
     };
     return table;
@@ -194,6 +206,9 @@ const std::vector<Command>& Commands() {
 std::string ProgramHelp() {
     std::string text = std::string("Usage: ") + kProgram +
                        " COMMAND [ARGUMENTS] [--port DEVICE | --simulate] [--json]\n"
+                       "       " +
+                       kProgram +
+                       " --version\n"
                        "Drives a Keldervox logger as the window does, from scripts.\n\nCommands:\n";
     for (const Command& c : Commands()) {
         std::string head = "  " + c.name + " ";
@@ -202,8 +217,12 @@ std::string ProgramHelp() {
     }
     text += "\n'" + std::string(kProgram) +
             " COMMAND --help' lists a command's flags.\n"
-            "Without --port or --simulate the serial ports are searched as the window does.\n"
-            "Messages the window would show go to standard error as \"Title: text\".\n\n"
+            "Options may come before or after the command.\n"
+            "Without --port or --simulate every serial port is searched (the window's "
+            "remembered port\nchoice is not used).\n"
+            "Messages the window would show go to standard error as \"Title: text\"; a port "
+            "that fails says why.\nWith --json a failure is printed on standard output as "
+            "{\"error\": {\"exit\": N, \"message\": \"...\"}}.\n\n"
             "Exit codes: 0 done; 2 wrong use or refused entry; 3 logger not found, not "
             "responding, or gave up;\n4 file error; 5 a question was not answered.\n";
     return text;
@@ -225,13 +244,54 @@ std::string CommandHelp(const Command& command) {
     return text;
 }
 
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+std::vector<std::string> CommandFirst(const std::vector<std::string>& words) {
+    size_t i = 0;
+    while (i < words.size() && words[i].starts_with("-") && words[i] != "--") {
+        bool takesValue = false;
+        for (const Command& c : Commands()) {
+            for (const FlagSpec& f : AllFlags(c)) {
+                takesValue = takesValue || (f.name == words[i] && !f.valueName.empty());
+            }
+        }
+        i += takesValue ? 2 : 1;
+    }
+    if (i == 0 || i >= words.size() || FindCommand(words[i]) == nullptr) return words;
+    std::vector<std::string> ordered{words[i]};
+    ordered.insert(ordered.end(), words.begin(), words.begin() + static_cast<long>(i));
+    ordered.insert(ordered.end(), words.begin() + static_cast<long>(i) + 1, words.end());
+    return ordered;
+}
+
+std::optional<std::string> BrokenNumberRule(const Command& command, const Arguments& args) {
+    for (const NumberRule& rule : command.numbers) {
+        std::optional<std::string> text;
+        if (rule.where.starts_with("-")) {
+            text = args.value(rule.where);
+        } else {
+            const size_t index = static_cast<size_t>(std::stoi(rule.where)) - 1;
+            if (index < args.positionals.size()) text = args.positionals[index];
+        }
+        if (!text && !rule.required) continue;
+        if (!WholeNumber(text.value_or(""), rule.low, rule.high)) return rule.message;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The command itself; `failure` receives what a failed session's boxes said.
+int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+               std::string& failure) {
     if (words.empty()) {
         err << ProgramHelp();
         return kExitUsage;
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         out << ProgramHelp();
+        return kExitDone;
+    }
+    if (words[0] == "--version") {
+        out << kProgram << " " << QCoreApplication::applicationVersion().toStdString() << "\n";
         return kExitDone;
     }
     const Command* command = FindCommand(words[0]);
@@ -259,6 +319,9 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         return UsageError(err, "--port needs a device, for example --port /dev/ttyUSB0",
                           command->name);
     }
+    if (const auto broken = BrokenNumberRule(*command, args)) {
+        return UsageError(err, command->name + ": " + *broken, command->name);
+    }
 
     JsonValue result = JsonValue::object();
     int code = kExitDone;
@@ -277,6 +340,7 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
             CommandContext context{&session, args, result, err};
             code = command->run(context);
         }
+        failure = session.dialogs().failureText();
     } else {
         CommandContext context{nullptr, args, result, err, &out};
         code = command->run(context);
@@ -284,6 +348,33 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     if (code != kExitDone || command->printsItself) return code;
     out << (args.has("--json") ? result.dump() + "\n" : result.text()) << std::flush;
     return kExitDone;
+}
+
+bool WantsJson(const std::vector<std::string>& words) {
+    for (const std::string& w : words) {
+        if (w == "--") return false;
+        if (w == "--json") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    ErrorLines lines(err);
+    std::string failure;
+    const int code = RunCommand(CommandFirst(words), out, lines.stream(), failure);
+    lines.stream().flush();
+    if (code == kExitDone || !WantsJson(words)) return code;
+    // A script reads why it failed from the same place as the result.
+    if (failure.empty()) failure = lines.failureLine();
+    JsonValue error = JsonValue::object();
+    error.set("exit", code);
+    error.set("message", failure);
+    JsonValue top = JsonValue::object();
+    top.set("error", std::move(error));
+    out << top.dump() << "\n" << std::flush;
+    return code;
 }
 
 }  // namespace kv::cli

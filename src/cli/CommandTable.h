@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,17 @@ struct CommandContext {
     std::ostream* out = nullptr;  // for a command that prints its own result
 };
 
+// A whole number the command takes, checked before the logger is looked for: `where` is "1" or
+// "2" for a positional argument, or a flag's name ("--gain"). A flag that is not given is not
+// checked unless `required`.
+struct NumberRule {
+    std::string where;
+    int low = 0;
+    int high = 0;
+    std::string message;  // what the command says when the number is wrong
+    bool required = true;
+};
+
 // One entry per command. A feature adds its command by adding one entry to the table
 // (CommandTable.cpp) and its run function in a file of its own.
 struct Command {
@@ -40,6 +52,8 @@ struct Command {
     std::string startsOfflineWith;
     // How long the whole command may take before the logger counts as not responding.
     std::chrono::seconds timeLimit{30};
+    // Checked before the port is opened, so that a typing error costs no search.
+    std::vector<NumberRule> numbers;
     // Returns the exit code; fills `result` when it succeeds.
     std::function<int(CommandContext&)> run;
 };
@@ -55,8 +69,16 @@ const std::vector<FlagSpec>& LoggerFlags();
 std::string ProgramHelp();
 std::string CommandHelp(const Command& command);
 
+// The command's name brought to the front: options may come before it
+// ("--simulate calibrate 3 ..."). Words without a command are returned as they are.
+std::vector<std::string> CommandFirst(const std::vector<std::string>& words);
+
+// The first of the command's number rules that its arguments break, as its message.
+std::optional<std::string> BrokenNumberRule(const Command& command, const Arguments& args);
+
 // The whole program: argv without the program name, the output streams. Needs a
-// QCoreApplication. Returns the exit code.
+// QCoreApplication. Returns the exit code. With --json a failure is printed on `out` as
+// {"error": {"exit": N, "message": "..."}} besides its messages on `err`.
 int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
 }  // namespace kv::cli

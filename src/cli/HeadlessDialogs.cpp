@@ -38,13 +38,31 @@ std::string HeadlessDialogs::Line(const std::string& text, const std::string& ti
 }
 
 void HeadlessDialogs::fail(int code) {
-    if (failure_ == 0) failure_ = code;
+    if (failure_ != 0) return;
+    failure_ = code;
+    failureText_ = current_;
+}
+
+Dialogs::Answer HeadlessDialogs::messageBoxWithDetails(const std::string& text,
+                                                       const std::string& title, Buttons buttons,
+                                                       Icon icon, const std::string& details) {
+    if (details.empty()) return messageBox(text, title, buttons, icon);
+    err_ << Line(text, title) << "\n" << details << std::flush;
+    current_ = Line(text, title) + "\n" + details;
+    if (current_.ends_with('\n')) current_.pop_back();
+    return Respond(text, title, buttons);
 }
 
 Dialogs::Answer HeadlessDialogs::messageBox(const std::string& text, const std::string& title,
                                             Buttons buttons, Icon) {
-    shown_.push_back({text, title});
     err_ << Line(text, title) << std::endl;
+    current_ = Line(text, title);
+    return Respond(text, title, buttons);
+}
+
+Dialogs::Answer HeadlessDialogs::Respond(const std::string& text, const std::string& title,
+                                         Buttons buttons) {
+    shown_.push_back({text, title});
     switch (buttons) {
         case Buttons::Ok:
             if (isLinkFailure(title)) fail(kExitNoLogger);
@@ -52,6 +70,7 @@ Dialogs::Answer HeadlessDialogs::messageBox(const std::string& text, const std::
             if (title.starts_with("File Error")) fail(kExitFile);
             return Answer::Ok;
         case Buttons::RetryCancel:
+        case Buttons::NotFound:
             fail(kExitNoLogger);
             return Answer::Cancel;
         case Buttons::YesNo:

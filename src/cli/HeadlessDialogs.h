@@ -26,12 +26,18 @@ public:
 
     Answer messageBox(const std::string& text, const std::string& title, Buttons buttons,
                       Icon icon) override;
+    // The details follow the box on the error stream: the ports tried and why each failed
+    // (absent, busy, permission denied with the 'dialout' advice), as the window unfolds them.
+    Answer messageBoxWithDetails(const std::string& text, const std::string& title, Buttons buttons,
+                                 Icon icon, const std::string& details) override;
     // File names come from the command line; a file dialog is a question nobody answers.
     std::optional<std::string> openFile(const std::string& title, const std::string& initialName,
                                         const std::string& filter) override;
 
     // The exit code the boxes shown so far call for, 0 while none; the first one stands.
     int failure() const { return failure_; }
+    // The box (and its details) that set failure(); empty while none did.
+    const std::string& failureText() const { return failureText_; }
     const std::vector<Shown>& shown() const { return shown_; }
 
     // "Title: text" with the box's lines on lines of their own; a title's own closing colon
@@ -40,10 +46,14 @@ public:
 
 private:
     void fail(int code);
+    // Notes the box and answers it from the flags.
+    Answer Respond(const std::string& text, const std::string& title, Buttons buttons);
 
     std::ostream& err_;
     bool yes_;
     int failure_ = 0;
+    std::string failureText_;
+    std::string current_;  // the box being answered, with its details
     std::vector<Shown> shown_;
 };
 

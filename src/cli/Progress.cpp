@@ -1,19 +1,16 @@
 #include "cli/Progress.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cstdio>
+
+#include "cli/Terminal.h"
 
 namespace kv::cli {
 
 namespace {
 
 constexpr int kBarWidth = 40;
+// Without a terminal a line per whole percent fills a log: one line per step of this many.
+constexpr int kLogStepPercent = 10;
 
 }  // namespace
 
@@ -21,16 +18,20 @@ void Progress::update(long long done, long long total) {
     if (total <= 0) return;
     const int percent = static_cast<int>(std::clamp(done * 100 / total, 0LL, 100LL));
     if (percent == shown_) return;
-    shown_ = percent;
     if (!terminal_) {
+        if (shown_ >= 0 && percent / kLogStepPercent == shown_ / kLogStepPercent) return;
+        shown_ = percent;
         err_ << label_ << ": " << percent << "%" << std::endl;
         return;
     }
+    shown_ = percent;
     const int filled = percent * kBarWidth / 100;
     err_ << '\r' << label_ << " [" << std::string(static_cast<size_t>(filled), '#')
          << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] " << percent << "%"
          << std::flush;
     open_ = true;
+    // The message that follows a finished transfer starts on a line of its own.
+    if (percent == 100) finish();
 }
 
 void Progress::count(long long n, const std::string& unit) {
@@ -63,11 +64,7 @@ void Progress::finish() {
 }
 
 bool Progress::StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) == 1;
-#endif
+    return cli::StderrIsTerminal();
 }
 
 }  // namespace kv::cli

@@ -5,8 +5,8 @@
 
 namespace kv::cli {
 
-// Progress of a long operation on the error stream: a bar redrawn in place on a terminal,
-// otherwise one "label: N%" line each time the whole percentage changes (a log stays short).
+// Progress of a long operation on the error stream, on a line of its own: a bar redrawn in place
+// on a terminal, otherwise one "label: N%" line every ten percent (a log stays short).
 class Progress {
 public:
     Progress(std::ostream& err, bool terminal, std::string label)

@@ -6,6 +6,7 @@
 #include "cli/Session.h"
 #include "link/FirmwareVersion.h"
 #include "link/HiddenCommands.h"
+#include "link/IdentificationFields.h"
 
 namespace kv::cli {
 
@@ -32,8 +33,12 @@ JsonValue Strings(const std::vector<std::string>& lines) {
 
 int RunIdentify(CommandContext& c) {
     const Engine& e = c.session->engine();
+    // The label as the window shows it, and its parts for scripts that file by serial number.
+    const IdentificationFields fields = SplitIdentification(e.SNstring);
     c.result.set("label", e.form.lblKeldervox.caption);
+    c.result.set("serial", fields.serial);
     c.result.set("firmware", VersionText(e.FirmwareVersion));
+    c.result.set("maker", fields.maker);
     return kExitDone;
 }
 

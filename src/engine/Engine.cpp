@@ -63,6 +63,8 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
     // The whole event is split before anything looks at it: a message box opened below runs a
     // nested event loop, and a receive event handled inside it must find the splitter settled.
     const std::string text = port.input();
+    // Readings or records arriving show the logger is there again, whatever failed before.
+    if (!text.empty()) connection.NoteReceived();
     const std::vector<std::string> lines = receiveLines.Split(text);
     commLog.unasked(text, lines.size());
     records.download.OnReceived(text, lines);

@@ -7,6 +7,7 @@
 #include "calibration/AssistedCalibration.h"
 #include "calibration/QuickCalibration.h"
 #include "calibration/SensorStream.h"
+#include "files/DefaultNames.h"
 #include "form/Form.h"
 #include "groups/Groups.h"
 #include "link/CommLog.h"
@@ -96,8 +97,11 @@ public:
 
     // Timer1's interval; the ui follows it.
     int timer1IntervalMs = 100;
-    // The program's own folder, where default file names are built; the ui sets it.
+    // The folder where default file names are built: the program's own folder where the user
+    // may write there, else one in the user's documents; the front end sets it.
     std::string AppFolder = ".";
+    // The folder last used for each kind of file; the window keeps it between runs.
+    FileFolders lastFolders;
     // Start in the offline demo mode instead of searching for a logger (`keldervox --demo`).
     bool startInDemoMode = false;
     // Set when the user ends the program from the not-found prompt; the ui closes the window.

@@ -1,12 +1,42 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "ports/Clock.h"
 
 namespace kv {
 
-// Default file names are built in the program's own folder.
+// Default file names are built in the default folder (the program's own folder where the user
+// may write there, else a folder in the user's documents), or in the folder last used for a file
+// of the same kind.
+
+enum class FileKind { Data, Settings, Image, Report, Picture };
+
+// The folder last used for each kind of file, a plain value the front ends fill and keep.
+class FileFolders {
+public:
+    // The last folder used for `kind`, else `defaultFolder`.
+    std::string For(FileKind kind, const std::string& defaultFolder) const;
+    // A file of `kind` was chosen or written: its folder is the one to offer next time.
+    void Used(FileKind kind, const std::string& path);
+    const std::map<FileKind, std::string>& all() const { return last_; }
+    void Set(FileKind kind, const std::string& folder);
+
+private:
+    std::map<FileKind, std::string> last_;
+};
+
+// The key a front end keeps a kind's folder under ("data", "settings", ...).
+std::string FileKindKey(FileKind kind);
+
+// True when a file can be created in `folder` (a probe file is made and removed).
+bool FolderWritable(const std::string& folder);
+
+// Where default files go: the program's folder when the user may write there (a copy unpacked
+// in a folder of one's own), else `documentsFolder`/Keldervox, created when missing. An
+// installed program's folder (/usr/bin, Program Files) is never writable by its users.
+std::string DefaultFilesFolder(const std::string& appFolder, const std::string& documentsFolder);
 
 // The operating-system image offered for an upgrade: "KV316.hex".
 std::string DefaultHexFileName(const std::string& appFolder);

@@ -1,6 +1,7 @@
 #include "link/ConnectionStatus.h"
 
 #include "engine/Engine.h"
+#include "link/FirmwareVersion.h"
 
 namespace kv {
 
@@ -16,21 +17,57 @@ constexpr Colour kStatusDemo = 0x0080C0FF;  // orange
 ConnectionStatus::State ConnectionStatus::Decide() const {
     if (e_.DemoMode) return State::Demo;
     if (e_.port.deviceLost()) return State::Removed;
+    // From the image page on, the logger is switched into its loader, which never identifies
+    // itself and may drop CTS: that is the upgrade at work, not a lost logger.
+    if (e_.Upgrade != 0) return State::Upgrading;
     if (!e_.PortFound) {
         if (notFound_) return State::NotFound;
         return e_.iCurrentPort > 0 ? State::Searching : State::Idle;
     }
     if (!e_.CtsPresent || notResponding_) return State::NotResponding;
-    if (!e_.SNstring.empty() && e_.FirmwareVersion > 0) return State::Connected;
-    return State::Identifying;
+    if (e_.SNstring.empty() || e_.FirmwareVersion <= 0) return State::Identifying;
+    // Green only when the window shows what the logger holds: a setup block still to come (or
+    // one that keeps failing on a bad line) is not a working connection.
+    if (HasSetupBlock(e_.FirmwareVersion) && (!e_.SetupLoaded || e_.FlagLoad)) {
+        return State::LoadingSetup;
+    }
+    return State::Connected;
 }
 
 std::string ConnectionStatus::Device() const {
     if (e_.DemoMode) return "No port";
+    // The device the user chose, also after the search has moved on past its number.
+    if (!chosenDevice.empty()) return chosenDevice;
     const std::string device = e_.port.deviceName();
     if (!device.empty()) return device;
     if (e_.iCurrentPort <= 0) return "No port";
     return "Port " + std::to_string(e_.iCurrentPort);
+}
+
+std::string ConnectionStatus::Activity() const {
+    // During a transfer the logger is not identified (its firmware is being replaced): what
+    // the status line can tell is how far the transfer has come.
+    if (e_.Upgrade > 1) {
+        return "Upgrading firmware: record " + std::to_string(e_.loader.recordsSent()) + " of " +
+               std::to_string(e_.loader.recordsTotal());
+    }
+    if (e_.Upgrade != 0) return "Upgrading firmware";
+    if (e_.DownloadActive) {
+        const size_t n = e_.records.download.DownloadCount;
+        return "Downloading records: " + std::to_string(n) + (n == 1 ? " record" : " records");
+    }
+    if (e_.settingsSave.running()) {
+        return "Saving settings: group " + std::to_string(e_.SaveGroup) + " of " +
+               std::to_string(kGroupCount);
+    }
+    if (e_.LoadingFile) {
+        return "Loading settings: line " + std::to_string(e_.settingsLoad.linesSent()) + " of " +
+               std::to_string(e_.settingsLoad.linesTotal());
+    }
+    if (e_.QCstepNum > 0)
+        return "Calibrating (quick calibration, step " + std::to_string(e_.QCstepNum) + " of 4)";
+    if (e_.ReadingsOn) return "Calibrating (sensor readings on)";
+    return {};
 }
 
 void ConnectionStatus::Update() {
@@ -38,14 +75,6 @@ void ConnectionStatus::Update() {
     Label& port = e_.form.lblPort;
     Label& line = e_.form.lblConnection;
     port.caption = Device();
-    // During a transfer the logger is not identified (its firmware is being replaced): what
-    // the status line can tell is how far the transfer has come.
-    if (e_.Upgrade > 1) {
-        line.caption = "Upgrading firmware: record " + std::to_string(e_.loader.recordsSent()) +
-                       " of " + std::to_string(e_.loader.recordsTotal());
-        line.back = kStatusBusy;
-        return;
-    }
     switch (state_) {
         case State::Idle:
             line.caption = "Not connected";
@@ -59,11 +88,24 @@ void ConnectionStatus::Update() {
             line.caption = "Asking the logger who it is";
             line.back = kStatusBusy;
             break;
+        case State::LoadingSetup:
+            line.caption = "Reading the logger's settings";
+            line.back = kStatusBusy;
+            break;
+        case State::Upgrading:
+            line.caption = Activity();
+            line.back = kStatusBusy;
+            break;
         case State::Connected: {
-            // The serial label and the version as the identification gave them.
-            std::string who = e_.form.lblKeldervox.caption;
-            if (who.empty()) who = "Keldervox";
-            line.caption = "Connected: " + who;
+            const std::string activity = Activity();
+            if (!activity.empty()) {
+                line.caption = activity;
+            } else {
+                // The serial label and the version as the identification gave them.
+                std::string who = e_.form.lblKeldervox.caption;
+                if (who.empty()) who = "Keldervox";
+                line.caption = "Connected: " + who;
+            }
             line.back = kStatusGood;
             break;
         }

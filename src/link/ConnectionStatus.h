@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -14,6 +15,8 @@ public:
         Idle,
         Searching,
         Identifying,
+        LoadingSetup,
+        Upgrading,
         Connected,
         NotResponding,
         Removed,
@@ -31,6 +34,8 @@ public:
     // next accepted reply.
     void NoteGiveUp() { notResponding_ = true; }
     void NoteAccepted() { notResponding_ = false; }
+    // Anything the logger sends unasked (readings, records, the loader) shows it is there.
+    void NoteReceived() { notResponding_ = false; }
     // The not-found prompt was shown and the search has stopped.
     void NoteNotFound() { notFound_ = true; }
     void NoteSearchStarted() {
@@ -38,9 +43,15 @@ public:
         notResponding_ = false;
     }
 
+    // The device as the user chose it ("/dev/ttyS0"); empty when every port is searched. The
+    // status line names it also while the search has moved past it.
+    std::string chosenDevice;
+
 private:
     State Decide() const;
     std::string Device() const;
+    // What runs now, with its progress; empty when nothing does.
+    std::string Activity() const;
 
     Engine& e_;
     State state_ = State::Idle;

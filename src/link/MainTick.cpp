@@ -168,7 +168,8 @@ void MainTick::GuardTabChange() {
     if (e_.PreviousTab == kRecordsTab && !f.SELECTEDCURVE.value && !f.SEQUENTIALLY.value) {
         f.ALLRECORDS.value = true;
         if (f.txtfilename.text.empty()) {
-            f.txtfilename.text = DefaultDataFileName(e_.AppFolder, e_.clock.now());
+            f.txtfilename.text = DefaultDataFileName(
+                e_.lastFolders.For(FileKind::Data, e_.AppFolder), e_.clock.now());
             f.txtfilename.back = kInStep;
         }
     }

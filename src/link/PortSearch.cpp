@@ -100,14 +100,40 @@ bool PortSearch::NotFoundPrompt() {
     e_.connection.NoteNotFound();
     e_.connection.Update();
     e_.commLog.note("Keldervox not found. " + report.details());
-    const auto answer = e_.dialogs.messageBoxWithDetails(
-        "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
-        "powered up.",
-        "COMMUNICATIONS ERROR", Dialogs::Buttons::RetryCancel, Dialogs::Icon::Warning,
-        report.details());
-    if (answer == Dialogs::Answer::Retry) return true;
-    e_.quitRequested = true;
-    return false;
+    for (;;) {
+        // Besides the described Retry and Cancel: a remembered wrong port, or no logger at all,
+        // must not leave the user with only the choice of ending the program.
+        const auto answer = e_.dialogs.messageBoxWithDetails(
+            "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
+            "powered up.",
+            "COMMUNICATIONS ERROR", Dialogs::Buttons::NotFound, Dialogs::Icon::Warning,
+            report.details());
+        switch (answer) {
+            case Dialogs::Answer::Retry:
+                return true;
+            case Dialogs::Answer::ChoosePort:
+                // The search stops here; the port the user picks starts a new one.
+                if (choosePort) choosePort();
+                return false;
+            case Dialogs::Answer::WorkOffline:
+                if (DemoOffer()) return false;
+                continue;  // the offer's Cancel comes back to this prompt
+            default:
+                e_.quitRequested = true;
+                return false;
+        }
+    }
+}
+
+bool PortSearch::DemoOffer() {
+    const auto answer = e_.Msg(
+        "You are about enter the DEMO MODE.\rThis Pseudo-Operational mode will allow you to\r"
+        "browse around, do calibrations, make graphs, etc.",
+        "Demo Mode?", Dialogs::Buttons::OkCancel);
+    if (answer != Dialogs::Answer::Ok) return false;
+    EnterDemoMode();
+    e_.connection.Update();
+    return true;
 }
 
 bool PortSearch::OpenPort() {
@@ -187,7 +213,8 @@ void PortSearch::UpgradeNotices() {
 void PortSearch::ShowUpgradeNotice(const std::string& text) {
     Form& form = e_.form;
     form.txtHexFilename.visible = false;
-    form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    form.txtHexFilename.text =
+        DefaultHexFileName(e_.lastFolders.For(FileKind::Image, e_.AppFolder));
     form.butContinueUpgrade.visible = true;
     form.butAbortUpgrade.visible = true;
     form.Browse.visible = false;
@@ -268,6 +295,15 @@ void PortSearch::EnterDemoMode() {
     form.cmbBLTime.back = kInStep;
     form.cmbVoltage.back = kInStep;
     form.txtLogInterval.back = kInStep;
+    // No setup block comes to choose the options: a demo logger shows its title, and switches
+    // its backlight off by itself at low power, rather than a tab with nothing chosen.
+    form.optTitle.value = true;
+    form.optDateTime.value = false;
+    form.optSetInterval.value = true;
+    form.optBkLghtMan.value = false;
+    form.cmbBLTime.enabled = true;
+    form.optLow.value = true;
+    form.optHigh.value = false;
 }
 
 void PortSearch::Restart() {

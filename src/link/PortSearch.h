@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ public:
     // What the last round of the search met on each port.
     SearchReport report;
 
+    // "Choose Port..." on the not-found prompt: the front end shows its port list; the user's
+    // pick starts a new search through Restart(). Without it the answer just ends the search.
+    std::function<void()> choosePort;
+
     // Label text for lblKeldervox from an accepted identification text.
     static std::string SerialLabel(const std::string& snString);
     static std::string RequiredUpgradeNotice();
@@ -59,6 +64,7 @@ private:
     void ShowUpgradeNotice(const std::string& text);
     void UpgradeNotices();
     bool NotFoundPrompt();  // true: search again
+    bool DemoOffer();       // true: the user entered the demo mode
 
     Engine& e_;
 };

@@ -9,9 +9,11 @@ namespace kv {
 // engine; the ui turns them into line breaks. An empty title shows the program's name.
 class Dialogs {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo, RetryCancel };
+    // NotFound: the not-found prompt's Retry (the default), "Choose Port...", "Work Offline"
+    // and Cancel, so that a wrong port or a missing logger never locks the user out.
+    enum class Buttons { Ok, OkCancel, YesNo, RetryCancel, NotFound };
     enum class Icon { None, Warning };
-    enum class Answer { Ok, Cancel, Yes, No, Retry };
+    enum class Answer { Ok, Cancel, Yes, No, Retry, ChoosePort, WorkOffline };
 
     virtual ~Dialogs() = default;
 

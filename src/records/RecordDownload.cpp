@@ -288,6 +288,7 @@ bool RecordDownload::FileReadyForWriting() {
 
     // The name is usable; asked whichever of Replace and Append is chosen.
     box.back = kInStep;
+    e_.lastFolders.Used(FileKind::Data, box.text);
     if (FileStatus(box.text) != 1) return true;
     return e_.Msg("You are about to write to an existing file.\rPlease be sure of the filename.",
                   kFileWarning, Dialogs::Buttons::OkCancel) == Dialogs::Answer::Ok;

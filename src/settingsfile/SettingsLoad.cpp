@@ -41,7 +41,8 @@ void SettingsLoad::Command6_Click() {
     Form& f = e_.form;
     // 1 to 3.
     f.Label19.caption = "File Descriptionor:  (First line in above file.)";
-    f.txtSUFfilename.text = DefaultSettingsFileName(e_.AppFolder, f.lblKeldervox.caption);
+    f.txtSUFfilename.text = DefaultSettingsFileName(
+        e_.lastFolders.For(FileKind::Settings, e_.AppFolder), f.lblKeldervox.caption);
     f.frmSUF.visible = true;
     f.butContinueSUF.visible = true;
     f.txtSUFfilename.back = kWhite;
@@ -123,6 +124,7 @@ void SettingsLoad::butContinueSUF_Click() {
     if (e_.LoadingFile && e_.xmt.busy()) return;
     // 4.
     f.txtSUFfilename.back = kInStep;
+    e_.lastFolders.Used(FileKind::Settings, f.txtSUFfilename.text);
     f.Label19.caption = "Transferring...";
     e_.timer1IntervalMs = kLoadingTimer1Ms;
     e_.LoadingFile = true;

@@ -65,7 +65,8 @@ void SettingsSave::btnSendAll_Click() {
     }
     // 3. A save held from a file that failed is dropped: the panel starts a new one.
     if (!running()) Reset();
-    f.txtSSfilename.text = DefaultSettingsFileName(e_.AppFolder, f.lblKeldervox.caption);
+    f.txtSSfilename.text = DefaultSettingsFileName(
+        e_.lastFolders.For(FileKind::Settings, e_.AppFolder), f.lblKeldervox.caption);
     CheckSSFile();
     f.frmSS.visible = true;
     f.Combo1.listIndex = 0;
@@ -229,6 +230,7 @@ void SettingsSave::Command3_Click() {
     // 3.
     Reset();
     if (!OpenFile(f.txtSSfilename.text)) return;
+    e_.lastFolders.Used(FileKind::Settings, f.txtSSfilename.text);
     started_ = true;
     // 4.
     f.cmbCurveNum.enabled = false;

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <utility>
 
+#include "ui/Keyboard.h"
+
 namespace kv {
 
 namespace {
@@ -171,7 +173,7 @@ QPushButton* FormBinder::button(Button& c, const char* name, QWidget* parent, QR
     auto* w = new QPushButton(parent);
     place(w, name, at);
     renderers_.push_back(renderer(w, c, Paint::Button, [w, &c] {
-        const QString text = buttonCaption(c.caption);
+        const QString text = withMnemonic(w->objectName(), buttonCaption(c.caption));
         if (w->text() != text) w->setText(text);
     }));
     if (onClick) {

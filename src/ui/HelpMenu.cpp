@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,8 +60,10 @@ QString aboutText() {
                "<h3>Keldervox Tool %1</h3>"
                "<p>Configures and calibrates a Keldervox field data logger over RS-232.</p>"
                "<p>Built with Qt %2, running on Qt %3.</p>"
-               "<p>Licence: no licence for this program has been published yet; ask your "
-               "supplier before passing it on. Qt is used under the GNU LGPL version 3.</p>")
+               "<p>Copyright &copy; 2026 Keldervox Tool developers. Licensed under the MIT "
+               "licence: free to use, copy, change and pass on, with this notice and without "
+               "warranty (the LICENSE file, and /usr/share/doc/keldervox/copyright where "
+               "installed). Qt is used under the GNU LGPL version 3.</p>")
         .arg(QCoreApplication::applicationVersion(), QStringLiteral(QT_VERSION_STR),
              QString::fromLatin1(qVersion()));
 }
@@ -85,10 +88,12 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
     help->setGeometry(helpAt);
     auto* menu = new QMenu(help);
     menu->setObjectName(QStringLiteral("mnuHelp"));
-    QObject::connect(menu->addAction(QStringLiteral("User guide")), &QAction::triggered, window,
-                     [window] { showUserGuide(window); });
-    QObject::connect(menu->addAction(QStringLiteral("Communication log")), &QAction::triggered, log,
-                     &QPushButton::click);
+    QAction* guide = menu->addAction(QStringLiteral("User guide"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    QObject::connect(guide, &QAction::triggered, window, [window] { showUserGuide(window); });
+    QAction* logAction = menu->addAction(QStringLiteral("Communication log"));
+    logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QObject::connect(logAction, &QAction::triggered, log, &QPushButton::click);
     menu->addSeparator();
     // Always there, also without a logger and in demo mode: the way back to a logger whose
     // upgrade was cut short, which answers nothing and is never found.
@@ -101,6 +106,12 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
             QMessageBox::about(window, QStringLiteral("About Keldervox Tool"), aboutText());
         });
     help->setMenu(menu);
+
+    // F1 for the guide and Ctrl+L for the log, from anywhere in the window.
+    auto* guideKey = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(guideKey, &QShortcut::activated, window, [window] { showUserGuide(window); });
+    auto* logKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), window);
+    QObject::connect(logKey, &QShortcut::activated, log, &QPushButton::click);
 }
 
 }  // namespace kv

@@ -7,12 +7,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/Engine.h"
 #include "ui/HelpMenu.h"
+#include "ui/Keyboard.h"
+#include "ui/PanelBackdrop.h"
 #include "ui/StatusLine.h"
 #include "ui/Tabs.h"
 #include "ui/TextFit.h"
@@ -25,14 +32,52 @@ MainWindow::MainWindow(Engine& engine, QWidget* parent)
       binder_([this](const FormBinder::Action& a) { userAction(a); }),
       ticker_(engine, [this] { afterEvent(); }) {
     setObjectName(QStringLiteral("MainForm"));
-    setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("MainFormContent"));
+    content_->setFixedSize(kWidth, kHeight);
+    content_->setAutoFillBackground(true);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("MainFormScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(content_);
+    scroll_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
     buildShell();
 
     render();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+    fitToScreen();
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        setFixedSize(kWidth, kHeight);
+        return;
     }
+    fitTo(screen->availableGeometry());
+}
+
+void MainWindow::fitTo(const QRect& area) {
+    // The title bar and frame are the window manager's, known only once shown: leave room.
+    constexpr int kFrameAllowance = 32;
+    const int roomW = area.width() - kFrameAllowance / 4;
+    const int roomH = area.height() - kFrameAllowance;
+    if (kWidth <= roomW && kHeight <= roomH) {
+        // Where it fits, the window keeps the described fixed size.
+        setFixedSize(kWidth, kHeight);
+    } else {
+        // Where it does not, it fits the screen, scrolls, and may be resized up to its own size.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        setMinimumSize(std::min({kWidth, 320, roomW}), std::min({kHeight, 240, roomH}));
+        setMaximumSize(kWidth + bar, kHeight + bar);
+        resize(std::min(kWidth + bar, roomW), std::min(kHeight + bar, roomH));
+    }
+    move(area.center() - rect().center());
+    if (y() < area.top() + kFrameAllowance) move(x(), area.top() + kFrameAllowance);
+    if (x() < area.left()) move(area.left(), y());
 }
 
 MainWindow::~MainWindow() = default;
@@ -40,12 +85,12 @@ MainWindow::~MainWindow() = default;
 void MainWindow::buildShell() {
     Form& f = e_.form;
 
-    QLabel* busy = binder_.label(f.Label2, "Label2", this, {16, 6, 320, 22});
+    QLabel* busy = binder_.label(f.Label2, "Label2", content_, {16, 6, 320, 22});
     QFont italic = busy->font();
     italic.setItalic(true);
     busy->setFont(italic);
 
-    tabs_ = new QTabWidget(this);
+    tabs_ = new QTabWidget(content_);
     tabs_->setObjectName(QStringLiteral("tabControl"));
     tabs_->setGeometry(8, 30, kWidth - 16, 462);
     tabs_->addTab(buildSetupTab(e_, binder_), QString());
@@ -61,7 +106,9 @@ void MainWindow::buildShell() {
         const TabControl& t = e_.form.tabControl;
         const QSignalBlocker block(tabs_);
         for (int i = 0; i < tabs_->count() && i < static_cast<int>(t.captions.size()); ++i) {
-            const QString text = QString::fromStdString(t.captions[static_cast<size_t>(i)]);
+            const QString text =
+                withMnemonic(QStringLiteral("tab%1").arg(i),
+                             QString::fromStdString(t.captions[static_cast<size_t>(i)]));
             if (tabs_->tabText(i) != text) tabs_->setTabText(i, text);
         }
         if (tabs_->isEnabled() != t.enabled) tabs_->setEnabled(t.enabled);
@@ -76,9 +123,9 @@ void MainWindow::buildShell() {
         }
     });
 
-    QLineEdit* debug = binder_.textBox(f.DebugWindow, "DebugWindow", this, {8, 498, 560, 26});
+    QLineEdit* debug = binder_.textBox(f.DebugWindow, "DebugWindow", content_, {8, 498, 560, 26});
     debug->setReadOnly(true);
-    binder_.button(f.btnView, "btnView", this, {574, 496, 76, 30},
+    binder_.button(f.btnView, "btnView", content_, {574, 496, 76, 30},
                    [this] { e_.hidden.btnView_Click(); });
 
     binder_.addRenderer([this] {
@@ -94,9 +141,13 @@ void MainWindow::buildShell() {
     });
 
     // After the title's renderer: demo mode adds its mark to the title.
-    buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
-    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24},
+    buildStatusLine(e_, binder_, content_, {8, 532, kWidth - 16, 22});
+    buildHelpButtons(e_, content_, {550, 3, 48, 24}, {602, 3, 48, 24},
                      [this] { userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); }); });
+    installKeyboard(content_);
+    for (const char* panel : {"frmSS", "frmSUF", "frmUpgrade", "frmClrCaution"}) {
+        coverTabBehind(content_->findChild<QWidget*>(QLatin1String(panel)));
+    }
 }
 
 void MainWindow::start() {
@@ -113,7 +164,7 @@ void MainWindow::load() {
 
 void MainWindow::render() {
     binder_.render();
-    fitCaptions(this);
+    fitCaptions(content_);
     rendered_ = e_.form;
 }
 

@@ -2,13 +2,16 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "form/Form.h"
 #include "front/EngineTicker.h"
 #include "ui/FormBinder.h"
 
 class QCloseEvent;
+class QScrollArea;
 class QTabWidget;
 
 namespace kv {
@@ -28,6 +31,14 @@ public:
     explicit MainWindow(Engine& engine, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // What the controls sit on: the described layout at its own size. Inside a scroll area, so
+    // that on a screen too small for it (a laptop at 150 %) every part can still be reached.
+    QWidget* content() const { return content_; }
+    // Sizes the window to its content, or to the screen's available area where that is smaller.
+    void fitToScreen();
+    // The same for a screen area of that size (the screen's available geometry).
+    void fitTo(const QRect& area);
+
     // Starts the timers and, from the event loop, Form_Load. Call after show().
     void start();
     // Runs Form_Load now, without timers (tests drive the ticks themselves).
@@ -41,6 +52,9 @@ public:
     void afterEvent(bool userActed = false);
     // Runs one user action on the engine, then afterEvent().
     void userAction(const FormBinder::Action& action);
+
+    // Something of the window built outside it that follows the Form.
+    void addRenderer(std::function<void()> renderer) { binder_.addRenderer(std::move(renderer)); }
 
     void tick1();
     void tick2();
@@ -56,6 +70,8 @@ private:
 
     Engine& e_;
     FormBinder binder_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     EngineTicker ticker_;
     bool closing_ = false;

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QSettings>
 #include <QStringList>
+#include <utility>
 
 #include "qtport/QtSerialPort.h"
 
@@ -69,6 +70,12 @@ void PortSelector::showPopup() {
     QComboBox::showPopup();
 }
 
+void PortSelector::offerChoice() {
+    searchOnAnyPick_ = true;
+    setFocus(Qt::OtherFocusReason);
+    showPopup();
+}
+
 void PortSelector::choose(const QString& device) {
     current_ = device;
     remember(device);
@@ -78,8 +85,9 @@ void PortSelector::choose(const QString& device) {
 
 void PortSelector::onActivated(int index) {
     const QString data = itemData(index).toString();
+    const bool searchAnyway = std::exchange(searchOnAnyPick_, false);
     if (data != kOtherMark) {
-        if (data != current_) choose(data);
+        if (data != current_ || searchAnyway) choose(data);
         return;
     }
     bool ok = false;

@@ -33,12 +33,16 @@ public:
     void choose(const QString& device);
 
     void showPopup() override;
+    // "Choose Port..." of the not-found prompt: the list opens, and whatever the user picks,
+    // the current entry too, starts a new search.
+    void offerChoice();
 
 private:
     void onActivated(int index);
 
     QString current_;
     Chosen onChosen_;
+    bool searchOnAnyPick_ = false;
 };
 
 }  // namespace kv

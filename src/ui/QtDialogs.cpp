@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
 
@@ -64,6 +65,8 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
     box.setText(boxText(text));
     if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
     box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    QAbstractButton* choosePort = nullptr;
+    QAbstractButton* workOffline = nullptr;
 
     switch (buttons) {
         case Buttons::Ok:
@@ -87,6 +90,14 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
             box.setDefaultButton(QMessageBox::Cancel);
             box.setEscapeButton(QMessageBox::Cancel);
             break;
+        case Buttons::NotFound:
+            box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+            // Enter searches again; Esc and Cancel still end the program as they always did.
+            box.setDefaultButton(QMessageBox::Retry);
+            box.setEscapeButton(QMessageBox::Cancel);
+            choosePort = box.addButton(QStringLiteral("C&hoose Port..."), QMessageBox::ActionRole);
+            workOffline = box.addButton(QStringLiteral("Work &Offline"), QMessageBox::ActionRole);
+            break;
     }
 
     // A short text makes a narrow box, and the window manager then cuts its title
@@ -98,6 +109,8 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
+    if (choosePort != nullptr && box.clickedButton() == choosePort) return Answer::ChoosePort;
+    if (workOffline != nullptr && box.clickedButton() == workOffline) return Answer::WorkOffline;
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Ok:
             return Answer::Ok;

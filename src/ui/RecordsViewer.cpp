@@ -30,6 +30,7 @@
 
 #include "ui/RecordsChartView.h"
 #include "ui/RecordsTableModel.h"
+#include "ui/WindowPlacement.h"
 
 namespace kv {
 
@@ -498,13 +499,16 @@ void RecordsViewer::browsePlot() {
 RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const GroupTitles& titles) {
     QWidget* window = owner ? owner->window() : nullptr;
     auto* viewer = window ? window->findChild<RecordsViewer*>() : nullptr;
-    if (!viewer) {
+    const bool created = viewer == nullptr;
+    if (created) {
         viewer = new RecordsViewer(window);
         // A viewer of its own is closed for good; one of a window stays for the next file.
         if (!window) viewer->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (!titles.empty()) viewer->setGroupTitles(titles);
     viewer->openFile(path);
+    // Over the main window, not at the screen's corner; where the user moves it, it stays.
+    if (created) placeCentred(viewer, window);
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

@@ -87,15 +87,16 @@ QWidget* buildSetupTab(Engine& e, FormBinder& b) {
              {&f.optPCTime, &f.optManualTime}, [&s] { s.optPCTime_Click(); });
     b.option(f.optManualTime, "optManualTime", dateTime, {12, 54, 120, 22},
              {&f.optPCTime, &f.optManualTime}, [&s] { s.optManualTime_Click(); });
-    b.label(f.timeLabel, "timeLabel", dateTime, {140, 24, 80, 24});
-    b.label(f.dateLabel, "dateLabel", dateTime, {140, 52, 80, 24});
+    b.label(f.timeLabel, "timeLabel", dateTime, {136, 24, 72, 24});
+    b.label(f.dateLabel, "dateLabel", dateTime, {136, 52, 72, 24});
     b.textBox(
-        f.txtTime, "txtTime", dateTime, {140, 24, 80, 24}, [&s] { s.txtTime_Change(); },
+        f.txtTime, "txtTime", dateTime, {136, 24, 72, 24}, [&s] { s.txtTime_Change(); },
         [&s] { s.txtTime_Enter(); });
     b.textBox(
-        f.txtDate, "txtDate", dateTime, {140, 52, 80, 24}, [&s] { s.txtDate_Change(); },
+        f.txtDate, "txtDate", dateTime, {136, 52, 72, 24}, [&s] { s.txtDate_Change(); },
         [&s] { s.txtDate_Enter(); });
-    b.button(f.butSendDateTime, "butSendDateTime", dateTime, {228, 36, 60, 32},
+    // As wide as the style's smallest push button, inside the frame's border.
+    b.button(f.butSendDateTime, "butSendDateTime", dateTime, {212, 36, 80, 32},
              [&s] { s.SendDateTimeNow(); });
 
     QGroupBox* display = b.frame(f.fraDisplayMode, "fraDisplayMode", page, {10, 154, 300, 60});

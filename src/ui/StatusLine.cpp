@@ -48,7 +48,8 @@ void buildStatusLine(Engine& engine, FormBinder& binder, QWidget* window, QRect 
     binder.addRenderer([&engine, window] {
         const QString caption = QString::fromStdString(engine.form.MainForm.caption);
         const QString title = engine.DemoMode ? caption + QString::fromLatin1(kDemoTitle) : caption;
-        if (window->windowTitle() != title) window->setWindowTitle(title);
+        QWidget* top = window->window();
+        if (top->windowTitle() != title) top->setWindowTitle(title);
     });
 }
 

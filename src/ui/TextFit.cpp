@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QVariant>
 #include <QWidget>
@@ -12,6 +13,7 @@ namespace kv {
 namespace {
 
 constexpr int kGap = 2;               // pixels kept free before a neighbour
+constexpr int kFrameInset = 6;        // a frame's border and its margin, kept free inside it
 constexpr qreal kMinPointSize = 6.0;  // smaller than this is no longer readable
 // Properties remembered on each control: its own width and font before any fitting, and the
 // caption and font it was last fitted for.
@@ -29,6 +31,8 @@ QString captionOf(const QWidget* w) {
 int roomTo(const QWidget* w) {
     const QWidget* parent = w->parentWidget();
     int limit = parent ? parent->width() : w->x() + w->width();
+    // A control grown over its frame's border looks broken.
+    if (qobject_cast<const QGroupBox*>(parent) != nullptr) limit -= kFrameInset;
     const QRect own = w->geometry();
     for (const QObject* o : parent ? parent->children() : QObjectList{}) {
         const auto* s = qobject_cast<const QWidget*>(o);

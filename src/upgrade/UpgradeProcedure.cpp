@@ -35,7 +35,8 @@ void UpgradeProcedure::OpenFilePage() {
     OpenPanel();
     // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
     butContinueUpgrade_Click();
-    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    e_.form.txtHexFilename.text =
+        DefaultHexFileName(e_.lastFolders.For(FileKind::Image, e_.AppFolder));
 }
 
 void UpgradeProcedure::mnuUpgradeFirmware_Click() {
@@ -261,6 +262,7 @@ void UpgradeProcedure::Browse_Click() {
         return;
     }
     if (FileStatus(chosen) == 1) {
+        e_.lastFolders.Used(FileKind::Image, chosen);
         f.txtHexFilename.back = kInStep;
         e_.Upgrade = kUpgradeFilePage;
     }
@@ -274,6 +276,7 @@ void UpgradeProcedure::txtHexFilename_Change() {
 void UpgradeProcedure::txtHexFilename_Enter() {
     Form& f = e_.form;
     if (ReportFileStatus(e_.dialogs, f.txtHexFilename.text) != 1) return;
+    e_.lastFolders.Used(FileKind::Image, f.txtHexFilename.text);
     f.txtHexFilename.back = kInStep;
     e_.Upgrade = kUpgradeFilePage;
     butContinueUpgrade_Click();

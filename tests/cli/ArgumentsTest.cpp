@@ -61,3 +61,29 @@ TEST(ParseArguments, RefusesWhatItDoesNotKnow) {
 
 }  // namespace
 }  // namespace kv::cli
+
+#include "cli/CommandTable.h"
+
+namespace kv::cli {
+namespace {
+
+TEST(CommandFirst, OptionsMayStandBeforeTheCommand) {
+    using Words = std::vector<std::string>;
+    const struct {
+        Words given;
+        Words expected;
+    } cases[] = {
+        {{"--simulate", "calibrate", "3", "p.csv"}, {"calibrate", "--simulate", "3", "p.csv"}},
+        {{"--port", "/dev/ttyS0", "--json", "identify"},
+         {"identify", "--port", "/dev/ttyS0", "--json"}},
+        // A flag's value that happens to be a command's name stays the value.
+        {{"--port", "identify", "get-setup"}, {"get-setup", "--port", "identify"}},
+        {{"identify", "--simulate"}, {"identify", "--simulate"}},
+        {{"--help"}, {"--help"}},
+        {{"--simulate", "no-such-command"}, {"--simulate", "no-such-command"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandFirst(c.given), c.expected) << c.given[0];
+}
+
+}  // namespace
+}  // namespace kv::cli

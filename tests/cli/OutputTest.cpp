@@ -44,7 +44,8 @@ TEST(Json, PlainTextIsOneLinePerKeyAndOneIndentedLinePerItem) {
     EXPECT_EQ(v.text(), "interval: 00:10:00\nlines:\n  SOV C2\n  RST T\nbacklight_time: null\n");
 }
 
-TEST(Progress, LinesOnlyWhenThePercentageChanges) {
+// A pipe or a log gets a line every ten percent, not one per percent.
+TEST(Progress, LinesEveryTenPercentWithoutATerminal) {
     std::ostringstream err;
     {
         Progress p(err, false, "download");
@@ -52,22 +53,24 @@ TEST(Progress, LinesOnlyWhenThePercentageChanges) {
         for (int done = 0; done <= 400; ++done) p.update(done, 400);
     }
     std::string expected;
-    for (int percent = 0; percent <= 100; ++percent) {
+    for (int percent = 0; percent <= 100; percent += 10) {
         expected += "download: " + std::to_string(percent) + "%\n";
     }
     EXPECT_EQ(err.str(), expected);
 }
 
-TEST(Progress, BarIsRedrawnInPlaceAndEndsItsLine) {
+// The bar's line is ended when it is full, so the message after a transfer starts a line of its
+// own instead of "...] 100%Down Load of new OS Completed:".
+TEST(Progress, BarIsRedrawnInPlaceAndEndsItsLineWhenFull) {
     std::ostringstream err;
-    {
-        Progress p(err, true, "flash");
-        p.update(1, 4);
-        p.update(5, 4);  // more than all is all
-    }
+    Progress p(err, true, "flash");
+    p.update(1, 4);
+    p.update(5, 4);  // more than all is all
+    err << "Down Load of new OS Completed:";
     EXPECT_EQ(err.str(),
               "\rflash [##########..............................] 25%"
-              "\rflash [########################################] 100%\n");
+              "\rflash [########################################] 100%\n"
+              "Down Load of new OS Completed:");
 }
 
 TEST(Progress, CountsWithoutATotalEveryHundredAndAtTheEnd) {
@@ -114,7 +117,7 @@ TEST(HeadlessDialogs, AnswersFromTheFlagsAndNamesTheExitCode) {
         {B::Ok, "Communications Error:", false, A::Ok, kExitNoLogger},
         {B::Ok, "Entry Error:", false, A::Ok, kExitUsage},
         {B::Ok, "File Error 76 W", false, A::Ok, kExitFile},
-        {B::RetryCancel, "COMMUNICATIONS ERROR", true, A::Cancel, kExitNoLogger},
+        {B::NotFound, "COMMUNICATIONS ERROR", true, A::Cancel, kExitNoLogger},
         {B::RetryCancel, "Communication Error", false, A::Cancel, kExitNoLogger},
         {B::YesNo, "File Warning:", true, A::Yes, 0},
         {B::YesNo, "File Warning:", false, A::No, kExitUnanswered},
@@ -133,6 +136,22 @@ TEST(HeadlessDialogs, AnswersFromTheFlagsAndNamesTheExitCode) {
         EXPECT_EQ(err.str().find("not answered; --yes answers") != std::string::npos, unanswered)
             << err.str();
     }
+}
+
+// The not-found box's details (why each port failed) go to the error stream and into the
+// failure a --json caller reads.
+TEST(HeadlessDialogs, DetailsFollowTheBoxAndNameTheFailure) {
+    std::ostringstream err;
+    HeadlessDialogs dialogs(err, false);
+    const std::string details =
+        "Ports tried:\n  port 1 (/dev/ttyS0): permission denied\n\nPermission denied: ... "
+        "'dialout' group\n";
+    dialogs.messageBoxWithDetails("Keldervox NOT FOUND\rPlease be sure", "COMMUNICATIONS ERROR",
+                                  Dialogs::Buttons::NotFound, Dialogs::Icon::Warning, details);
+    EXPECT_EQ(err.str(), "COMMUNICATIONS ERROR: Keldervox NOT FOUND\nPlease be sure\n" + details);
+    EXPECT_EQ(dialogs.failure(), kExitNoLogger);
+    EXPECT_NE(dialogs.failureText().find("permission denied"), std::string::npos);
+    EXPECT_NE(dialogs.failureText().find("dialout"), std::string::npos);
 }
 
 TEST(HeadlessDialogs, FirstFailureStandsAndFileDialogsAreNotAnswered) {

@@ -148,7 +148,8 @@ TEST_P(CliCommands, RefusedCoefficientsExitTwoAndSendNothing) {
         const RunResult r = cli(on(with(c.args, {"--json"})));
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "") << c.message;
+        // The refusal is the one JSON object on standard output.
+        EXPECT_TRUE(r.out.starts_with(R"({"error": {"exit": 2, "message": ")")) << r.out;
     }
     if (!simulator) return;
     // Nothing reached the logger: group 1 still holds its factory equation.
@@ -214,7 +215,12 @@ TEST_P(CliCommands, DownloadRefusesWrongNamesAndModes) {
         const RunResult r = cli(on(cases[i].args));
         EXPECT_EQ(r.exitCode, codes[i]) << cases[i].message;
         EXPECT_NE(r.err.find(cases[i].message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
+        // Only with --json does a failure print anything on standard output.
+        const bool json = cases[i].args.back() == "--json";
+        EXPECT_EQ(r.out.starts_with(R"({"error": {"exit": )"), json) << r.out;
+        if (!json) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Loggers, CliOnLogger, ::testing::Values(true, false), L
 TEST_P(CliOnLogger, IdentifyGivesTheLabelAndTheFirmware) {
     const RunResult r = cli(on({"identify", "--json"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"label": "Keldervox:  S/N 2900000  Ver. 3.16", "firmware": "3.16"})"
+    EXPECT_EQ(r.out, R"({"label": "Keldervox:  S/N 2900000  Ver. 3.16", "serial": "2900000", )"
+                     R"("firmware": "3.16", "maker": "Varsko Designs, Inc."})"
                      "\n");
     EXPECT_EQ(r.err, "");
 }
@@ -91,14 +92,18 @@ TEST_P(CliOnLogger, RefusedEntriesExitTwoWithTheWindowsMessage) {
         const RunResult r = cli(on(with(c.args, {"--json"})));
         EXPECT_EQ(r.exitCode, 2) << c.args[1];
         EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
-        EXPECT_EQ(r.out, "") << c.args[1];
+        // With --json the refusal is also the one object on standard output.
+        const std::string message = c.message.substr(0, c.message.size() - 1);
+        EXPECT_EQ(r.out, R"({"error": {"exit": 2, "message": ")" + message + "\"}}\n") << c.args[1];
     }
 }
 
 TEST_P(CliOnLogger, PlainOutputIsOneLinePerField) {
     const RunResult r = cli(on({"identify"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "label: Keldervox:  S/N 2900000  Ver. 3.16\nfirmware: 3.16\n");
+    EXPECT_EQ(r.out,
+              "label: Keldervox:  S/N 2900000  Ver. 3.16\nserial: 2900000\nfirmware: 3.16\n"
+              "maker: Varsko Designs, Inc.\n");
 }
 
 class CliWithoutLogger : public ::testing::Test {
@@ -151,7 +156,59 @@ TEST_F(CliWithoutLogger, MissingDeviceIsNotFound) {
         r.err.starts_with("COMMUNICATIONS ERROR: Keldervox NOT FOUND\nPlease be sure a "
                           "Keldervox is attached to a serial port and is powered up.\n"))
         << r.err;
-    EXPECT_EQ(r.out, "");
+    // Why, as the window's details say it.
+    EXPECT_NE(r.err.find("port 1 (/dev/keldervox-test-absent): absent"), std::string::npos)
+        << r.err;
+    // A script reads the failure where it would have read the result.
+    EXPECT_TRUE(r.out.starts_with(R"({"error": {"exit": 3, "message": "COMMUNICATIONS ERROR: )"
+                                  R"(Keldervox NOT FOUND\nPlease be sure)"))
+        << r.out;
+    EXPECT_NE(r.out.find("absent"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\"}}\n")) << r.out;
+}
+
+TEST_F(CliWithoutLogger, VersionNeedsNoLogger) {
+    const RunResult r = cli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "keldervox-cli 3.16\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// A typing error is told at once: no port is opened and no search is made for it.
+TEST_F(CliWithoutLogger, ArgumentsAreCheckedBeforeThePortIsOpened) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"read-group", "17"}, "keldervox-cli: read-group: the group is a number from 1 to 16\n"},
+        {{"write-coefficient", "3", "1.5", "--gain", "5", "--order", "1"},
+         "keldervox-cli: write-coefficient: --gain is a gain set from 1 to 4\n"},
+        {{"download", "x.txt", "--group", "0"},
+         "keldervox-cli: download: --group is a group number from 1 to 16\n"},
+        {{"calibrate", "3", "points.csv", "--gain", "1", "--order", "4"},
+         "keldervox-cli: calibrate: --order must be 1, 2 or 3\n"},
+    };
+    for (const auto& c : cases) {
+        // An absent device: a search would say "NOT FOUND" and exit 3.
+        const RunResult r = cli(with(c.args, {"--port", "/dev/keldervox-test-absent"}));
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
+        EXPECT_EQ(r.err.find("NOT FOUND"), std::string::npos) << r.err;
+    }
+    const RunResult json = cli({"read-group", "17", "--simulate", "--json"});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_EQ(json.out, R"({"error": {"exit": 2, "message": "keldervox-cli: read-group: )"
+                        R"(the group is a number from 1 to 16"}})"
+                        "\n");
+}
+
+// Options may stand before the command, as scripts often write them.
+TEST_F(CliWithoutLogger, OptionsBeforeTheCommand) {
+    const RunResult r = cli({"--simulate", "--json", "identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(R"({"label": "Keldervox:  S/N 2900000)")) << r.out;
+    const RunResult port = cli({"--port", "/dev/keldervox-test-absent", "identify"});
+    EXPECT_EQ(port.exitCode, 3) << port.err;
 }
 
 TEST_F(CliWithoutLogger, SilentLoggerIsNotFound) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/EngineFixture.h"
 #include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
@@ -104,6 +105,113 @@ TEST_F(ConnectionStatusTest, ChoosingAnotherPortSearchesAnewAndFindsTheLogger) {
     EXPECT_EQ(state(), ConnectionStatus::State::Connected);
     EXPECT_TRUE(engine.SetupLoaded);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A line that damages every setup block: the logger is identified, but the window never shows
+// its settings. That is not a working connection and must not be green.
+TEST_F(ConnectionStatusTest, NotGreenWhileTheSetupBlockNeverLoads) {
+    logger.addLineFault("GED", sim::LineFault::ShortReply, 1000);
+    startUp();
+    for (int tick = 0; tick < 100; ++tick) {
+        run(100);
+        ASSERT_NE(state(), ConnectionStatus::State::Connected) << "after " << tick << " ticks";
+    }
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_FALSE(engine.SetupLoaded);
+    EXPECT_TRUE(state() == ConnectionStatus::State::LoadingSetup ||
+                state() == ConnectionStatus::State::NotResponding)
+        << line();
+}
+
+TEST_F(ConnectionStatusTest, ReadingTheSettingsIsYellowThenGreen) {
+    startUp();
+    bool sawLoading = false;
+    for (int tick = 0; tick < 30 && state() != ConnectionStatus::State::Connected; ++tick) {
+        run(100);
+        if (state() == ConnectionStatus::State::LoadingSetup) {
+            sawLoading = true;
+            EXPECT_EQ(line(), "Reading the logger's settings");
+        }
+    }
+    EXPECT_TRUE(sawLoading);
+    EXPECT_EQ(state(), ConnectionStatus::State::Connected);
+}
+
+TEST_F(ConnectionStatusTest, WhatRunsIsShownWithItsProgress) {
+    startUp();
+    run(3000);
+    ASSERT_EQ(state(), ConnectionStatus::State::Connected);
+
+    engine.DownloadActive = true;
+    engine.records.download.DownloadCount = 120;
+    engine.connection.Update();
+    EXPECT_EQ(line(), "Downloading records: 120 records");
+    EXPECT_EQ(state(), ConnectionStatus::State::Connected);
+    engine.DownloadActive = false;
+
+    engine.LoadingFile = true;
+    engine.connection.Update();
+    EXPECT_TRUE(line().starts_with("Loading settings: line 0 of ")) << line();
+    engine.LoadingFile = false;
+
+    engine.ReadingsOn = true;
+    engine.connection.Update();
+    EXPECT_EQ(line(), "Calibrating (sensor readings on)");
+    engine.ReadingsOn = false;
+
+    // The notice and the file page name the upgrade; the transfer counts its records.
+    engine.Upgrade = 1;
+    engine.connection.Update();
+    EXPECT_EQ(state(), ConnectionStatus::State::Upgrading);
+    EXPECT_EQ(line(), "Upgrading firmware");
+    engine.Upgrade = 2;
+    engine.connection.Update();
+    EXPECT_EQ(line(), "Upgrading firmware: record 0 of 0");
+    engine.Upgrade = 0;
+    engine.connection.Update();
+    EXPECT_TRUE(line().starts_with("Connected: ")) << line();
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+class ConnectionDeviceTest : public EngineFixture {};
+
+// The device named as the user chose it, also after the search has gone past its number.
+TEST_F(ConnectionDeviceTest, TheChosenDeviceIsNamedAsChosen) {
+    port.present.clear();
+    engine.connection.chosenDevice = "/dev/ttyS0";
+    engine.iCurrentPort = 0;
+    engine.search.FindLogger();
+    engine.connection.Update();
+    EXPECT_EQ(engine.form.lblPort.caption, "/dev/ttyS0");
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::NotFound);
+}
+
+// Readings arriving unasked show the logger is back: "Not responding" goes by itself, without
+// "UPDATE  Displays".
+TEST_F(ConnectionDeviceTest, NotRespondingClearsWhenTheLoggerSendsAgain) {
+    loggerIdentified();
+    engine.CtsPresent = true;
+    engine.connection.NoteGiveUp();
+    engine.connection.Update();
+    ASSERT_EQ(engine.connection.state(), ConnectionStatus::State::NotResponding);
+    port.feed("   12.5\r");
+    port.raise(SerialPort::Event::Receive);
+    engine.connection.Update();
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Connected);
+}
+
+TEST_F(ConnectionDeviceTest, SavingSettingsShowsTheGroup) {
+    loggerIdentified();
+    engine.CtsPresent = true;
+    engine.SaveGroup = 3;
+    // A save under way is one whose group counter runs.
+    engine.connection.Update();
+    EXPECT_EQ(engine.form.lblConnection.caption, "Saving settings: group 3 of 16");
 }
 
 }  // namespace

@@ -284,3 +284,28 @@ TEST_F(IdentificationTest, DemoEntryShowsNoLoggerAndSendsNothing) {
 
 }  // namespace
 }  // namespace kv::test
+
+#include "link/IdentificationFields.h"
+
+namespace kv::test {
+namespace {
+
+TEST(IdentificationFields, MakerFirmwareAndSerialApart) {
+    const struct {
+        std::string text;
+        IdentificationFields expected;
+    } cases[] = {
+        {IdentText(kMaker, "3.16", "S/N 2900000"), {"Varsko Designs, Inc.", "3.16", "2900000"}},
+        {IdentText(kDealer, "3.05", "S/N A1234 x"), {"Quendal Instruments", "3.05", "A1234"}},
+        {"", {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const IdentificationFields got = SplitIdentification(c.text);
+        EXPECT_EQ(got.maker, c.expected.maker) << c.text;
+        EXPECT_EQ(got.firmware, c.expected.firmware) << c.text;
+        EXPECT_EQ(got.serial, c.expected.serial) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -48,7 +48,7 @@ TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text, kNotFoundText);
     EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
-    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::NotFound);
     EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
     EXPECT_EQ(engine.FetchNum, 0);
     EXPECT_FALSE(engine.CurveLoad);
@@ -235,6 +235,103 @@ TEST_F(PortSearchTest, UpdateDisplaysSearchesAgainWhenNothingWasFound) {
     engine.search.Command4_Click();
     EXPECT_EQ(port.openAttempts, std::vector<int>{1});
     EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+constexpr const char* kDemoOfferText =
+    "You are about enter the DEMO MODE.\rThis Pseudo-Operational mode will allow you to\r"
+    "browse around, do calibrations, make graphs, etc.";
+
+class NotFoundPromptTest : public PortSearchTest {
+protected:
+    int portListShown = 0;
+    void SetUp() override {
+        engine.search.choosePort = [this] { ++portListShown; };
+    }
+};
+
+// A remembered port with nothing on it: "Choose Port..." leads to the port list, and the port
+// picked there is searched, so the program is never left with only Cancel.
+TEST_F(NotFoundPromptTest, ChoosePortOpensThePortListAndThePickIsSearched) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::ChoosePort};
+    search();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, kNotFoundText);
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::NotFound);
+    EXPECT_EQ(portListShown, 1);
+    EXPECT_FALSE(engine.quitRequested);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::NotFound);
+    EXPECT_TRUE(port.written.empty());
+
+    // The user picks the port the logger is on.
+    port.present = {1};
+    logger.afterLine = [](const std::string& line) {
+        if (line != "RST") return std::string();
+        return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
+    };
+    engine.search.Restart();
+    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.FirmwareVersion, 3.16);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(NotFoundPromptTest, WorkOfflineOffersTheDemoModeAndEntersIt) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::WorkOffline, Dialogs::Answer::Ok};
+    search();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, kDemoOfferText);
+    EXPECT_EQ(dialogs.shown[1].title, "Demo Mode?");
+    EXPECT_EQ(dialogs.shown[1].buttons, Dialogs::Buttons::OkCancel);
+    EXPECT_TRUE(engine.DemoMode);
+    EXPECT_FALSE(engine.quitRequested);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Demo);
+    EXPECT_EQ(portListShown, 0);
+    EXPECT_EQ(port.openAttempts, Range(1, 8));  // the search ended with the offer
+}
+
+TEST_F(NotFoundPromptTest, CancellingTheDemoOfferReturnsToThePrompt) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::WorkOffline, Dialogs::Answer::Cancel,
+                       Dialogs::Answer::Cancel};
+    search();
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[2].text, kNotFoundText);
+    EXPECT_FALSE(engine.DemoMode);
+    EXPECT_TRUE(engine.quitRequested);
+}
+
+// Without a port list to show (the command line), the answer ends the search and nothing else.
+TEST_F(PortSearchTest, ChoosePortWithoutAPortListEndsTheSearchOnly) {
+    port.present.clear();
+    dialogs.answers = {Dialogs::Answer::ChoosePort};
+    search();
+    EXPECT_FALSE(engine.quitRequested);
+    EXPECT_EQ(port.openAttempts, Range(1, 8));
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The demo has no setup block to choose the options from: each pair shows one choice.
+TEST_F(PortSearchTest, DemoModeShowsAChoiceInEveryOptionPair) {
+    engine.startInDemoMode = true;
+    startUp();
+    const Form& f = engine.form;
+    EXPECT_NE(f.optTitle.value, f.optDateTime.value);
+    EXPECT_NE(f.optSetInterval.value, f.optBkLghtMan.value);
+    EXPECT_NE(f.optLow.value, f.optHigh.value);
+    EXPECT_EQ(f.cmbBLTime.enabled, f.optSetInterval.value);
 }
 
 }  // namespace

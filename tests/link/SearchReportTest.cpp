@@ -47,7 +47,7 @@ TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
-    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::NotFound);
     EXPECT_TRUE(dialogs.last().text.starts_with("Keldervox NOT FOUND\r"));
     EXPECT_TRUE(engine.quitRequested);
 

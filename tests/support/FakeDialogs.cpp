@@ -19,6 +19,7 @@ Dialogs::Answer FakeDialogs::messageBox(const std::string& text, const std::stri
             return Answer::No;
         case Buttons::OkCancel:
         case Buttons::RetryCancel:
+        case Buttons::NotFound:
             return Answer::Cancel;
     }
     return Answer::Cancel;

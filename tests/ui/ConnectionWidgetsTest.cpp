@@ -127,7 +127,7 @@ TEST(HelpMenuText, AboutNamesVersionsAndTheGuideReadsWithoutTheResource) {
     const QString about = aboutText();
     EXPECT_TRUE(about.contains("3.16"));
     EXPECT_TRUE(about.contains(QString::fromLatin1(qVersion())));
-    EXPECT_TRUE(about.contains("Licence"));
+    EXPECT_TRUE(about.contains("MIT licence"));
     // The test program does not carry the README resource: the guide says where to find it.
     EXPECT_TRUE(userGuideMarkdown().contains("README"));
 }

@@ -67,10 +67,10 @@ TEST_F(MainWindowTest, WindowHasTheFormsCaptionSizeAndTabs) {
     auto* tabs = find<QTabWidget>("tabControl");
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 4);
-    EXPECT_EQ(tabs->tabText(0), " SETUP  OPTIONS");
-    EXPECT_EQ(tabs->tabText(1), "SAVE KELDERVOX RECORDS ");
-    EXPECT_EQ(tabs->tabText(2), "CALIBRATION");
-    EXPECT_EQ(tabs->tabText(3), "AUTO-GAIN");
+    EXPECT_EQ(tabs->tabText(0), " &SETUP  OPTIONS");
+    EXPECT_EQ(tabs->tabText(1), "SAVE KELDERVOX &RECORDS ");
+    EXPECT_EQ(tabs->tabText(2), "&CALIBRATION");
+    EXPECT_EQ(tabs->tabText(3), "&AUTO-GAIN");
 }
 
 TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
@@ -141,7 +141,13 @@ TEST_F(MainWindowTest, EverySetupControlHasItsWidgetAndCaption) {
         if (c.caption == nullptr) continue;
         QString shown;
         if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            // Without the mnemonic's mark ("&U"); a shown "&" stays written "&&".
+            shown = b->text();
+            shown.replace(QLatin1String("&&"), QString(QChar(0x1)));
+            shown.remove(QLatin1Char('&'));
+            shown.replace(QChar(0x1), QLatin1String("&&"));
+        }
         if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
         EXPECT_EQ(shown, QString::fromLatin1(c.caption));
     }

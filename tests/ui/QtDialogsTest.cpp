@@ -76,6 +76,52 @@ TEST(QtDialogsBox, RetryCancelDefaultsToCancel) {
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
 }
 
+// The not-found prompt: Retry is what Enter does; "Choose Port..." and "Work Offline" answer for
+// themselves; Esc is still Cancel.
+TEST(QtDialogsBox, NotFoundPromptOffersFourAnswersWithRetryTheDefault) {
+    qtApp();
+    QtDialogs dialogs;
+    BoxSeen seen;
+    pressDefaultOfNextBox(seen);
+    const auto ask = [&dialogs] {
+        return dialogs.messageBox("Keldervox NOT FOUND\rPlease be sure", "COMMUNICATIONS ERROR",
+                                  Dialogs::Buttons::NotFound, Dialogs::Icon::Warning);
+    };
+    EXPECT_EQ(ask(), Dialogs::Answer::Retry);
+
+    const struct {
+        const char* button;
+        Dialogs::Answer answer;
+    } cases[] = {
+        {"C&hoose Port...", Dialogs::Answer::ChoosePort},
+        {"Work &Offline", Dialogs::Answer::WorkOffline},
+        {"Cancel", Dialogs::Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) {
+                captions << b->text();
+            }
+            if (c.answer == Dialogs::Answer::Cancel) {
+                box->button(QMessageBox::Cancel)->click();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == QLatin1String(c.button)) {
+                    b->click();
+                    return;
+                }
+            }
+            box->button(QMessageBox::Retry)->click();
+        });
+        EXPECT_EQ(ask(), c.answer) << c.button;
+        EXPECT_EQ(captions.size(), 4) << captions.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST(QtDialogsBox, UntitledOkBoxShowsTheProgramsName) {
     qtApp();
     QtDialogs dialogs;

@@ -56,7 +56,7 @@ TEST_F(RecordsTabWidgetTest, ControlsCarryTheirCaptions) {
     EXPECT_EQ(find<QRadioButton>("SELECTEDCURVE")->text(), "Selected Group Only -->");
     EXPECT_EQ(find<QComboBox>("cmbCURVE")->count(), 16);
     EXPECT_FALSE(find<QComboBox>("cmbCURVE")->isEnabled());
-    EXPECT_EQ(find<QPushButton>("DOWNLOAD")->text(), "DOWNLOAD Keldervox's Records");
+    EXPECT_EQ(find<QPushButton>("DOWNLOAD")->text(), "&DOWNLOAD Keldervox's Records");
     EXPECT_EQ(find<QPushButton>("CLEAR")->text(), "DELETE Keldervox's Records");
     EXPECT_FALSE(find<QGroupBox>("frmDLDrunning")->isVisible());
     EXPECT_FALSE(find<QGroupBox>("frmClrCaution")->isVisible());

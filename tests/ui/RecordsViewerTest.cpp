@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -266,6 +267,30 @@ TEST(RecordsViewerWindow, OneViewerPerWindowShowsEachFile) {
     EXPECT_EQ(second->recordFile().records.size(), 1u);
     EXPECT_EQ(second->windowTitle(), "Keldervox Records - b.txt");
     EXPECT_TRUE(second->isVisible());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The viewer opens over the window that asked for it, not at the screen's top-left corner.
+TEST(RecordsViewerWindow, OpensCentredOverItsWindow) {
+    qtApp();
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt");
+    std::ofstream(a.toStdString(), std::ios::binary) << sampleFileText();
+    QWidget window;
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(QRect(QPoint(0, 0), screen.size() / 2).translated(screen.center() / 2));
+    window.show();
+    RecordsViewer* viewer = showRecordsViewer(&window, a);
+    const QPoint offset = viewer->frameGeometry().center() - window.frameGeometry().center();
+    if (viewer->width() <= screen.width() && viewer->height() <= screen.height()) {
+        EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    }
+    EXPECT_TRUE(screen.contains(viewer->pos()));
 }
 
 }  // namespace

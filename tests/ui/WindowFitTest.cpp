@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <memory>
+
+#include "QtApp.h"
+#include "engine/Engine.h"
+#include "support/FakeDialogs.h"
+#include "support/FakePort.h"
+#include "support/VirtualClock.h"
+#include "ui/MainWindow.h"
+
+namespace kv::test {
+namespace {
+
+class WindowFitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        engine.Form_Initialize();
+        window = std::make_unique<MainWindow>(engine);
+        window->show();
+    }
+    template <typename W = QWidget>
+    W* find(const char* name) {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+    QShortcut* shortcut(const QKeySequence& key) {
+        for (QShortcut* s : window->findChildren<QShortcut*>()) {
+            if (s->key() == key) return s;
+        }
+        return nullptr;
+    }
+
+    FakePort port;
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    std::unique_ptr<MainWindow> window;
+};
+
+// 1366 x 768 at 150 %: 910 x 512 of Qt's pixels, less a task bar.
+TEST_F(WindowFitTest, OnASmallScreenTheWindowFitsAndEveryPartCanBeScrolledTo) {
+    const QRect laptop(0, 0, 910, 480);
+    window->fitTo(laptop);
+    EXPECT_LE(window->height(), laptop.height());
+    EXPECT_LE(window->width(), laptop.width());
+    EXPECT_GE(window->y(), 0);
+    // The described layout keeps its size inside.
+    EXPECT_EQ(window->content()->size(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+
+    auto* scroll = find<QScrollArea>("MainFormScroll");
+    ASSERT_NE(scroll, nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The status line at the bottom can be brought into view.
+    auto* status = find<QLabel>("lblConnection");
+    ASSERT_NE(status, nullptr);
+    scroll->ensureWidgetVisible(status);
+    const QPoint bottom = status->mapTo(scroll->viewport(), QPoint(0, status->height() - 1));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(bottom));
+
+    // Where it fits, the window is the described fixed size again.
+    window->fitTo(QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(window->minimumSize(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+    EXPECT_EQ(window->maximumSize(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+}
+
+// The save panel covers its tab: the frames behind it do not show around it.
+TEST_F(WindowFitTest, OverlayPanelsCoverTheirTab) {
+    engine.form.frmSS.visible = true;
+    window->render();
+    auto* backdrop = find("frmSSBackdrop");
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_EQ(backdrop->geometry(), backdrop->parentWidget()->rect());
+    engine.form.frmSS.visible = false;
+    window->render();
+    EXPECT_FALSE(backdrop->isVisible());
+}
+
+TEST_F(WindowFitTest, EscDoesWhatTheOverlaysCancelDoesAndTheFocusComesBack) {
+    QApplication::setActiveWindow(window.get());
+    auto* interval = find<QLineEdit>("txtLogInterval");
+    ASSERT_NE(interval, nullptr);
+    interval->setFocus();
+    engine.form.frmSS.visible = true;
+    window->render();
+    find<QLineEdit>("txtSSfilename")->setFocus();
+
+    QShortcut* esc = shortcut(QKeySequence(Qt::Key_Escape));
+    ASSERT_NE(esc, nullptr);
+    Q_EMIT esc->activated();
+    EXPECT_FALSE(engine.form.frmSS.visible);
+    EXPECT_FALSE(find("frmSS")->isVisible());
+    if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), interval);
+
+    // Without an overlay, Esc does nothing.
+    Q_EMIT esc->activated();
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowFitTest, F1OpensTheGuideAndCtrlLTheLog) {
+    QShortcut* f1 = shortcut(QKeySequence::HelpContents);
+    ASSERT_NE(f1, nullptr);
+    Q_EMIT f1->activated();
+    auto* guide = window->findChild<QDialog*>(QStringLiteral("UserGuide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    guide->close();
+
+    QShortcut* log = shortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    ASSERT_NE(log, nullptr);
+    Q_EMIT log->activated();
+    bool logShown = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        logShown = logShown || (w->isVisible() && w->objectName() == "CommLogWindow");
+    }
+    EXPECT_TRUE(logShown);
+}
+
+}  // namespace
+}  // namespace kv::test
