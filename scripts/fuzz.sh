@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine with clang, AddressSanitizer, UBSan and libFuzzer, and fuzzes it for a while.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (default 60 seconds, target engine; loader: the
-# image check and the firmware loader's byte handling)
+# image check and the firmware loader's byte handling; record: a data file read from disk, its
+# summary and its CSV export)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -18,6 +19,9 @@ if [ "$target" != engine ]; then
     corpus="build-fuzz/corpus-$target"
     dict=()
 fi
+seeds=fuzz/corpus
+# A target with seeds of its own (fuzz/corpus-record) starts from those.
+[ -d "fuzz/corpus-$target" ] && seeds="fuzz/corpus-$target"
 mkdir -p "$corpus"
 build-fuzz/bin/"${target}_fuzz" -max_total_time="$secs" -max_len=4096 "${dict[@]}" \
-    "${FUZZ_FLAGS[@]}" "$corpus" fuzz/corpus
+    "${FUZZ_FLAGS[@]}" "$corpus" "$seeds"

@@ -210,6 +210,8 @@ void SettingsSave::Command3_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
+    // Another operation holds the line (a download): the panel stays as it is.
+    if (!e_.xmt.LineFree()) return;
     // 2.
     if (const auto failure = CheckSettingsFileName(f.txtSSfilename.text)) {
         e_.Msg(failure->text, failure->title);
