@@ -19,6 +19,8 @@ class Engine;
 // holds the group's fields (the Form); this object holds what the behaviour keeps beside them.
 class Groups {
 public:
+    // What a stop now would leave undone, while an equation holds the line.
+    std::string HalfDoneText() const;
     explicit Groups(Engine& engine) : e_(engine) {}
 
     // --- Selection and fetch (Groups.cpp, GroupFetch.cpp) ---

@@ -32,6 +32,11 @@ void SettingsLoad::ShowError(const std::string& text) {
     e_.form.lblSUFxfer.caption = text;
 }
 
+std::string SettingsLoad::HalfDoneText() const {
+    return "A settings file is being sent: the Keldervox would hold " + std::to_string(next_) +
+           " of " + std::to_string(commands_.size()) + " lines of the file.";
+}
+
 void SettingsLoad::Command6_Click() {
     Form& f = e_.form;
     // 1 to 3.

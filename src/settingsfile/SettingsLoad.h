@@ -45,6 +45,8 @@ public:
     int linesTotal() const { return static_cast<int>(commands_.size()); }
     // The last transfer ran to the end of the file.
     bool completed() const { return completed_; }
+    // What a stop now would leave undone, while the transfer holds the line.
+    std::string HalfDoneText() const;
 
 private:
     std::optional<SettingsFileScan> ReadFile(bool lockGroupFields);

@@ -44,6 +44,10 @@ bool SettingsSave::running() const {
     return e_.SaveGroup != 0;
 }
 
+std::string SettingsSave::HalfDoneText() const {
+    return "The settings are being saved to a file: the save would not be complete.";
+}
+
 void SettingsSave::btnSendAll_Click() {
     Form& f = e_.form;
     // 1.

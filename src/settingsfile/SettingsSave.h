@@ -52,6 +52,8 @@ public:
     const std::vector<int>& groupsSaved() const { return groupsSaved_; }
     // The file could not take the save's lines; they are held for another file.
     bool holding() const { return writeError_.has_value(); }
+    // What a stop now would leave undone, while the save holds the line.
+    std::string HalfDoneText() const;
 
 private:
     void Inspect(bool disableOptions);
