@@ -44,8 +44,9 @@ protected:
         auto child = std::make_unique<Child>(
             kCli,
             std::vector<std::string>{"download", file, "--json", "--port", simulator->device});
-        EXPECT_TRUE(
-            child->waitForErr("download: " + std::to_string(kProgressStep) + " lines", 30s));
+        // Without a terminal the first progress line comes once 100 lines are in (an event with
+        // several lines may pass 100 itself).
+        EXPECT_TRUE(child->waitForErr(" lines\n", 30s));
         return child;
     }
 
@@ -113,6 +114,29 @@ TEST_F(DownloadFaults, UnwritableFileKeepsTheLinesInAPartialFile) {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, fileOf(sim::makeSampleRecordLines(kRecords, kRecordsSeed)));
     std::filesystem::remove(partial);
+}
+
+// `records` refuses a folder, a device and a file over 256 MB with exit 4, and a CSV over its own
+// record file with exit 2, the file left as it was.
+TEST(RecordsCommand, RefusesWhatIsNoDataFileAndAnExportOverItsInput) {
+    if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
+    TempFolder tmp;
+    const std::string text = fileOf(sim::makeSampleRecordLines(5, 1));
+    tmp.write("KVdata.txt", text);
+    {
+        std::ofstream big(tmp.path("big.txt"), std::ios::binary);
+        big << text;
+    }
+    std::filesystem::resize_file(tmp.path("big.txt"), 256u * 1024 * 1024 + 1);
+    for (const std::string& file : {tmp.name(""), std::string("/dev/zero"), tmp.name("big.txt")}) {
+        const RunResult r = cli({"records", file});
+        EXPECT_EQ(r.exitCode, 4) << file << ": " << r.err;
+        EXPECT_EQ(r.out, "") << file;
+    }
+    const RunResult same =
+        cli({"records", tmp.name("KVdata.txt"), "--csv", tmp.name("KVdata.txt")});
+    EXPECT_EQ(same.exitCode, 2) << same.err;
+    EXPECT_EQ(tmp.read("KVdata.txt"), text);
 }
 
 }  // namespace
