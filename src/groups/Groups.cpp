@@ -152,9 +152,9 @@ void Groups::cmbCurveNum_Click() {
         return;
     }
 
-    // Another operation holds the line (a download): the list shows the group it showed, which
-    // the quick calibration's list still holds.
-    if (!e_.xmt.LineFree()) {
+    // A download holds the line: the list shows the group it showed, which the quick
+    // calibration's list still holds. (The settings save and load choose groups themselves.)
+    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
         f.cmbCurveNum.listIndex = f.cmbQCch.listIndex;
         return;
     }
@@ -419,8 +419,8 @@ void Groups::RebuildGainList(ComboBox& list, const std::array<int, 4>& gains) {
 
 void Groups::cmbGain_Click() {
     if (e_.FlagLoad || e_.CurveLoad) return;
-    // Another operation holds the line (a download): the list shows the range it showed.
-    if (!e_.xmt.LineFree()) {
+    // A download holds the line: the list shows the range it showed.
+    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
         e_.form.cmbGain.listIndex = shownGainIndex_;
         return;
     }

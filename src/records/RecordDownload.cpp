@@ -228,8 +228,11 @@ void RecordDownload::LinkLost() {
 void RecordDownload::StopAndSave() {
     if (!e_.DownloadActive) return;
     {
+        // What the logger sent before it stopped is dropped with the input, so that whatever
+        // opens the port next finds it quiet.
         const Transmitter::ActingFor acting(e_.xmt, LineUser::Download);
         e_.xmt.SendCtrlC();
+        e_.xmt.EmptyInput();
     }
     e_.DownloadActive = false;
     e_.xmt.ReleaseLine(LineUser::Download);

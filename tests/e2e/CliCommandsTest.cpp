@@ -243,7 +243,7 @@ TEST_P(CliCommands, DeleteRecordsOnlyWithYes) {
     if (!simulator) return;
     const RunResult empty = cli(on({"download", tmp.name("empty.txt"), "--json"}));
     EXPECT_EQ(empty.exitCode, 0) << empty.err;
-    EXPECT_NE(empty.out.find("\"lines\": 0}"), std::string::npos) << empty.out;
+    EXPECT_NE(empty.out.find("\"lines\": 0,"), std::string::npos) << empty.out;
     EXPECT_EQ(tmp.read("empty.txt"), "");
 }
 
