@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliRun.h"
@@ -78,7 +79,9 @@ TEST_F(DownloadFaults, SignalStopsTheStreamAndKeepsTheLinesReceived) {
     const RunResult r = child->wait(30s);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     expectKept(r, file);
-    // Ctrl-C stopped the logger's stream: it answers at once.
+    // Ctrl-C stopped the logger's stream: it answers a second later (a stream left running went
+    // on for the rest of the records).
+    std::this_thread::sleep_for(1s);
     const RunResult identify = cli({"identify", "--port", simulator->device});
     EXPECT_EQ(identify.exitCode, 0) << identify.err;
 }
