@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds the engine with clang, AddressSanitizer, UBSan and libFuzzer, and fuzzes it for a while.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (default 60 seconds, target engine; loader: the
-# image check and the firmware loader's byte handling; record: a data file read from disk, its
-# summary and its CSV export)
+# image check and the firmware loader's byte handling; hex: reading an image file, whatever its
+# line ends; record: a data file read from disk, its summary and its CSV export)
+# Needs clang (Debian: apt-get install clang), which brings libFuzzer and the sanitizers.
 set -euo pipefail
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz.sh: clang++ not found; install clang (Debian: apt-get install clang)" >&2
+    exit 1
+fi
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 target=${2:-engine}
@@ -18,6 +23,9 @@ dict=(-dict=fuzz/engine.dict)
 if [ "$target" != engine ]; then
     corpus="build-fuzz/corpus-$target"
     dict=()
+fi
+if [ "$target" = hex ]; then
+    dict=(-dict=fuzz/hex.dict)
 fi
 seeds=fuzz/corpus
 # A target with seeds of its own (fuzz/corpus-record) starts from those.

@@ -47,6 +47,9 @@ Serves a virtual Keldervox logger on a pseudo-terminal; prints the device path f
   --records N           N sample records stored (default 20)
   --loader              start in the serial download loader
                         (later: kill -USR1 <pid>, or "loader" on standard input)
+  --erased              start as a logger whose firmware upgrade was cut short: no
+                        firmware, silent to commands, its loader announcing itself
+                        (also after "off" and "on") until a download completes
   --loader-version 1|2  loader announcement "ADuC812 ..." or "ADI 8..." (default 1)
   --lose P              probability that a sent character is lost
   --corrupt P           probability that a sent character is garbled
@@ -69,6 +72,7 @@ struct Options {
     kv::sim::LoggerConfig config;
     int records = kv::sim::kDefaultSampleRecords;
     bool loader = false;
+    bool erased = false;
     bool blank = false;
     int naks = 0;
     int loaderSilence = 0;
@@ -89,6 +93,8 @@ std::optional<Options> parse(int argc, char** argv) {
                 std::exit(0);
             } else if (arg == "--loader") {
                 o.loader = true;
+            } else if (arg == "--erased") {
+                o.erased = true;
             } else if (arg == "--silent") {
                 o.config.silent = true;
             } else if (arg == "--short-replies") {
@@ -201,7 +207,8 @@ void console(kv::sim::VirtualLogger& logger, const std::string& line, int64_t no
                   << ", solution " << logger.solution() << ", clock " << logger.clock().text(now)
                   << ", loader packets " << logger.loader().packetsAccepted() << " taken "
                   << logger.loader().packetsRejected() << " refused"
-                  << (logger.loader().finished() ? ", download finished" : "") << "\n";
+                  << (logger.loader().finished() ? ", download finished" : "")
+                  << (logger.firmwareErased() ? ", no firmware (upgrade cut short)" : "") << "\n";
     } else if (word == "quit") {
         gStop = 1;
     } else if (!word.empty()) {
@@ -245,6 +252,7 @@ int main(int argc, char** argv) {
     logger.nakNextPackets(options->naks);
     logger.silenceNextLoaderAnswers(options->loaderSilence);
     if (options->loader) logger.enterLoader(kv::sim::steadyNowMs());
+    if (options->erased) logger.eraseFirmware(kv::sim::steadyNowMs());
 
     kv::sim::PtyLoopHooks hooks;
     hooks.stop = [] { return gStop != 0; };

@@ -122,14 +122,19 @@ const std::vector<Command>& Commands() {
          .asksQuestions = true,
          .run = RunDeleteRecords},
         {.name = "flash",
-         .usage = "IMAGE [--yes]",
+         .usage = "IMAGE [--recover] [--backup FILE] [--yes]",
          .summary = "replace the logger's operating system from an Intel HEX image",
+         .flags = {{"--recover", "",
+                    "for a logger whose upgrade was cut short: no identification, wait for "
+                    "its loader"},
+                   {"--backup", "FILE", "save all the logger's settings to FILE before the erase"}},
          .minPositionals = 1,
          .maxPositionals = 1,
          .asksQuestions = true,
+         .startsOfflineWith = "--recover",
          // Counted again from every packet the loader takes; the first part is the user's
-         // time to put the logger into its loader.
-         .timeLimit = 180s,
+         // time to put the logger into its loader, or an erased logger's to announce it.
+         .timeLimit = 600s,
          .run = RunFlash},
         {.name = "records",
          .usage = "FILE [--csv OUT]",
@@ -265,7 +270,9 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         options.answerYes = args.has("--yes");
         options.timeLimit = command->timeLimit;
         Session session(options, err);
-        code = session.connect();
+        const bool offline =
+            !command->startsOfflineWith.empty() && args.has(command->startsOfflineWith);
+        code = offline ? session.startOffline() : session.connect();
         if (code == kExitDone) {
             CommandContext context{&session, args, result, err};
             code = command->run(context);

@@ -35,6 +35,9 @@ struct Command {
     bool needsLogger = true;
     bool asksQuestions = false;  // takes --yes
     bool printsItself = false;   // writes its result to `out` instead of filling `result`
+    // A flag with which the command does not wait for the logger's identification: the engine
+    // starts as in demo mode, and the command itself says which port to use.
+    std::string startsOfflineWith;
     // How long the whole command may take before the logger counts as not responding.
     std::chrono::seconds timeLimit{30};
     // Returns the exit code; fills `result` when it succeeds.

@@ -31,20 +31,72 @@ int RunFlash(CommandContext& c) {
     }
     if (answer != Dialogs::Answer::Ok) return kExitUnanswered;
 
+    // A recovery starts as "Upgrade Firmware..." in the window's demo mode: no identification,
+    // the port opened for the loader's announcement. The built-in logger is then one whose
+    // upgrade was cut short.
+    const bool recover = c.args.has("--recover");
+    if (recover && s.simulated()) s.simulated()->eraseFirmware();
+
     // The image is checked whole before the user is sent to the logger's buttons; the
     // instructions page is then written out by the session, as the panel shows it.
+    // --backup ticks the file page's backup box with that name; without it the box is clear.
+    const auto backup = c.args.value("--backup");
+    e.firmware.backupFirst = backup.has_value();
+    e.firmware.backupName = backup.value_or("");
     bool ready = false;
-    if (const int code = s.act([&] { ready = e.firmware.FlashImage(image); })) return code;
+    if (const int code = s.act([&] { ready = e.firmware.FlashImage(image, recover); })) {
+        return code;
+    }
     if (!ready) return kExitFile;
+    if (e.firmware.backingUp()) {
+        std::size_t groups = 0;
+        const int code = s.runUntil([&] {
+            if (e.settingsSave.groupsSaved().size() != groups) {
+                groups = e.settingsSave.groupsSaved().size();
+                s.keepAlive();
+            }
+            return !e.firmware.backingUp();
+        });
+        if (code != 0) return code;
+        // Not written: its box has said why, and nothing has been erased.
+        if (!e.loader.imageHeld()) return kExitFile;
+        c.result.set("backup", *backup);
+    }
     const int records = e.loader.recordsTotal() - 1;  // the end record goes as one 00 byte
 
     QTimer buttons;
     buttons.setSingleShot(true);
-    if (SimulatedLogger* simulated = s.simulated()) {
+    if (SimulatedLogger* simulated = s.simulated(); simulated && !recover) {
         QObject::connect(&buttons, &QTimer::timeout,
                          [simulated] { simulated->pressLoaderButtons(); });
         buttons.start(kSimButtonsDelayMs);
     }
+
+    // Once the loader has erased the logger, stopping leaves it without firmware: the first
+    // signal only says so, the second abandons the transfer and says how to come back.
+    const std::string recoverLine = "keldervox-cli flash " + image + " --recover --yes --port " +
+                                    c.args.value("--port").value_or("DEVICE");
+    s.onInterrupt = [&](int signals) {
+        if (e.Upgrade < 2) {
+            c.err << "keldervox-cli: interrupted before the transfer: nothing has been erased."
+                  << std::endl;
+            return kExitInterrupted;
+        }
+        const std::string where = "record " + std::to_string(e.loader.recordsSent()) + " of " +
+                                  std::to_string(e.loader.recordsTotal());
+        if (signals == 1) {
+            c.err << "keldervox-cli: the firmware transfer goes on (" << where
+                  << "): stopped now, the Keldervox would be left without firmware. A second "
+                     "Ctrl-C abandons it, leaving the logger in its loader."
+                  << std::endl;
+            return kExitDone;
+        }
+        c.err << "keldervox-cli: firmware transfer abandoned at " << where
+              << ": the Keldervox has no firmware and waits in its loader (it announces it when "
+                 "switched on). To recover it: "
+              << recoverLine << "  (or Help > Upgrade Firmware... in the window)" << std::endl;
+        return kExitInterrupted;
+    };
 
     // The time limit runs while the user puts the logger into its loader, and again from every
     // packet the loader takes.

@@ -146,6 +146,14 @@ int Session::connect() {
     });
 }
 
+int Session::startOffline() {
+    Engine& e = *engine_;
+    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+    ticker_->start();
+    e.startInDemoMode = true;
+    return act([&e] { e.Form_Load(); });
+}
+
 int Session::send(const std::function<void()>& action, std::vector<std::string>& sent) {
     const size_t mark = acceptedCount();
     if (const int code = act(action)) return code;

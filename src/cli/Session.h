@@ -43,6 +43,9 @@ public:
     // Starts the engine as the window starts, and waits until the logger has identified itself
     // and, where it has one, its setup block has been read. 0, or the exit code.
     int connect();
+    // Starts the engine as the window's demo mode starts it: no search, nothing sent. For a
+    // command that opens its port itself (a recovery). 0, or the exit code.
+    int startOffline();
 
     // Runs the event loop until `done` holds after an event: 0. A box that calls for an exit
     // code, the end of the search without a logger, or the time limit passing end it early

@@ -23,6 +23,8 @@ public:
     sim::VirtualLogger& logger() { return logger_; }
     // The technician's button sequence that starts the logger's download loader.
     void pressLoaderButtons() { logger_.enterLoader(sinceStart_.elapsed()); }
+    // A logger whose firmware upgrade was cut short: only its loader speaks.
+    void eraseFirmware() { logger_.eraseFirmware(sinceStart_.elapsed()); }
 
 private:
     QElapsedTimer sinceStart_;

@@ -38,6 +38,14 @@ void ConnectionStatus::Update() {
     Label& port = e_.form.lblPort;
     Label& line = e_.form.lblConnection;
     port.caption = Device();
+    // During a transfer the logger is not identified (its firmware is being replaced): what
+    // the status line can tell is how far the transfer has come.
+    if (e_.Upgrade > 1) {
+        line.caption = "Upgrading firmware: record " + std::to_string(e_.loader.recordsSent()) +
+                       " of " + std::to_string(e_.loader.recordsTotal());
+        line.back = kStatusBusy;
+        return;
+    }
     switch (state_) {
         case State::Idle:
             line.caption = "Not connected";

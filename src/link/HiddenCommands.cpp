@@ -1,7 +1,6 @@
 #include "link/HiddenCommands.h"
 
 #include "engine/Engine.h"
-#include "files/DefaultNames.h"
 
 namespace kv {
 
@@ -31,6 +30,10 @@ bool HiddenCommands::Handle(const std::string& text) {
     f.txtLogInterval.text = e_.setup.LastInterval;
     f.txtLogInterval.back = kInStep;
     if (word != Word::Help) f.lblHitEnter.visible = false;
+    // The words that act on the logger or the upgrade wait for an operation that holds the
+    // line: "NewKVOS" during a transfer would throw the loader's progress away.
+    const bool actsOnLogger = word == Word::Reset || word == Word::NewKVOS;
+    if (actsOnLogger && !e_.xmt.LineFree()) return true;
 
     switch (word) {
         case Word::Help:
@@ -95,10 +98,7 @@ void HiddenCommands::Reset() {
 }
 
 void HiddenCommands::NewKVOS() {
-    e_.firmware.OpenPanel();
-    // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
-    e_.firmware.butContinueUpgrade_Click();
-    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+    e_.firmware.OpenFilePage();
 }
 
 std::string HiddenCommands::StateText() const {

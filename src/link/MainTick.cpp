@@ -88,6 +88,8 @@ void MainTick::Form_Load() {
 
 void MainTick::Timer1_Timer() {
     e_.quickCal.GatheringTick();
+    e_.loader.WatchLine();
+    e_.firmware.WatchBackup();
     WatchCts();
     if (e_.form.tabControl.tab != e_.PreviousTab) GuardTabChange();
     ShowSamples();
@@ -209,10 +211,15 @@ void MainTick::RefreshClock() {
 // whatever load has stalled since.
 void MainTick::Watchdog() {
     Transmitter& x = e_.xmt;
-    if (e_.DemoMode || !e_.PortFound) return;
-    // Nothing to restart while the logger is switched off or its port is gone: asking would
+    if (e_.DemoMode) return;
+    // The loader's time-outs run whatever the line does: a logger switched off, a cable pulled
+    // or a port gone in the middle of a transfer must end in "Please start over.", not in a
+    // panel that waits for ever. A recovery runs without a logger found.
+    const bool loaderRuns = e_.Upgrade > 1;
+    if (!loaderRuns && !e_.PortFound) return;
+    // Nothing else to restart while the logger is switched off or its port is gone: asking would
     // only repeat the same message until it comes back, and its return starts afresh anyway.
-    if (!e_.CtsPresent || !e_.port.isOpen()) return;
+    if (!loaderRuns && (!e_.CtsPresent || !e_.port.isOpen())) return;
     if (x.TimerCount < 1) return;
     x.TimerCount -= 1;
     if (x.TimerCount != 0) return;

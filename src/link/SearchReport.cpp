@@ -60,6 +60,16 @@ std::string SearchReport::details() const {
         text += ": " + outcomeText(a.outcome) + "\n";
     }
     if (attempts_.empty()) text += "  none\n";
+    // An erased logger's port opens; only its loader runs, which answers nothing or, when its
+    // announcement meets the search, something that is not an identification.
+    const bool portOpened = std::any_of(attempts_.begin(), attempts_.end(), [](const Attempt& a) {
+        return a.outcome == Outcome::NoAnswer || a.outcome == Outcome::NotKeldervox;
+    });
+    if (portOpened) {
+        text +=
+            "\nNote: a logger whose firmware upgrade was interrupted answers nothing: use "
+            "Upgrade Firmware...\n";
+    }
     if (permissionDenied()) {
         text +=
             "\nPermission denied: your user may not open the serial device. Add it to the "

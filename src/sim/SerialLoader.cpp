@@ -7,6 +7,12 @@ void SerialLoader::reset() {
     body_.clear();
 }
 
+void SerialLoader::erase() {
+    program_.fill(0xFF);
+    erased_ = true;
+    finished_ = false;
+}
+
 SerialLoader::Answer SerialLoader::feed(uint8_t byte, int64_t nowMs) {
     if (state_ != State::Start1 && nowMs - lastByteMs_ > kInterByteTimeoutMs) reset();
     lastByteMs_ = nowMs;
@@ -63,9 +69,7 @@ SerialLoader::Answer SerialLoader::execute() {
     }
     const uint8_t command = body_[0];
     if (command == kEraseCommand && body_.size() == 1) {
-        program_.fill(0xFF);
-        erased_ = true;
-        finished_ = false;
+        erase();
         ++accepted_;
         return Answer::AckAfterErase;
     }

@@ -31,6 +31,8 @@ public:
 
     Answer feed(uint8_t byte, int64_t nowMs);
     void reset();  // parser back to waiting for a packet; memory kept
+    // The program memory as an erase left it, with no download finished since.
+    void erase();
 
     // Answer the next n valid packets with NAK instead of executing them.
     void nakNext(int n) { nakNext_ = n; }

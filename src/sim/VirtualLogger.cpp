@@ -145,14 +145,37 @@ void VirtualLogger::powerOn(int64_t nowMs) {
 
 void VirtualLogger::restart(int64_t nowMs) {
     powered_ = true;
-    // A completed download boots the new firmware; an interrupted one the old.
-    if (mode_ == Mode::Loader && loader_.erased() && loader_.finished()) {
-        firmware_ = versionText(config_.upgradedFirmware);
+    // A completed download boots the new firmware. One cut short after the erase has left no
+    // firmware to boot: only the loader runs, and it announces itself.
+    if (mode_ == Mode::Loader && loader_.erased()) {
+        firmwareErased_ = !loader_.finished();
+        if (loader_.finished()) firmware_ = versionText(config_.upgradedFirmware);
+    }
+    lineFreeUs_ = std::max(lineFreeUs_, nowMs * 1000);
+    resetLine();
+    if (firmwareErased_) {
+        startLoader(nowMs);
+        return;
     }
     mode_ = Mode::Command;
     loader_.reset();
-    lineFreeUs_ = std::max(lineFreeUs_, nowMs * 1000);
+}
+
+void VirtualLogger::eraseFirmware(int64_t nowMs) {
+    advance(nowMs);
+    loader_.erase();
+    firmwareErased_ = true;
+    if (!powered_) return;  // it announces itself when switched on
+    stopStreams();
     resetLine();
+    startLoader(nowMs);
+}
+
+void VirtualLogger::startLoader(int64_t nowMs) {
+    mode_ = Mode::Loader;
+    loader_.reset();
+    loaderHeard_ = false;
+    announceAtMs_ = nowMs + kAnnounceDelayMs;
 }
 
 void VirtualLogger::dropCts(int64_t nowMs, int64_t durationMs) {
@@ -167,10 +190,7 @@ void VirtualLogger::enterLoader(int64_t nowMs) {
     if (!powered_) restart(nowMs);
     stopStreams();
     resetLine();
-    mode_ = Mode::Loader;
-    loader_.reset();
-    loaderHeard_ = false;
-    announceAtMs_ = nowMs + kAnnounceDelayMs;
+    startLoader(nowMs);
 }
 
 void VirtualLogger::pressResetButtons(int64_t nowMs) {

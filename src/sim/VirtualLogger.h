@@ -115,6 +115,10 @@ public:
     void enterLoader(int64_t nowMs);
     // The four buttons pressed after a download: a restart into the firmware.
     void pressResetButtons(int64_t nowMs);
+    // A logger whose upgrade was cut short after the erase: no firmware, silent to commands,
+    // its loader announcing itself now and whenever it is switched on, until a download ends.
+    void eraseFirmware(int64_t nowMs);
+    bool firmwareErased() const { return firmwareErased_; }
     Mode mode() const { return mode_; }
     const SerialLoader& loader() const { return loader_; }
     void nakNextPackets(int n) { loader_.nakNext(n); }
@@ -174,6 +178,7 @@ private:
     void stopStreams();
     void runTimer(int64_t atMs);
     void restart(int64_t nowMs);
+    void startLoader(int64_t nowMs);
 
     Reply identify();
     Reply readMemory(const std::string& line);
@@ -215,6 +220,7 @@ private:
     std::size_t nextRecord_ = 0;
     bool loaderHeard_ = false;
     int loaderAnswersLost_ = 0;
+    bool firmwareErased_ = false;
 
     // Timers, kNever when off.
     int64_t readingAtMs_ = kNever;

@@ -65,7 +65,8 @@ QString aboutText() {
              QString::fromLatin1(qVersion()));
 }
 
-void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt) {
+void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt,
+                      std::function<void()> upgradeFirmware) {
     auto* logWindow = new CommLogWindow(engine.commLog, window);
     auto* log = new QPushButton(QStringLiteral("Log"), window);
     log->setObjectName(QStringLiteral("btnCommLog"));
@@ -88,6 +89,12 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
                      [window] { showUserGuide(window); });
     QObject::connect(menu->addAction(QStringLiteral("Communication log")), &QAction::triggered, log,
                      &QPushButton::click);
+    menu->addSeparator();
+    // Always there, also without a logger and in demo mode: the way back to a logger whose
+    // upgrade was cut short, which answers nothing and is never found.
+    QAction* upgrade = menu->addAction(QStringLiteral("Upgrade Firmware..."));
+    upgrade->setObjectName(QStringLiteral("mnuUpgradeFirmware"));
+    QObject::connect(upgrade, &QAction::triggered, window, std::move(upgradeFirmware));
     menu->addSeparator();
     QObject::connect(
         menu->addAction(QStringLiteral("About")), &QAction::triggered, window, [window] {

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -9,9 +10,11 @@ namespace kv {
 
 class Engine;
 
-// The "Log" button (the communication log window) and the "Help" menu ("User guide", "About")
-// in the window's top row.
-void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt);
+// The "Log" button (the communication log window) and the "Help" menu ("User guide",
+// "Communication log", "Upgrade Firmware...", "About") in the window's top row.
+// `upgradeFirmware` runs the menu's "Upgrade Firmware..." as a user action.
+void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt,
+                      std::function<void()> upgradeFirmware);
 
 // The user's part of the README (between its user-guide marks), readable offline; the whole
 // file when the marks are missing, a short notice when the file is not built in.

@@ -65,6 +65,12 @@ void MainWindow::buildShell() {
             if (tabs_->tabText(i) != text) tabs_->setTabText(i, text);
         }
         if (tabs_->isEnabled() != t.enabled) tabs_->setEnabled(t.enabled);
+        // While an upgrade runs the other tabs cannot be chosen: locked, not only sent back.
+        const bool upgrading = e_.Upgrade != 0;
+        for (int i = 0; i < tabs_->count(); ++i) {
+            const bool choosable = !upgrading || i == MainTick::kSetupTab;
+            if (tabs_->isTabEnabled(i) != choosable) tabs_->setTabEnabled(i, choosable);
+        }
         if (t.tab >= 0 && t.tab < tabs_->count() && tabs_->currentIndex() != t.tab) {
             tabs_->setCurrentIndex(t.tab);
         }
@@ -89,7 +95,8 @@ void MainWindow::buildShell() {
 
     // After the title's renderer: demo mode adds its mark to the title.
     buildStatusLine(e_, binder_, this, {8, 532, kWidth - 16, 22});
-    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24});
+    buildHelpButtons(e_, this, {550, 3, 48, 24}, {602, 3, 48, 24},
+                     [this] { userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); }); });
 }
 
 void MainWindow::start() {

@@ -1,4 +1,6 @@
+#include <QCheckBox>
 #include <QFont>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,12 +16,17 @@ namespace kv {
 
 namespace {
 
-// The "Upgrade Notice" panel lies over the setup tab while a notice or the upgrade is shown.
+// The "Upgrade Notice" panel lies over the setup tab while a notice or the upgrade is shown. It
+// covers the whole tab: a control left clickable at its edge could talk to the loader.
 void buildUpgradePanel(Engine& e, FormBinder& b, QWidget* page) {
     Form& f = e.form;
     UpgradeProcedure& u = e.firmware;
-    QGroupBox* panel = b.frame(f.frmUpgrade, "frmUpgrade", page, {40, 30, 556, 370});
+    QGroupBox* panel = b.frame(f.frmUpgrade, "frmUpgrade", page, {0, 0, 556, 370});
     panel->setAutoFillBackground(true);
+    // The only widget the page lays out; the others keep their places.
+    auto* cover = new QGridLayout(page);
+    cover->setContentsMargins(0, 0, 0, 0);
+    cover->addWidget(panel, 0, 0);
     QLabel* notice = b.label(f.lblUpgrade, "lblUpgrade", panel, {16, 24, 524, 220});
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -39,6 +46,18 @@ void buildUpgradePanel(Engine& e, FormBinder& b, QWidget* page) {
         if (bar->isHidden() == p.visible) bar->setHidden(!p.visible);
         if (bar->maximum() != p.maximum) bar->setMaximum(p.maximum);
         if (bar->value() != p.value) bar->setValue(p.value);
+    });
+    // The backup before the erase, on the file page only; it is the engine's choice, not a
+    // control of the original panel, so it is drawn from the engine rather than the Form.
+    auto* backup = new QCheckBox(
+        QStringLiteral("Save all the Keldervox's settings to a file before erasing it"), panel);
+    backup->setObjectName(QStringLiteral("chkBackupFirst"));
+    backup->setGeometry(16, 284, 524, 22);
+    QObject::connect(backup, &QCheckBox::clicked, panel,
+                     [&b, &u](bool checked) { b.act([&u, checked] { u.backupFirst = checked; }); });
+    b.addRenderer([&f, &u, backup] {
+        if (backup->isHidden() == f.Browse.visible) backup->setHidden(!f.Browse.visible);
+        if (backup->isChecked() != u.backupFirst) backup->setChecked(u.backupFirst);
     });
     b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 320, 110, 32},
              [&u] { u.butContinueUpgrade_Click(); });

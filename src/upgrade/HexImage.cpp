@@ -1,5 +1,6 @@
 #include "upgrade/HexImage.h"
 
+#include <bitset>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,7 +28,7 @@ int hexByte(std::string_view text, std::size_t at) {
 
 std::string trimLineEnd(std::string_view line) {
     std::size_t end = line.size();
-    while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t')) {
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) {
         --end;
     }
     return std::string(line.substr(0, end));
@@ -70,6 +71,38 @@ std::optional<std::string> recordProblem(std::string_view record) {
     return std::nullopt;
 }
 
+// Lines end in CR LF, LF or CR alone (as settings files may); the ends are not kept. A run of
+// CRs before an LF is one end: a CR LF file converted once more on its way reads as before.
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\n') continue;
+        const std::size_t afterCrs = text.find_first_not_of('\r', end);
+        if (afterCrs != std::string_view::npos && text[afterCrs] == '\n') start = afterCrs + 1;
+    }
+    return lines;
+}
+
+// Marks the bytes of a data record as written; false when one of them already was.
+bool markWritten(std::string_view record, std::bitset<kLoaderAddressLimit>& written) {
+    const std::size_t count = static_cast<std::size_t>(hexByte(record, 1));
+    const std::size_t address =
+        static_cast<std::size_t>(hexByte(record, 3) * 256 + hexByte(record, 5));
+    for (std::size_t a = address; a < address + count; ++a) {
+        if (written.test(a)) return false;
+        written.set(a);
+    }
+    return true;
+}
+
 HexImage refused(HexImage image, const std::string& why) {
     image.problem = "The selected file cannot be sent to the Keldervox.\r" + why +
                     "\rNothing has been sent; the Keldervox is unchanged.";
@@ -85,38 +118,40 @@ bool IsLoggerImageStart(std::string_view firstLine) {
 
 HexImage CheckHexImage(std::string_view text) {
     HexImage image;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.push_back(std::string(text.substr(start, end - start)));
-        start = end + 1;
-    }
-    if (!lines.empty()) {
-        image.firstLine = lines.front();
-        if (image.firstLine.ends_with('\r')) image.firstLine.pop_back();
-    }
+    const std::vector<std::string> lines = splitLines(text);
+    if (!lines.empty()) image.firstLine = lines.front();
+    std::size_t last = lines.size();
     // Blank lines at the end of a file are not records.
-    while (!lines.empty() && trimLineEnd(lines.back()).empty()) lines.pop_back();
-    if (lines.empty()) return refused(std::move(image), "The file is empty.");
+    while (last > 0 && trimLineEnd(lines[last - 1]).empty()) --last;
+    if (last == 0) return refused(std::move(image), "The file is empty.");
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::bitset<kLoaderAddressLimit> written;
+    for (std::size_t i = 0; i < last; ++i) {
         std::string record = trimLineEnd(lines[i]);
         if (const auto problem = recordProblem(record)) {
             return refused(std::move(image), lineProblem(i + 1, *problem));
         }
+        const bool end = record == kEndRecord;
+        if (!end && !markWritten(record, written)) {
+            // Flash can only clear bits: a second write of a byte leaves the AND of the two.
+            return refused(std::move(image),
+                           lineProblem(i + 1,
+                                       "data at an address an earlier record already "
+                                       "wrote (overlapping records)."));
+        }
         image.records.push_back(std::move(record));
         // The transfer ends with the end record; what follows it is never read.
-        if (image.records.back() == kEndRecord) {
-            image.endRecordInFile = true;
-            break;
-        }
+        if (end) break;
     }
-    if (image.dataRecords() == 0 && image.endRecordInFile) {
+    if (image.records.back() != kEndRecord) {
+        // A file cut at a line boundary looks whole: only the missing end record tells.
+        return refused(std::move(image),
+                       "After line " + std::to_string(last) +
+                           ": the image has no end record: the file may be cut short.");
+    }
+    if (image.dataRecords() == 0) {
         return refused(std::move(image), "The file holds no data records.");
     }
-    if (!image.endRecordInFile) image.records.emplace_back(kEndRecord);
     return image;
 }
 

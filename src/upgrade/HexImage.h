@@ -34,9 +34,7 @@ struct HexImage {
     // Empty when the image can be sent; otherwise what is wrong, for the user (CR between lines).
     std::string problem;
     // The records to send, in file order, trailing blanks removed, ending with the end record.
-    // An image without one gets kEndRecord appended (see `endRecordInFile`).
     std::vector<std::string> records;
-    bool endRecordInFile = false;
 
     bool usable() const { return problem.empty() && !records.empty(); }
     // Data records (everything but the end record).
@@ -45,7 +43,8 @@ struct HexImage {
 
 // Checks the text of an image: every line up to the end record must be a data record with its
 // colon, an even number of hex digits, a byte count that matches the line, a checksum that
-// sums to zero, at most 251 data bytes and addresses inside the loader's range.
+// sums to zero, at most 251 data bytes, addresses inside the loader's range and no byte that an
+// earlier record already wrote; the end record must be there. Lines end in CR, LF or CR LF.
 HexImage CheckHexImage(std::string_view text);
 
 // Reads the file (refusing one that is too large or cannot be read) and checks it.

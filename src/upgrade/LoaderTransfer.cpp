@@ -17,14 +17,22 @@ constexpr int kUpgradeLoader1 = 2;
 constexpr int kUpgradeLoader2 = 3;
 // Time-outs a transfer survives; the next one ends it.
 constexpr int kLoaderTimeouts = 4;
+// NAKs in a row to one packet that end the transfer as a time-out does. A loader that refuses
+// everything would otherwise be fed the same packet for ever, about 200 times a second, and
+// the panel has no way out once the loader has announced itself. Twenty is far beyond the
+// few NAKs a noisy line gives, and still ends within a fraction of a second.
+constexpr int kNaksInARow = 20;
 
 }  // namespace
 
 std::string LoaderTransfer::HalfDoneText() const {
     return "The firmware is being transferred (record " + std::to_string(sent_) + " of " +
            std::to_string(image_.records.size()) +
-           "): the Keldervox would be left without firmware, waiting in its loader. To recover, "
-           "switch it on with its loader and use Upgrade Firmware... again.";
+           "). Stopped now, the Keldervox is left without firmware: it answers nothing, and its "
+           "loader announces itself when it is switched on.\rTo recover it, choose Help > "
+           "Upgrade Firmware... (start the program with --demo if no Keldervox is found) and "
+           "send the image again, or run: keldervox-cli flash IMAGE --recover --yes --port "
+           "DEVICE";
 }
 
 void LoaderTransfer::HoldImage(HexImage image) {
@@ -56,6 +64,9 @@ void LoaderTransfer::LoaderIdentification(const std::string& lastLine) {
 }
 
 void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundText) {
+    // From the announcement to the end nothing else may send: a line, a CR or a Ctrl-C would
+    // reach the loader, and a line's echo check would eat its answers.
+    const auto acting = e_.xmt.TakeLine(LineUser::Loader);
     Form& f = e_.form;
     e_.Upgrade = upgradeState;
     f.lblUpgrade.caption = foundText;
@@ -85,6 +96,8 @@ void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundTex
     f.Label2.visible = true;
     e_.ErasePending = true;
     sent_ = 0;
+    naksInARow_ = 0;
+    lineLost_ = false;
     SendLoaderPacket(std::string(kErasePacket));
 }
 
@@ -102,7 +115,7 @@ void LoaderTransfer::SendLoaderPacket(const std::string& text) {
                            std::to_string(PacketByteList(text).size()));
     }
     e_.xmt.SrvTimerCount();
-    if (e_.DemoMode) return;
+    if (e_.DemoMode || lineLost_) return;
     e_.port.output(bytes);
     e_.commLog.loaderPacket(bytes);
 }
@@ -111,11 +124,12 @@ void LoaderTransfer::SendLoaderPacket(const std::string& text) {
 void LoaderTransfer::ReceiveBinary() {
     const std::string bytes = e_.DemoMode ? std::string() : e_.port.input();
     if (!bytes.empty()) e_.commLog.loaderAnswer(bytes);
-    if (e_.Upgrade < kUpgradeLoader1) return;
+    if (e_.Upgrade < kUpgradeLoader1 || lineLost_) return;
     switch (FirstLoaderAnswer(bytes)) {
         case LoaderAnswer::None:
             return;
         case LoaderAnswer::Ack:
+            naksInARow_ = 0;
             if (e_.ErasePending) {
                 // Erased: the image's first record follows.
                 e_.ErasePending = false;
@@ -126,7 +140,11 @@ void LoaderTransfer::ReceiveBinary() {
             NextRecord();
             return;
         case LoaderAnswer::Nak:
-            // Refused packets are resent at once, without limit: the loader said it is there.
+            // A refused packet is resent at once: the loader said it is there. Not for ever.
+            if (++naksInARow_ >= kNaksInARow) {
+                GiveUp();
+                return;
+            }
             if (e_.ErasePending) {
                 SendLoaderPacket(std::string(kErasePacket));
             } else {
@@ -173,8 +191,19 @@ void LoaderTransfer::Complete() {
     // The send event says the end byte has left the program, not the wire: emptying the
     // port's output now could still take it from the loader, which then never finishes.
     e_.xmt.LeaveBinaryMode(false);
+    e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::Completed;
     // The panel stays without buttons until the logger, reset by the user, drops CTS.
+}
+
+// Called at every main tick, before the CTS watch, which may take up a device that came back
+// under the same name: whatever answers there now is not known to be the logger that was
+// erased, so nothing more is sent into it, and the time-outs end the transfer.
+void LoaderTransfer::WatchLine() {
+    if (e_.Upgrade < kUpgradeLoader1 || lineLost_) return;
+    if (e_.port.isOpen() && !e_.port.deviceLost()) return;
+    lineLost_ = true;
+    e_.commLog.note("the line went away during the firmware transfer: nothing more is sent");
 }
 
 // 5.
@@ -214,6 +243,9 @@ void LoaderTransfer::GiveUp() {
     e_.xmt.LeaveBinaryMode();
     f.Label2.visible = false;
     ReleaseImage();
+    naksInARow_ = 0;
+    lineLost_ = false;
+    e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::GaveUp;
     if (erasing) {
         e_.Msg(

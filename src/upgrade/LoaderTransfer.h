@@ -34,6 +34,8 @@ public:
     void SendDrained();
     // The watchdog has expired while the loader runs (Upgrade above 1).
     void LoaderRetries();
+    // Each main tick: notices a port that closed or went away during the transfer.
+    void WatchLine();
 
     // The record whose packet was sent last (the image's first record after the check).
     std::string HexLine;
@@ -55,7 +57,9 @@ private:
     Engine& e_;
     HexImage image_;
     bool held_ = false;
-    std::size_t sent_ = 0;  // records whose packet has gone out; HexLine is record sent_ - 1
+    std::size_t sent_ = 0;   // records whose packet has gone out; HexLine is record sent_ - 1
+    int naksInARow_ = 0;     // NAKs since the last ACK
+    bool lineLost_ = false;  // the port went away during this transfer: nothing more is sent
 };
 
 }  // namespace kv

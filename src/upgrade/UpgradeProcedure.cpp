@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeProcedure.h"
 
 #include "engine/Engine.h"
+#include "files/DefaultNames.h"
 #include "files/FileUtilities.h"
 #include "link/FirmwareVersion.h"
 #include "upgrade/HexImage.h"
@@ -28,6 +29,70 @@ void UpgradeProcedure::OpenPanel() {
     f.UpLdProgress.visible = false;
     f.frmUpgrade.visible = true;
     e_.port.setRTS(true);
+}
+
+void UpgradeProcedure::OpenFilePage() {
+    OpenPanel();
+    // As if the panel's "OK" had been pressed: with Upgrade 0 that is the image file page.
+    butContinueUpgrade_Click();
+    e_.form.txtHexFilename.text = DefaultHexFileName(e_.AppFolder);
+}
+
+void UpgradeProcedure::mnuUpgradeFirmware_Click() {
+    // A transfer under way (or a download, a settings save ...) is not abandoned for this.
+    if (!e_.xmt.LineFree()) return;
+    if (e_.Upgrade > kUpgradeFilePage) return;
+    if (!ListenForLoader()) return;
+    OpenFilePage();
+}
+
+bool UpgradeProcedure::ListenForLoader() {
+    if (e_.DemoMode) {
+        // Demo mode ends here: the program now talks to whatever the port brings.
+        e_.DemoMode = false;
+        e_.SNstring.clear();
+        e_.FirmwareVersion = 0.0;
+        e_.SetupLoaded = false;
+        e_.form.lblKeldervox.caption.clear();
+    }
+    if (e_.PortFound) return true;  // the port is open and listens between lines
+    // The search's identification line would fail over to the next port, closing this one.
+    e_.xmt.ResetTransmitter();
+    if (!e_.port.isOpen() && !OpenLoaderPort()) return false;
+    // The announcement comes unasked, as receive events in text mode.
+    SerialPort& port = e_.port;
+    port.setInputMode(SerialPort::InputMode::Text);
+    port.setNullDiscard(true);
+    port.setRThreshold(1);
+    port.setSThreshold(0);
+    return true;
+}
+
+// The loader speaks on the port the program holds. Without one (demo mode, or a search that
+// found no logger), it is the first port that opened but gave no identification, as an erased
+// logger's does, else the first port.
+bool UpgradeProcedure::OpenLoaderPort() {
+    int number = 1;
+    for (const SearchReport::Attempt& a : e_.search.report.attempts()) {
+        if (a.outcome != SearchReport::Outcome::NoAnswer &&
+            a.outcome != SearchReport::Outcome::NotKeldervox) {
+            continue;
+        }
+        number = a.port;
+        break;
+    }
+    e_.iCurrentPort = static_cast<int16_t>(number);
+    e_.port.setCommPort(number);
+    if (e_.search.OpenPort()) {
+        e_.commLog.note("port " + std::to_string(number) +
+                        " open for the firmware loader: " + e_.port.deviceName());
+        return true;
+    }
+    e_.Msg("The serial port " + std::to_string(number) +
+               " cannot be opened: the loader of the Keldervox cannot be heard.\r"
+               "Choose the port of the Keldervox, then try again.",
+           "OS Upgrade Error:");
+    return false;
 }
 
 // 1 to 3.
@@ -93,8 +158,70 @@ void UpgradeProcedure::TestImage() {
         f.txtHexFilename.back = kWhite;
         return;
     }
+    if (backupFirst) {
+        // Once erased, the logger's groups are gone with its firmware: the required-upgrade
+        // notice itself says so. A logger that cannot be read has nothing to save.
+        if (!e_.SNstring.empty() && HasSetupBlock(e_.FirmwareVersion)) {
+            StartBackup(std::move(image));
+            return;
+        }
+        e_.Msg(e_.SNstring.empty()
+                   ? "No Keldervox has been identified: there are no settings to back up."
+                   : "This Keldervox's firmware cannot send its settings: there are none to "
+                     "back up.",
+               "File Message:");
+    }
     e_.loader.HoldImage(std::move(image));
     ShowInstructions();
+}
+
+// The settings panel's own save, all groups, as its user would start it.
+void UpgradeProcedure::StartBackup(HexImage image) {
+    Form& f = e_.form;
+    SettingsSave& save = e_.settingsSave;
+    save.btnSendAll_Click();
+    if (f.frmSS.visible) {
+        if (!backupName.empty()) {
+            f.txtSSfilename.text = backupName;
+            save.CheckSSFile();
+        }
+        save.Option5_Click();
+        save.Command3_Click();
+    }
+    if (!save.running()) {
+        BackupNotWritten();
+        return;
+    }
+    pendingImage_ = std::move(image);
+    backingUp_ = true;
+    // The save's panel shows its progress; Upgrade stays 1, so the tabs stay locked and the
+    // loader's announcement finds no image held.
+    f.frmUpgrade.visible = false;
+}
+
+void UpgradeProcedure::WatchBackup() {
+    if (!backingUp_ || e_.settingsSave.running()) return;
+    backingUp_ = false;
+    const SettingsSave& save = e_.settingsSave;
+    const bool written = !save.holding() && save.groupsSaved().size() == kGroupCount;
+    e_.form.frmUpgrade.visible = true;
+    if (!written) {
+        pendingImage_ = HexImage{};
+        BackupNotWritten();
+        return;
+    }
+    e_.loader.HoldImage(std::move(pendingImage_));
+    pendingImage_ = HexImage{};
+    ShowInstructions();
+}
+
+void UpgradeProcedure::BackupNotWritten() {
+    e_.Msg(
+        "The settings have not been saved to a file, so the upgrade has not started.\r"
+        "Press OK to try again, or clear the backup box to upgrade without one.",
+        kFileWarning);
+    e_.Upgrade = kUpgradeNotice;
+    ShowFilePage();
 }
 
 void UpgradeProcedure::ShowInstructions() {
@@ -164,16 +291,19 @@ void UpgradeProcedure::butAbortUpgrade_Click() {
     if (HasSetupBlock(e_.FirmwareVersion)) e_.xmt.SendCommand(std::string(kSetupFetchLine));
 }
 
-bool UpgradeProcedure::FlashImage(const std::string& path) {
+bool UpgradeProcedure::FlashImage(const std::string& path, bool recover) {
     // A transfer under way is not abandoned for another.
     if (e_.Upgrade > kUpgradeFilePage) return false;
     e_.loader.result = UpgradeResult::None;
-    OpenPanel();
-    butContinueUpgrade_Click();
+    if (recover) {
+        mnuUpgradeFirmware_Click();
+    } else {
+        OpenFilePage();
+    }
     if (e_.Upgrade != kUpgradeFilePage) return false;
     e_.form.txtHexFilename.text = path;
     butContinueUpgrade_Click();
-    return e_.Upgrade == kUpgradeFilePage && e_.loader.imageHeld();
+    return e_.Upgrade == kUpgradeFilePage && (e_.loader.imageHeld() || backingUp_);
 }
 
 }  // namespace kv

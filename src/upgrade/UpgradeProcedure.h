@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "upgrade/HexImage.h"
+
 namespace kv {
 
 class Engine;
@@ -20,18 +22,46 @@ public:
 
     // The panel as the hidden upgrade command opens it: "OK" and "CANCEL", Upgrade 0.
     void OpenPanel();
+    // The hidden command's upgrade: the panel, "OK" pressed, the default image name.
+    void OpenFilePage();
 
-    // "Flash this image": what a user does from the hidden command on, with `path` typed in
-    // as the image. True when the image passed its checks and the instructions are shown; the
-    // transfer then starts when the loader announces itself (see LoaderTransfer::result).
-    bool FlashImage(const std::string& path);
+    // "Upgrade Firmware..." in the menu: the file page at any time, with or without a logger
+    // found, and in demo mode, where it is the one way back to a logger whose upgrade was cut
+    // short (such a logger answers nothing, and only its loader speaks). The procedure then
+    // goes on as after the hidden command.
+    void mnuUpgradeFirmware_Click();
+
+    // "Flash this image": what a user does from the hidden command on (from the menu entry
+    // with `recover`), with `path` typed in as the image. True when the image passed its
+    // checks and the instructions are shown; the transfer then starts when the loader
+    // announces itself (see LoaderTransfer::result).
+    // Also true when the settings backup has started; the instructions follow when it is
+    // written (see backingUp()).
+    bool FlashImage(const std::string& path, bool recover = false);
+
+    // The file page's "save the settings first" box: before anything is erased, all the
+    // logger's settings are saved with the settings panel's save, to `backupName` (empty: the
+    // panel's default name and folder). The instructions follow once the file is written.
+    // Checked when the program starts; the user's choice stands until the program ends.
+    bool backupFirst = true;
+    std::string backupName;
+    bool backingUp() const { return backingUp_; }
+    // Each main tick: the end of the backup.
+    void WatchBackup();
 
 private:
+    // Leaves demo mode and makes sure a port is open for the loader's announcement.
+    bool ListenForLoader();
+    bool OpenLoaderPort();
     void ShowFilePage();
     void TestImage();
+    void StartBackup(HexImage image);
+    void BackupNotWritten();
     void ShowInstructions();
 
     Engine& e_;
+    bool backingUp_ = false;
+    HexImage pendingImage_;  // tested, held by the loader once the backup is written
 };
 
 }  // namespace kv

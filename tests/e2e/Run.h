@@ -54,8 +54,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    // Sends a signal to the running program (SIGINT: a user's Ctrl-C).
-    void signal(int number) {
+    void signal(int number) const {
         if (pid_ > 0) ::kill(pid_, number);
     }
 

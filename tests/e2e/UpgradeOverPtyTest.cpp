@@ -62,6 +62,7 @@ TEST_P(UpgradeOverPty, NoticeToNewVersion) {
     FakeDialogs dialogs;
     RealClock clock;
     Engine engine(port, dialogs, clock);
+    engine.firmware.backupFirst = false;  // the backup has tests of its own
     engine.Form_Initialize();
     MainWindow window(engine);
     window.show();

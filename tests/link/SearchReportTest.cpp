@@ -64,7 +64,9 @@ TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
          {"port 1 (/dev/ttyS0): busy", "port 2 (/dev/ttyUSB0): permission denied",
           "port 3 (/dev/ttyS1): could not be opened", "port 4 (/dev/ttyS2): no answer",
           "port 5 (/dev/ttyS3): answers, but not as a Keldervox", "port 6 (no device): absent",
-          "'dialout' group", "log in again"}) {
+          "'dialout' group", "log in again",
+          "a logger whose firmware upgrade was interrupted answers nothing: use Upgrade "
+          "Firmware..."}) {
         EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
     }
     EXPECT_EQ(engine.form.lblConnection.caption, "Keldervox not found");
@@ -75,6 +77,8 @@ TEST_F(SearchReportTest, NoPermissionAdviceWithoutAPermissionError) {
     searchUntilPrompt();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().details.find("dialout"), std::string::npos);
+    // No port answered nothing: no erased logger to point at.
+    EXPECT_EQ(dialogs.last().details.find("Upgrade Firmware..."), std::string::npos);
     EXPECT_EQ(engine.search.report.attempts().size(), 8u);
 }
 

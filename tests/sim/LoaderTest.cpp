@@ -232,7 +232,9 @@ TEST(LoaderRestart, StrayEndByteWithoutEraseKeepsTheOldFirmware) {
     EXPECT_EQ(id.substr(7 + 36, 4), "3.16");
 }
 
-TEST(LoaderRestart, PowerCycleBeforeTheEndKeepsTheOldFirmware) {
+// An upgrade cut short after the erase leaves no firmware: the logger answers nothing, and its
+// loader announces itself whenever it is switched on, until a download completes.
+TEST(LoaderRestart, PowerCycleAfterTheEraseLeavesOnlyTheLoader) {
     LoggerConfig config;
     config.upgradedFirmware = "3.17";
     LoggerDriver d(config);
@@ -242,10 +244,34 @@ TEST(LoaderRestart, PowerCycleBeforeTheEndKeepsTheOldFirmware) {
     d.advance(2000);
     d.logger.pressResetButtons(d.now);
     d.advance(2000);
-    EXPECT_EQ(d.logger.mode(), VirtualLogger::Mode::Command);
+    EXPECT_TRUE(d.logger.firmwareErased());
+    EXPECT_EQ(d.logger.mode(), VirtualLogger::Mode::Loader);
+    EXPECT_EQ(d.exchange("\rRST").find("Firmware"), std::string::npos);
+    d.logger.powerOff(d.now);
+    d.advance(1000);
+    d.received.clear();
+    d.logger.powerOn(d.now);
+    d.advance(500);
+    EXPECT_NE(d.received.find("ADuC812 "), std::string::npos) << d.received;
+
+    // A whole download, erase to end byte, brings the new firmware.
+    d.send(kErase);
+    d.advance(2000);
+    d.send(std::string(1, '\0'));
+    d.advance(5000);
+    EXPECT_FALSE(d.logger.firmwareErased());
     const std::string id = d.exchange("\rRST");
     ASSERT_EQ(id.size(), 71u);
-    EXPECT_EQ(id.substr(7 + 36, 4), "3.16");
+    EXPECT_EQ(id.substr(7 + 36, 4), "3.17");
+}
+
+TEST(LoaderRestart, StartedErasedItAnnouncesItsLoader) {
+    LoggerDriver d;
+    d.logger.eraseFirmware(d.now);
+    d.advance(500);
+    EXPECT_NE(d.received.find("ADuC812 "), std::string::npos) << d.received;
+    EXPECT_EQ(d.exchange("\rRST").find("Firmware"), std::string::npos);
+    EXPECT_TRUE(d.logger.acceptedLines().empty());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +25,7 @@ class UpgradePanelTest : public PanelWindowTest {
 protected:
     UpgradePanelTest() : PanelWindowTest("upgrade") {}
     void connectLogger() override {
+        engine.firmware.backupFirst = false;  // the backup has tests of its own
         engine.SetupLoaded = true;
         // A logger with a version that recommends the upgrade.
         engine.search.srvSNstring(IdentText(kMaker, "3.05", "S/N 2900000", std::string(20, '-')));
@@ -93,6 +97,49 @@ TEST_F(UpgradePanelTest, CancelClosesTheNotice) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(engine.Upgrade, 0);
     EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
+}
+
+// Nothing of the setup tab is left uncovered to be clicked during an upgrade, and the other tabs
+// cannot be chosen.
+TEST_F(UpgradePanelTest, ThePanelCoversItsTabAndTheOtherTabsAreLocked) {
+    auto* panel = find<QGroupBox>("frmUpgrade");
+    auto* tabs = find<QTabWidget>("tabControl");
+    ASSERT_TRUE(panel && tabs);
+    find<QPushButton>("butContinueUpgrade")->click();  // the file page: Upgrade 1
+    window->render();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), panel->parentWidget()->rect());
+    for (const char* name : {"txtLogInterval", "optDateTime", "btnSendAll", "Command4"}) {
+        QWidget* control = find(name);
+        ASSERT_TRUE(control) << name;
+        const QPoint centre = control->mapTo(panel->parentWidget(), control->rect().center());
+        EXPECT_TRUE(panel->geometry().contains(centre)) << name;
+        EXPECT_EQ(panel->parentWidget()->childAt(centre)->objectName().toStdString().find(name),
+                  std::string::npos)
+            << name << " can be clicked";
+    }
+    EXPECT_TRUE(tabs->isTabEnabled(0));
+    for (int i = 1; i < tabs->count(); ++i) EXPECT_FALSE(tabs->isTabEnabled(i)) << i;
+
+    find<QPushButton>("butAbortUpgrade")->click();
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_TRUE(tabs->isTabEnabled(i)) << i;
+}
+
+TEST_F(UpgradePanelTest, TheMenuOpensTheFilePageWithTheBackupOffered) {
+    find<QPushButton>("butAbortUpgrade")->click();
+    engine.firmware.backupFirst = true;  // as the program starts
+    auto* entry = find<QAction>("mnuUpgradeFirmware");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), "Upgrade Firmware...");
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    auto* backup = find<QCheckBox>("chkBackupFirst");
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(find<QGroupBox>("frmUpgrade")->title(), "Select New HEX file for Keldervox");
+    EXPECT_TRUE(backup->isVisible());
+    EXPECT_TRUE(backup->isChecked());
+    backup->click();
+    EXPECT_FALSE(engine.firmware.backupFirst);
 }
 
 }  // namespace

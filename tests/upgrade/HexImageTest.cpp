@@ -45,14 +45,13 @@ TEST(HexImage, FirstRecordTest) {
     EXPECT_FALSE(IsLoggerImageStart(""));
 }
 
-TEST(HexImage, GoodImageKeepsItsRecordsInOrder) {
-    for (const char* eol : {"\r\n", "\n"}) {
+TEST(HexImage, GoodImageKeepsItsRecordsInOrderWhateverItsLineEnds) {
+    for (const char* eol : {"\r\n", "\n", "\r", "\r\r\n"}) {
         const HexImage img = CheckHexImage(image({kFirst, kData, kEnd}, eol));
         ASSERT_TRUE(img.usable()) << img.problem;
         EXPECT_EQ(img.firstLine, kFirst);
         EXPECT_EQ(img.records, (std::vector<std::string>{kFirst, kData, kEnd}));
         EXPECT_EQ(img.dataRecords(), 2);
-        EXPECT_TRUE(img.endRecordInFile);
     }
 }
 
@@ -63,12 +62,11 @@ TEST(HexImage, TrailingBlanksAndLinesAfterTheEndAreNotSent) {
     EXPECT_EQ(img.records, (std::vector<std::string>{kFirst, kData, kEnd}));
 }
 
-TEST(HexImage, MissingEndRecordIsSuppliedSoTheTransferFinishes) {
-    const HexImage img = CheckHexImage(image({kFirst, kData}));
-    ASSERT_TRUE(img.usable()) << img.problem;
-    EXPECT_FALSE(img.endRecordInFile);
-    EXPECT_EQ(img.records.back(), kEnd);
-    EXPECT_EQ(img.dataRecords(), 2);
+TEST(HexImage, RecordsThatTouchButDoNotOverlapAreTaken) {
+    // 16 bytes at 0010..001F, then 2 bytes at 0020 and 2 at 000E: neighbours, no overlap.
+    const HexImage img =
+        CheckHexImage(image({kFirst, kData, makeRecord(2, 0x20, 0), makeRecord(2, 0x0E, 0), kEnd}));
+    EXPECT_TRUE(img.usable()) << img.problem;
 }
 
 struct BadImage {
@@ -105,6 +103,19 @@ TEST(HexImage, BadImagesAreRefusedWithAClearMessage) {
          "Line 2: more than 251 data bytes in one record."},
         {"end record with data", image({kFirst, ":01000001AA54"}), "Line 2: an end record"},
         {"end record alone", image({kEnd}), "no data records"},
+        // A file cut at a line boundary looks like a whole image but for its end record.
+        {"no end record", image({kFirst, kData}),
+         "After line 2: the image has no end record: the file may be cut short."},
+        {"no end record, blank lines after", image({kFirst, kData, "", ""}),
+         "After line 2: the image has no end record"},
+        {"no end record, CR only", image({kFirst, kData}, "\r"), "has no end record"},
+        {"overlapping records", image({kFirst, kData, makeRecord(2, 0x1F, 0), kEnd}),
+         "Line 3: data at an address an earlier record already wrote"},
+        {"the same record twice", image({kFirst, kData, kData, kEnd}),
+         "Line 3: data at an address an earlier record already wrote"},
+        {"overlapping the first record", image({kFirst, makeRecord(1, 0x03, 0), kEnd}),
+         "Line 2: data at an address"},
+        {"empty line inside, CR only", image({kFirst, "", kEnd}, "\r"), "Line 2: an empty line"},
     };
     for (const auto& c : cases) {
         const HexImage img = CheckHexImage(c.text);

@@ -1,69 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-
-#include "UpgradeTestUtil.h"
-#include "support/VirtualLoggerRig.h"
+#include "LoaderRig.h"
 
 namespace kv::test {
 namespace {
-
-constexpr const char* kSample = "aduc842_uart_shell_sdcc.hex";
-
-sim::LoggerConfig loggerConfig(int loaderVersion = 1) {
-    sim::LoggerConfig config;
-    config.loaderVersion = loaderVersion;
-    config.upgradedFirmware = "3.17";
-    return config;
-}
-
-// The whole upgrade against the virtual logger's loader, on the window's ticks.
-class LoaderEndToEnd : public ::testing::Test, protected VirtualLoggerRig {
-protected:
-    explicit LoaderEndToEnd(sim::LoggerConfig config = loggerConfig())
-        : VirtualLoggerRig(std::move(config)) {}
-
-    TempFolder folder;
-    std::string imageText;
-
-    void SetUp() override {
-        const auto sample = std::filesystem::path(KV_TESTDATA) / "hex" / kSample;
-        if (!std::filesystem::exists(sample)) GTEST_SKIP() << sample << " not present";
-        imageText = LoggerImageText(kSample);
-        engine.AppFolder = folder.dir();
-        engine.Form_Initialize();
-        engine.Form_Load();
-        run(3000);
-        ASSERT_TRUE(engine.SetupLoaded);
-    }
-    // Runs until the condition holds (checked every 10 ms), at most `limitMs`.
-    template <typename Condition>
-    bool runUntil(Condition done, int limitMs) {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done()) return true;
-            run(10);
-        }
-        return done();
-    }
-    // The technician's part: the image chosen and tested, then the logger's buttons.
-    void startUpgrade() {
-        ASSERT_TRUE(engine.firmware.FlashImage(folder.write("KV317.HEX", imageText)));
-        run(500);
-        logger.enterLoader(nowMs);
-    }
-    bool erased() { return !engine.ErasePending && engine.Upgrade >= 2; }
-    bool finished() { return engine.loader.result != UpgradeResult::None; }
-
-    void expectProgramIsTheImage() {
-        const auto data = ImageData(imageText);
-        const auto& program = logger.loader().program();
-        for (uint32_t a = 0; a < program.size(); ++a) {
-            const auto it = data.find(a);
-            ASSERT_EQ(program[a], it == data.end() ? 0xFF : it->second) << "address " << a;
-        }
-    }
-};
 
 TEST_F(LoaderEndToEnd, WholeImageFlashedThenTheLoggerComesBackWithItsNewVersion) {
     startUpgrade();
@@ -106,7 +46,7 @@ TEST_F(LoaderEndToEnd, WholeImageFlashedThenTheLoggerComesBackWithItsNewVersion)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(LoaderEndToEnd, NaksAreAnsweredByResendingWithoutLimit) {
+TEST_F(LoaderEndToEnd, NaksAreAnsweredByResending) {
     logger.nakNextPackets(7);  // the erase and the first records refused again and again
     logger.silenceNextLoaderAnswers(1);
     startUpgrade();
@@ -168,15 +108,6 @@ TEST_F(LoaderEndToEnd, EraseThatNeverAnswersGivesUpAfterFiveSends) {
               "Erase Failure.  Please start over.\r\nPress all four buttons on Keldervox.\r\n"
               "Turn the Keldervox back on and try again.");
     EXPECT_EQ(dialogs.last().title, "OS Upgrade Error:");
-}
-
-TEST_F(LoaderEndToEnd, ImageWithoutEndRecordFinishesAfterItsLastRecord) {
-    imageText = imageText.substr(0, imageText.rfind(":00000001FF"));
-    startUpgrade();
-    ASSERT_TRUE(runUntil([&] { return finished(); }, 60000));
-    EXPECT_EQ(engine.loader.result, UpgradeResult::Completed);
-    EXPECT_TRUE(logger.loader().finished());
-    expectProgramIsTheImage();
 }
 
 class LoaderVersion2 : public LoaderEndToEnd {

@@ -35,7 +35,11 @@ protected:
     Form& f = engine.form;
     UpgradeProcedure& upgrade = engine.firmware;
 
-    UpgradeProcedureTest() { engine.AppFolder = folder.dir(); }
+    UpgradeProcedureTest() {
+        engine.AppFolder = folder.dir();
+        // The backup before the erase has tests of its own.
+        upgrade.backupFirst = false;
+    }
 
     // The identification of a logger with this firmware: the notices of old firmware.
     void identify(const char* version) {
@@ -88,6 +92,7 @@ TEST_F(UpgradeProcedureTest, CancelClosesThePanelAndFetchesTheSetupBlockAgain) {
         FakeDialogs d;
         Engine e(p, d, clock);
         e.AppFolder = folder.dir();
+        e.firmware.backupFirst = false;
         p.setCommPort(1);
         p.open();
         e.PortFound = true;
