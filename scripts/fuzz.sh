@@ -2,7 +2,7 @@
 # Builds the engine with clang, AddressSanitizer, UBSan and libFuzzer, and fuzzes it for a while.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (default 60 seconds, target engine; loader: the
 # image check and the firmware loader's byte handling; hex: reading an image file, whatever its
-# line ends)
+# line ends; record: a data file read from disk, its summary and its CSV export)
 # Needs clang (Debian: apt-get install clang), which brings libFuzzer and the sanitizers.
 set -euo pipefail
 if ! command -v clang++ >/dev/null; then
@@ -27,6 +27,9 @@ fi
 if [ "$target" = hex ]; then
     dict=(-dict=fuzz/hex.dict)
 fi
+seeds=fuzz/corpus
+# A target with seeds of its own (fuzz/corpus-record) starts from those.
+[ -d "fuzz/corpus-$target" ] && seeds="fuzz/corpus-$target"
 mkdir -p "$corpus"
 build-fuzz/bin/"${target}_fuzz" -max_total_time="$secs" -max_len=4096 "${dict[@]}" \
-    "${FUZZ_FLAGS[@]}" "$corpus" fuzz/corpus
+    "${FUZZ_FLAGS[@]}" "$corpus" "$seeds"

@@ -51,6 +51,13 @@ std::string ReadingText(int millivolts, bool milliamp) {
 
 void SensorStream::SensorReadingsOn() {
     Form& f = e_.form;
+    // A download streams its records on the line: readings asked for now would run into them.
+    // The tick that starts the stream on entering the tab acts for the download, so the owner is
+    // asked here, not only the line.
+    if (e_.xmt.LineOwner() == LineUser::Download) {
+        e_.Msg(WaitForOwnerText(LineUser::Download));
+        return;
+    }
     e_.ReadingsOn = true;
     const int gainNumber = e_.QCgainNum != 0 ? e_.QCgainNum : f.cmbGain.itemData();
     if (gainNumber >= 1 && gainNumber <= kGainRanges) {
@@ -86,6 +93,12 @@ void SensorStream::OptAutoGather_Click() {
         f.OptAutoGather.value = false;
         f.optManualGather.value = true;
         optManualGather_Click();
+        return;
+    }
+    // The line is held (a download): the choice stays "Manual Entry".
+    if (!e_.xmt.LineFree()) {
+        f.OptAutoGather.value = false;
+        f.optManualGather.value = true;
         return;
     }
     f.OptAutoGather.value = true;

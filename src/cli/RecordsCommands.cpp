@@ -1,5 +1,7 @@
 #include "cli/RecordsCommands.h"
 
+#include <filesystem>
+
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
@@ -16,6 +18,29 @@ std::string CautionText(const Form& f) {
     return text;
 }
 
+// The data file could not be written: the lines go to FILE.partial beside it or, failing that,
+// to the temporary folder, and the command says where.
+int KeepHeldRecords(CommandContext& c, RecordDownload& download, const std::string& file) {
+    const std::filesystem::path name = PathFromName(file);
+    const std::filesystem::path places[] = {
+        PathFromName(file + ".partial"),
+        std::filesystem::temp_directory_path() / (name.filename().string() + ".partial")};
+    for (const auto& place : places) {
+        const std::string partial = place.string();
+        if (download.WriteHeldTo(partial)) continue;
+        c.err << "download: " << file << " could not be written; the " << download.DownloadCount
+              << (download.DownloadCount == 1 ? " line" : " lines") << " received are in "
+              << partial << std::endl;
+        c.result.set("file", partial);
+        c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
+        return kExitFile;
+    }
+    c.err << "download: " << file << " could not be written, nor a .partial file beside it or "
+          << "in the temporary folder; the " << download.DownloadCount << " lines are lost"
+          << std::endl;
+    return kExitFile;
+}
+
 }  // namespace
 
 int RunRecords(CommandContext& c) {
@@ -24,7 +49,15 @@ int RunRecords(CommandContext& c) {
     if (const auto csv = c.args.value("--csv")) request.csv = *csv;
     request.json = c.args.has("--json");
     // The report is the same text the records viewer's summary is made from; it prints itself.
-    return runRecordsReport(request, *c.out, c.err) == 0 ? kExitDone : kExitFile;
+    switch (runRecordsReport(request, *c.out, c.err)) {
+        case ReportOutcome::Done:
+            return kExitDone;
+        case ReportOutcome::WrongUse:
+            return kExitUsage;
+        case ReportOutcome::FileError:
+            break;
+    }
+    return kExitFile;
 }
 
 int RunDownload(CommandContext& c) {
@@ -60,6 +93,8 @@ int RunDownload(CommandContext& c) {
     using State = RecordDownload::State;
     Progress progress(c.err, Progress::StderrIsTerminal(), "download");
     std::size_t seen = 0;
+    // A signal ends the wait; the records that arrived are kept below, as after a time-out.
+    s.onInterrupt = [](int) { return kExitInterrupted; };
     const int code = s.runUntil([&] {
         if (download.DownloadCount != seen) {
             seen = download.DownloadCount;
@@ -69,19 +104,36 @@ int RunDownload(CommandContext& c) {
         const State state = download.state();
         return state != State::Requested && state != State::Collecting;
     });
+    s.onInterrupt = nullptr;
     progress.finishCount(static_cast<long long>(download.DownloadCount), "lines");
-    if (code != 0) return code;
-    switch (download.state()) {
-        case State::Saved:
-            break;
-        case State::Held:
-            return kExitFile;
-        default:
-            // The logger never took the DLD line; the transmitter's box said so.
-            return kExitNoLogger;
+    // Cut short (time limit, signal, or a box that ended the wait): the logger's stream is
+    // stopped with Ctrl-C, so that it is ready at once, and what arrived is written, as the
+    // window's cancel with "Yes" does.
+    if (code != kExitDone && download.state() == State::Collecting) {
+        s.act([&download] { download.StopAndSave(); });
     }
-    c.result.set("file", file);
-    c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
+    const State state = download.state();
+    if (state == State::Held) return KeepHeldRecords(c, download, file);
+    if (state == State::Saved || state == State::Partial) {
+        c.result.set("file", file);
+        c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
+        c.result.set("unreadableLines", static_cast<int64_t>(download.damagedCount()));
+        if (download.damagedCount() > 0) {
+            c.err << "download: " << download.damagedCount()
+                  << (download.damagedCount() == 1 ? " line does" : " lines do")
+                  << " not read as records" << std::endl;
+        }
+    }
+    if (state == State::Partial) {
+        c.err << "download: cut short; the " << download.DownloadCount
+              << (download.DownloadCount == 1 ? " line" : " lines") << " received are in " << file
+              << std::endl;
+        // The logger stopped answering or went away (3), or a signal (130).
+        return code == kExitDone ? kExitNoLogger : code;
+    }
+    if (code != kExitDone) return code;
+    // The logger never took the DLD line; the transmitter's box said so.
+    if (state != State::Saved) return kExitNoLogger;
     return kExitDone;
 }
 

@@ -78,6 +78,12 @@ bool FileExists(const std::string& name) {
     return !name.empty() && fs::is_regular_file(PathFromName(name), ec);
 }
 
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+}
+
 BrowseResult BrowseForFile(Dialogs& dialogs, const std::string& name, const std::string& filter) {
     BrowseResult result;
     std::optional<std::string> chosen;

@@ -152,6 +152,13 @@ void Groups::cmbCurveNum_Click() {
         return;
     }
 
+    // A download holds the line: the list shows the group it showed, which the quick
+    // calibration's list still holds. (The settings save and load choose groups themselves.)
+    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
+        f.cmbCurveNum.listIndex = f.cmbQCch.listIndex;
+        return;
+    }
+
     // 1. The quick calibration follows the group list.
     f.CommandQC1.enabled = true;
     f.TextChName.enabled = true;
@@ -412,6 +419,12 @@ void Groups::RebuildGainList(ComboBox& list, const std::array<int, 4>& gains) {
 
 void Groups::cmbGain_Click() {
     if (e_.FlagLoad || e_.CurveLoad) return;
+    // A download holds the line: the list shows the range it showed.
+    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
+        e_.form.cmbGain.listIndex = shownGainIndex_;
+        return;
+    }
+    shownGainIndex_ = e_.form.cmbGain.listIndex;
     e_.form.cmbGain.back = kWhite;
     cmbCurveNum_Click();
     if (e_.DemoMode) e_.form.cmbGain.back = kInStep;

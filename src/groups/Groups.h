@@ -133,6 +133,8 @@ private:
     static void RebuildGainList(ComboBox& list, const std::array<int, 4>& gains);
 
     Engine& e_;
+    // The gain range last chosen, shown again when a choice is refused.
+    int shownGainIndex_ = 0;
 };
 
 }  // namespace kv

@@ -45,11 +45,13 @@ bool HiddenCommands::Handle(const std::string& text) {
         case Word::DebugOff:
             DebugOff();
             break;
+        // The two that talk to the logger wait while another operation holds the line (a
+        // download); the box shows the interval again either way.
         case Word::Reset:
-            Reset();
+            if (e_.xmt.LineFree()) Reset();
             break;
         case Word::NewKVOS:
-            NewKVOS();
+            if (e_.xmt.LineFree()) NewKVOS();
             break;
         case Word::None:
             break;

@@ -94,7 +94,7 @@ void MainTick::Timer1_Timer() {
     if (e_.form.tabControl.tab != e_.PreviousTab) GuardTabChange();
     ShowSamples();
     RefreshClock();
-    if (e_.DownloadActive) e_.records.download.ShowProgress();
+    e_.records.download.Tick();
     Watchdog();
 }
 
@@ -103,6 +103,8 @@ void MainTick::WatchCts() {
     Form& f = e_.form;
     Transmitter& x = e_.xmt;
     if (e_.CtsPresent && !e_.port.cts()) {
+        // A download cut off here keeps what arrived: it is written and the user told where.
+        e_.records.download.LinkLost();
         // During an upgrade the loader owns the line: keep what the upgrade relies on.
         if (e_.Upgrade == 0) {
             f.frmUpgrade.visible = false;

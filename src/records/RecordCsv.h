@@ -14,11 +14,29 @@ namespace kv {
 // Group titles by group number (1..16), for those groups whose title is known.
 using GroupTitles = std::map<int, std::string>;
 
+// Writes CSV rows one record at a time, as a file is read, so an export holds no records.
+class RecordCsvWriter {
+public:
+    // Writes the header line; `withUnits` adds the column "units" at the end.
+    RecordCsvWriter(std::ostream& out, const GroupTitles& titles, bool withUnits = false);
+    void row(const Record& record);
+
+private:
+    std::ostream& out_;
+    const GroupTitles& titles_;
+    bool withUnits_ = false;
+};
+
+// True when a record carries units (columns 27-31 not blank): the CSV then has a units column.
+bool anyUnits(const std::vector<Record>& records);
+
 // Writes records as CSV (RFC 4180: CR LF line ends, fields quoted where they need it):
 //   time,group,reading,latitude,longitude
 // with ISO 8601 times and the shortest decimal text that reads back to the same number. Latitude
 // and longitude are empty for records without a position. When titles are given, a sixth
-// column "title" follows, so the first five stay where a script expects them.
+// column "title" follows, so the first five stay where a script expects them; when a record
+// carries units, a last column "units" follows, so that readings of a group reprogrammed to other
+// units can be told apart.
 void writeRecordCsv(std::ostream& out, const std::vector<Record>& records,
                     const GroupTitles& titles = {});
 

@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include "engine/Engine.h"
+#include "records/RecordFileReader.h"
 
 namespace kv {
 
 namespace {
 
 constexpr char kLineEnd = '\r';
+constexpr std::string_view kFileLineEnd = "\r\n";
 constexpr auto kCommMessage = "Communications Message:";
 constexpr auto kFileWarning = "File Warning!";
 constexpr int kMsPerSecond = 1000;
@@ -17,6 +19,14 @@ constexpr int kSecondsPerMinute = 60;
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A line the viewer would count as unreadable: neither a record nor blank. The download writes
+// every line as received; this only tells the user how many are damaged.
+bool DoesNotReadAsRecord(const std::string& line) {
+    const std::string printable = FilterPrintable(line);
+    if (printable.find_first_not_of(' ') == std::string::npos) return false;
+    return !readRecordLine(printable).record;
 }
 
 }  // namespace
@@ -34,13 +44,15 @@ void RecordDownload::DOWNLOAD_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
-    if (e_.DownloadActive) return;  // one download at a time
+    // One download at a time, also while its DLD line is in flight.
+    if (e_.DownloadActive || state() == State::Requested) return;
     if (held_ && !ConfirmDiscardHeld()) return;
 
     // 2. to 5. The name, the file's writability, and the overwrite question.
     if (!FileReadyForWriting()) return;
 
-    // 6. A fresh download.
+    // 6. A fresh download. The file it writes is the one checked now, whatever the box shows
+    //    later.
     f.txtDLDwindow.text.clear();
     DownloadCount = 0;
 
@@ -50,6 +62,10 @@ void RecordDownload::DOWNLOAD_Click() {
     if (!line) return;
     e_.xmt.SendCommand(*line);
     requested_ = e_.xmt.busy() && e_.xmt.xmtString == *line;
+    if (!requested_) return;
+    fileName_ = f.txtfilename.text;
+    append_ = f.OptAppend.value;
+    LockFileChoice(true);
 }
 
 void RecordDownload::BeginDownload() {
@@ -59,6 +75,13 @@ void RecordDownload::BeginDownload() {
     // Nothing else may send, stop the stream or empty the input until the download ends.
     const auto acting = e_.xmt.TakeLine(LineUser::Download);
     started_ = e_.clock.steady();
+    text_.clear();
+    damaged_ = 0;
+    dropped_ = 0;
+    DownloadCount = 0;
+    // The lines go to the file as they arrive. A file that cannot be opened now (it passed the
+    // test a moment ago) loses nothing: the lines are kept and written again at the end.
+    writer_.open(fileName_, append_);
     ShowPanel(true);
 
     // 2. Every arrival raises a receive event.
@@ -95,18 +118,27 @@ void RecordDownload::OnReceived(std::string_view text, const std::vector<std::st
         std::string cut;
         if (next > 0) {
             cut = std::string(text.substr(lineStart, i - lineStart));
+        } else if (e_.receiveLines.pendingCut()) {
+            // The line had no end for longer than any line of the logger's.
+            LineDropped();
         } else {
             // Still the line that began in an earlier event: the splitter holds its start.
             const std::string& pending = e_.receiveLines.pending();
             const std::size_t firstCr = text.find(kLineEnd);
-            const std::string carried =
-                firstCr == std::string_view::npos
-                    ? pending.substr(0, pending.size() - text.size())
-                    : lines.front().substr(0, lines.front().size() - (firstCr + 1));
+            const std::string& carriedFrom =
+                firstCr == std::string_view::npos ? pending : lines.front();
+            const std::size_t fromThisEvent =
+                firstCr == std::string_view::npos ? text.size() : firstCr + 1;
+            const std::string carried = carriedFrom.substr(
+                0, carriedFrom.size() - std::min(fromThisEvent, carriedFrom.size()));
             cut = carried + std::string(text.substr(0, i));
         }
-        if (!FilterPrintable(cut).empty()) StoreLine(std::move(cut));
-        EndDownload();
+        if (cut.size() > kLongestReceivedLine) {
+            LineDropped();
+        } else if (!FilterPrintable(cut).empty()) {
+            StoreLine(cut);
+        }
+        if (e_.DownloadActive) EndDownload();
     }
 }
 
@@ -115,24 +147,25 @@ void RecordDownload::EndDownload() {
     e_.DownloadActive = false;
     e_.xmt.ReleaseLine(LineUser::Download);
 
-    // 2. The file is written once the user has seen this.
-    e_.Msg("Data Download Complete", kCommMessage);
-
-    // 3.
-    ShowPanel(false);
-
-    // 4. A file that cannot be written loses nothing: the lines stay until written or discarded.
-    if (const auto error = WriteRecordFile()) {
-        ReportFileError(e_.dialogs, *error, FilePlace::RecordsAtEnd);
-        Hold();
-        e_.Msg("The " + Plural(DownloadCount, "downloaded record is", "downloaded records are") +
-                   " kept.\rCorrect the file name, or the cause of the error, and press\r"
-                   "\"SAVE Downloaded Records\".",
-               "File Message:");
+    // 2. to 4. The file is completed first, so that the message can say what it holds.
+    const auto error = WriteRecordFile();
+    if (!error) {
+        e_.Msg("Data Download Complete\r" + WrittenText(), kCommMessage);
+        ShowPanel(false);
+        last_ = Outcome::Complete;
+        Finish();
+        finished_ = State::Saved;
         return;
     }
-    Release();
-    finished_ = State::Saved;
+    e_.Msg("Data Download Complete", kCommMessage);
+    ShowPanel(false);
+    // A file that cannot be written loses nothing: the lines stay until written or discarded.
+    ReportFileError(e_.dialogs, *error, FilePlace::RecordsAtEnd);
+    Hold();
+    e_.Msg("The " + Plural(DownloadCount, "downloaded record is", "downloaded records are") +
+               " kept.\rCorrect the file name, or the cause of the error, and press\r"
+               "\"SAVE Downloaded Records\".",
+           "File Message:");
 }
 
 void RecordDownload::butDLDcancel_Click() {
@@ -150,15 +183,19 @@ void RecordDownload::butDLDcancel_Click() {
     // already, and writing it again would append it twice.
     if (!e_.DownloadActive) return;
 
-    // 3. A failed write keeps the panel and the lines, so "CANCEL" can be pressed again.
+    // 3. A failed write keeps the panel and the lines, so "CANCEL" can be pressed again; the
+    //    file is the one fixed at "DOWNLOAD".
     if (answer == Dialogs::Answer::Yes) {
         if (const auto error = WriteRecordFile()) {
             ReportFileError(e_.dialogs, *error, FilePlace::RecordsAfterCancel);
             return;
         }
-        e_.Msg("Partial Data Download Saved", kCommMessage);
-        finished_ = State::Saved;
+        e_.Msg("Partial Data Download Saved\r" + WrittenText(), kCommMessage);
+        last_ = Outcome::CutShort;
+        finished_ = State::Partial;
     } else {
+        writer_.abandon();
+        last_ = Outcome::Discarded;
         finished_ = State::Discarded;
     }
 
@@ -166,25 +203,88 @@ void RecordDownload::butDLDcancel_Click() {
     ShowPanel(false);
     e_.DownloadActive = false;
     e_.xmt.ReleaseLine(LineUser::Download);
+    Finish();
+}
+
+void RecordDownload::LinkLost() {
+    if (!e_.DownloadActive) return;
+    e_.DownloadActive = false;
+    e_.xmt.ReleaseLine(LineUser::Download);
+    ShowPanel(false);
+    last_ = Outcome::CutShort;
+    if (const auto error = WriteRecordFile()) {
+        e_.Msg("The connection to the Keldervox was lost during the download.",
+               "Communications Warning:");
+        ReportFileError(e_.dialogs, *error, FilePlace::RecordsAfterCancel);
+        Hold();
+        return;
+    }
+    e_.Msg("The connection to the Keldervox was lost during the download.\r" + WrittenText(),
+           "Communications Warning:");
+    Finish();
+    finished_ = State::Partial;
+}
+
+void RecordDownload::StopAndSave() {
+    if (!e_.DownloadActive) return;
+    {
+        // What the logger sent before it stopped is dropped with the input, so that whatever
+        // opens the port next finds it quiet.
+        const Transmitter::ActingFor acting(e_.xmt, LineUser::Download);
+        e_.xmt.SendCtrlC();
+        e_.xmt.EmptyInput();
+    }
+    e_.DownloadActive = false;
+    e_.xmt.ReleaseLine(LineUser::Download);
+    ShowPanel(false);
+    last_ = Outcome::CutShort;
+    if (const auto error = WriteRecordFile()) {
+        ReportFileError(e_.dialogs, *error, FilePlace::RecordsAfterCancel);
+        Hold();
+        return;
+    }
+    Finish();
+    finished_ = State::Partial;
+}
+
+std::optional<FileError> RecordDownload::WriteHeldTo(const std::string& name) {
+    if (const auto error = WriteWholeFile(name, text_, false)) return error;
+    Finish();
+    return std::nullopt;
 }
 
 void RecordDownload::butDLDsave_Click() {
     if (!held_) return;
     if (!FileReadyForWriting()) return;
-    if (const auto error = WriteRecordFile()) {
+    const Form& f = e_.form;
+    if (const auto error = WriteWholeFile(f.txtfilename.text, text_, f.OptAppend.value)) {
         ReportFileError(e_.dialogs, *error, FilePlace::RecordsAtEnd);
         return;
     }
-    Release();
+    Finish();
     finished_ = State::Saved;
     e_.Msg("Downloaded Records Saved", kCommMessage);
 }
 
 std::optional<FileError> RecordDownload::WriteRecordFile() {
-    const Form& f = e_.form;
-    // One pass over all lines; the file is opened, written and closed here.
-    return WriteWholeFile(f.txtfilename.text, RecordFileText(DownloadLines, DownloadCount),
-                          f.OptAppend.value);
+    // The streamed file completed; after a failure (which took back what it had written), the
+    // kept text written again, whole or not at all.
+    if (writer_.isOpen()) {
+        if (!writer_.commit()) return std::nullopt;
+    }
+    return WriteWholeFile(fileName_, text_, append_);
+}
+
+std::string RecordDownload::WrittenText() const {
+    std::string text =
+        Plural(DownloadCount, "record", "records") + " written to " + fileName_ + ".";
+    if (damaged_ > 0) {
+        text += "\r" + Plural(damaged_, "line does", "lines do") + " not read as records.";
+    }
+    if (dropped_ > 0) {
+        text += "\r" + Plural(dropped_, "line", "lines") + " longer than any record dropped.";
+    }
+    return text;
 }
 
 void RecordDownload::ShowProgress() {
@@ -203,6 +303,12 @@ void RecordDownload::ShowProgress() {
                   static_cast<long long>(seconds % kSecondsPerMinute));
     f.lblDLDprogress.caption = Plural(DownloadCount, "line", "lines") + " received    " + rate +
                                " records per second    " + elapsed + " elapsed";
+}
+
+void RecordDownload::Tick() {
+    if (e_.DownloadActive) ShowProgress();
+    // The logger never took the DLD line: the name may be changed again.
+    if (state() == State::Refused && e_.form.txtfilename.locked) LockFileChoice(false);
 }
 
 bool RecordDownload::StartDownload(const std::string& fileName, DownloadMode mode, int group,
@@ -232,16 +338,38 @@ RecordDownload::State RecordDownload::state() const {
     return finished_;
 }
 
-void RecordDownload::StoreLine(std::string line) {
+void RecordDownload::StoreLine(const std::string& line) {
+    if (ReceiveLines::IsCut(line)) {
+        LineDropped();
+        return;
+    }
     Form& f = e_.form;
-    f.txtDLDwindow.text = FilterPrintable(line);
-    if (DownloadCount < DownloadLines.size()) {
-        DownloadLines[DownloadCount] = std::move(line);
-    } else {
-        DownloadLines.push_back(std::move(line));
+    const std::string printable = FilterPrintable(line);
+    f.txtDLDwindow.text = printable;
+    if (DoesNotReadAsRecord(printable)) ++damaged_;
+    text_ += printable;
+    text_ += kFileLineEnd;
+    if (writer_.isOpen()) {
+        writer_.write(printable);
+        writer_.write(kFileLineEnd);
     }
     ++DownloadCount;
     ShowProgress();
+    // No logger holds this many: a device that streams without end is stopped here, and what
+    // it sent is written.
+    if (DownloadCount >= kMostLines) {
+        StopAndSave();
+        e_.Msg("More than " + std::to_string(kMostLines) +
+                   " lines arrived: no Keldervox holds that many records.\rThe download was "
+                   "stopped. " +
+                   WrittenText(),
+               "Communications Warning:");
+    }
+}
+
+void RecordDownload::LineDropped() {
+    ++dropped_;
+    ++damaged_;
 }
 
 void RecordDownload::ShowPanel(bool shown) {
@@ -253,10 +381,29 @@ void RecordDownload::ShowPanel(bool shown) {
     f.butDLDsave.enabled = !shown;
 }
 
+void RecordDownload::LockFileChoice(bool locked) {
+    Form& f = e_.form;
+    // The file is fixed from "DOWNLOAD" to the end: a name typed meanwhile would be written
+    // without its checks and its question.
+    f.txtfilename.locked = locked;
+    f.butDLDbrowse.enabled = !locked;
+    f.OptReplace.enabled = !locked;
+    f.OptAppend.enabled = !locked;
+}
+
+void RecordDownload::Finish() {
+    text_.clear();
+    text_.shrink_to_fit();
+    LockFileChoice(false);
+    Release();
+}
+
 void RecordDownload::Hold() {
     Form& f = e_.form;
+    LockFileChoice(false);
     held_ = true;
     finished_ = State::Held;
+    last_ = Outcome::CutShort;
     f.butDLDsave.visible = true;
     f.lblDLDheld.visible = true;
     f.lblDLDheld.caption = Plural(DownloadCount, "downloaded record is", "downloaded records are") +
@@ -301,7 +448,9 @@ bool RecordDownload::ConfirmDiscardHeld() {
                                kFileWarning, Dialogs::Buttons::YesNo);
     if (answer != Dialogs::Answer::Yes) return false;
     Release();
+    text_.clear();
     finished_ = State::Discarded;
+    last_ = Outcome::Discarded;
     return true;
 }
 
@@ -312,6 +461,22 @@ bool RecordDownload::ConfirmClose() {
                    " not been written to a file.\rClose the program and lose them?",
                kFileWarning, Dialogs::Buttons::YesNo);
     return answer == Dialogs::Answer::Yes;
+}
+
+std::string RecordDownload::DeleteCaution() const {
+    if (held_) return "The records of the last download have not been written to a file.";
+    switch (last_) {
+        case Outcome::None:
+            return "No download has been made since the program started.";
+        case Outcome::CutShort:
+            return "The last download was cancelled or cut short: its file may not hold every "
+                   "record.";
+        case Outcome::Discarded:
+            return "The last download was cancelled and its records were not written to a file.";
+        case Outcome::Complete:
+            break;
+    }
+    return {};
 }
 
 DownloadMode RecordDownload::ChosenMode() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/FileUtilities.h"
+#include "files/FileWriter.h"
 #include "records/RecordText.h"
 
 namespace kv {
@@ -15,10 +16,14 @@ namespace kv {
 class Engine;
 
 // The record download: one DLD line, DC1 once the logger has accepted it, then every line the
-// logger streams until EOT, all kept in memory and written to the data file in one pass.
+// logger streams until EOT, written to the data file as it arrives.
 //
-// Received lines are never dropped: there is no fixed table size, and lines that could not be
-// written at the end stay held until they are written or the user discards them.
+// The file's name and Replace or Append are fixed when "DOWNLOAD" is pressed. Lines stream into
+// a FileWriter (a temporary file renamed over the data file at the end, or an append cut back on
+// failure), so that the file is whole or as it was. A copy of the file's text is kept as well
+// until it is written, because a failed write takes back what it had written: received lines
+// are never dropped, and lines that could not be written stay held until they are written or
+// the user discards them.
 class RecordDownload {
 public:
     // Where a download stands, for front ends that wait on it (the command line).
@@ -27,10 +32,15 @@ public:
         Requested,   // the DLD line is in flight
         Refused,     // the logger never accepted the DLD line
         Collecting,  // lines arriving
-        Saved,       // written to the file (at EOT, or after a cancel with Yes)
+        Saved,       // written to the file at EOT
+        Partial,     // cut short (cancel, link lost, too many lines), what arrived is written
         Held,        // received, but the file could not be written: the lines are kept
         Discarded,   // cancelled without saving
     };
+
+    // More lines than this are no logger's download (its records are numbered with four
+    // digits): the download is stopped and what arrived is written.
+    static constexpr std::size_t kMostLines = 1'000'000;
 
     explicit RecordDownload(Engine& engine) : e_(engine) {}
 
@@ -46,12 +56,23 @@ public:
     void butDLDcancel_Click();
     // "SAVE Downloaded Records": writes held lines to the name now in the file name box.
     void butDLDsave_Click();
-    // Writes the lines of the current download to the file named in the box.
-    std::optional<FileError> WriteRecordFile();
+
+    // The logger's CTS dropped: what arrived is written, and the user told where.
+    void LinkLost();
+    // Ends a running download without asking: stops the logger's stream with Ctrl-C and writes
+    // what arrived to the file (the command line's time limit and signals). Then state() is
+    // Partial, or Held when the file could not be written.
+    void StopAndSave();
+    // Writes held lines to another file, whole or not at all (the command line's fallback when
+    // the data file cannot be written).
+    std::optional<FileError> WriteHeldTo(const std::string& name);
 
     // Refreshes the progress line (lines, records per second, time elapsed); the main tick calls
     // it so that the elapsed time moves on also while no line arrives.
     void ShowProgress();
+    // The main tick: the progress, and the name box given back when the logger refused the DLD
+    // line.
+    void Tick();
 
     // The command line's entry point: fills in the tab as a user would (file name, Replace or
     // Append, the mode and its group) and presses "DOWNLOAD". True when the DLD line was queued;
@@ -68,15 +89,34 @@ public:
     // What a stop now would leave undone, while the download holds the line.
     std::string HalfDoneText() const;
 
-    // The record lines of the current download as received, CR included.
-    std::vector<std::string> DownloadLines;
+    // The file the current (or last) download writes, fixed when "DOWNLOAD" was pressed.
+    const std::string& fileName() const { return fileName_; }
+    // Lines of the current download that do not read as records (blank lines aside), and lines
+    // too long for any logger that were dropped.
+    std::size_t damagedCount() const { return damaged_; }
+    std::size_t droppedCount() const { return dropped_; }
+    // A caution for the deletion about the last download since the program started: none
+    // made, cancelled, cut short or not written. Empty after a complete download.
+    std::string DeleteCaution() const;
+
+    // Number of lines of the current download, all of them written to the file.
     std::size_t DownloadCount = 0;
 
 private:
-    void StoreLine(std::string line);
+    enum class Outcome { None, Complete, CutShort, Discarded };
+
+    void StoreLine(const std::string& line);
+    void LineDropped();
     void ShowPanel(bool shown);
+    void LockFileChoice(bool locked);
+    void Finish();
     void Hold();
     void Release();
+    // Writes what arrived to the fixed file: the streamed file completed, or, after a failure,
+    // the kept text written again whole. Nothing when written.
+    std::optional<FileError> WriteRecordFile();
+    // "N records written to FILE.", and the lines that do not read as records.
+    std::string WrittenText() const;
     // The name rule, the writability test and the question about an existing file, with their
     // messages. True when the lines may be written to the name in the box.
     bool FileReadyForWriting();
@@ -87,7 +127,15 @@ private:
     bool requested_ = false;
     bool held_ = false;
     State finished_ = State::Idle;
+    Outcome last_ = Outcome::None;
     std::chrono::milliseconds started_{0};
+    std::string fileName_;
+    bool append_ = false;
+    FileWriter writer_;
+    // The file's text of every line received, kept until it is in the file.
+    std::string text_;
+    std::size_t damaged_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace kv

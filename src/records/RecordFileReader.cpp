@@ -1,10 +1,13 @@
 #include "records/RecordFileReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <limits>
+#include <system_error>
 
 #include "records/RecordText.h"
 
@@ -115,21 +118,6 @@ LineRead fault(LineFault f) {
     return LineRead{std::nullopt, f};
 }
 
-// Splits text into lines at CR LF, LF or CR, and hands each (without its end) to `onLine`.
-template <typename OnLine>
-void forEachLine(std::string_view text, OnLine&& onLine) {
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        onLine(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) onLine(text.substr(start));
-}
-
 }  // namespace
 
 std::string_view lineFaultText(LineFault f) {
@@ -216,44 +204,185 @@ LineRead readRecordLine(std::string_view raw) {
     return readPrintableLine(FilterPrintable(raw));
 }
 
+void RecordTextReader::feed(std::string_view piece) {
+    std::size_t i = 0;
+    const std::size_t n = piece.size();
+    if (afterCr_ && n > 0) {
+        afterCr_ = false;
+        if (piece.front() == '\n') i = 1;
+    }
+    while (i < n) {
+        const std::size_t end = piece.find_first_of("\r\n", i);
+        const std::size_t stop = end == std::string_view::npos ? n : end;
+        lineLength_ += stop - i;
+        if (line_.size() < kLongestLineKept) {
+            line_.append(piece.substr(i, std::min(stop - i, kLongestLineKept - line_.size())));
+        }
+        if (end == std::string_view::npos) return;
+        endLine();
+        i = end + 1;
+        if (piece[end] != '\r') continue;
+        if (i == n) {
+            afterCr_ = true;  // the LF of a CR LF may start the next piece
+        } else if (piece[i] == '\n') {
+            ++i;
+        }
+    }
+}
+
+void RecordTextReader::finish() {
+    if (lineLength_ > 0) endLine();
+}
+
+void RecordTextReader::endLine() {
+    const std::size_t number = ++lineCount;
+    const std::size_t length = lineLength_;
+    lineLength_ = 0;
+    LineRead read{std::nullopt, LineFault::WrongLength};
+    if (length <= kLongestLineKept) {
+        // Control characters go first, as the download drops them when it writes the file, so
+        // a line reads as the download would have written it.
+        const std::string printable = FilterPrintable(line_);
+        if (trimBlanks(printable).empty()) {
+            ++blankLines;
+            sink_.blankLine();
+            line_.clear();
+            return;
+        }
+        read = readPrintableLine(printable);
+    }
+    if (read.record) {
+        ++recordCount;
+        read.record->lineNumber = number;
+        sink_.record(std::move(*read.record));
+    } else {
+        ++unreadableCount;
+        sink_.unreadable({number, line_.substr(0, kUnreadableTextChars), read.fault, length});
+    }
+    line_.clear();
+}
+
+namespace {
+
+// Keeps what the reader hands on, the unreadable lines up to the listed number.
+class RecordFileSink : public RecordSink {
+public:
+    explicit RecordFileSink(RecordFile& file) : file_(file) {}
+    void record(Record&& r) override { file_.records.push_back(std::move(r)); }
+    void unreadable(UnreadableLine&& line) override {
+        ++file_.unreadableCount;
+        if (file_.unreadable.size() < kUnreadableListed)
+            file_.unreadable.push_back(std::move(line));
+    }
+    void blankLine() override { ++file_.blankLines; }
+    // Every line is a record, an unreadable line or a blank one.
+    void countLines() {
+        file_.lineCount = file_.records.size() + file_.unreadableCount + file_.blankLines;
+    }
+
+private:
+    RecordFile& file_;
+};
+
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+// Reads the stream piece by piece into the reader. istream::read turns an error of the file
+// (a medium pulled out) into badbit instead of an exception.
+bool feedStream(std::istream& in, RecordTextReader& reader, std::uintmax_t maxBytes) {
+    std::string piece(kReadPiece, '\0');
+    std::uintmax_t total = 0;
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        total += got;
+        if (total > maxBytes) return false;
+        reader.feed(std::string_view(piece.data(), got));
+    }
+    reader.finish();
+    return true;
+}
+
+std::string megabytes(std::uintmax_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+}  // namespace
+
 RecordFile readRecordText(std::string_view text) {
     RecordFile file;
-    forEachLine(text, [&file](std::string_view line) {
-        const std::size_t number = ++file.lineCount;
-        // Control characters go first, as the download drops them when it writes the file, so a
-        // line reads as the download would have written it.
-        const std::string printable = FilterPrintable(line);
-        if (trimBlanks(printable).empty()) {
-            ++file.blankLines;
-            return;
-        }
-        LineRead read = readPrintableLine(printable);
-        if (!read.record) {
-            file.unreadable.push_back({number, std::string(line), read.fault});
-            return;
-        }
-        read.record->lineNumber = number;
-        file.records.push_back(std::move(*read.record));
-    });
+    RecordFileSink sink(file);
+    RecordTextReader reader(sink);
+    reader.feed(text);
+    reader.finish();
+    sink.countLines();
     return file;
 }
 
 RecordFile readRecords(std::istream& in) {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return readRecordText(text);
+    RecordFile file;
+    RecordFileSink sink(file);
+    RecordTextReader reader(sink);
+    feedStream(in, reader, std::numeric_limits<std::uintmax_t>::max());
+    sink.countLines();
+    return file;
+}
+
+bool scanRecordFile(const std::filesystem::path& path, RecordSink& sink, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string name = path.string();
+    try {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (ec || !fs::exists(status)) {
+            error = "Cannot open " + name + ": no such file.";
+            return false;
+        }
+        // A folder, a device or a pipe: reading one fails, or never ends (/dev/zero).
+        if (!fs::is_regular_file(status)) {
+            error = name + " is not a file of records: only a regular file can be read.";
+            return false;
+        }
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (!ec && size > kRecordFileMaxBytes) {
+            error = name + " is larger than " + megabytes(kRecordFileMaxBytes) +
+                    " and is not read: no logger holds that many records.";
+            return false;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "Cannot open " + name + ".";
+            return false;
+        }
+        RecordTextReader reader(sink);
+        errno = 0;
+        // The size is checked again while reading: the file may grow meanwhile.
+        if (!feedStream(in, reader, kRecordFileMaxBytes)) {
+            error = name + " grew larger than " + megabytes(kRecordFileMaxBytes) +
+                    " while it was read, and is not read.";
+            return false;
+        }
+        if (in.bad()) {
+            const std::string why = errno != 0 ? std::generic_category().message(errno) : "";
+            error = "Cannot read " + name + (why.empty() ? "" : ": " + why) + ".";
+            return false;
+        }
+        if (reader.recordCount == 0) {
+            error = name + " holds no record line: it is not a data file of records.";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = "Cannot read " + name + ": " + e.what();
+        return false;
+    }
 }
 
 std::optional<RecordFile> readRecordFile(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot open " + path.string();
-        return std::nullopt;
-    }
-    RecordFile file = readRecords(in);
-    if (in.bad()) {
-        error = "Cannot read " + path.string();
-        return std::nullopt;
-    }
+    RecordFile file;
+    RecordFileSink sink(file);
+    if (!scanRecordFile(path, sink, error)) return std::nullopt;
+    sink.countLines();
     return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -44,20 +45,66 @@ enum class LineFault {
 // The fault as a short text for people ("bad date").
 std::string_view lineFaultText(LineFault fault);
 
-// A line that is not a record: kept with its text as read, never dropped.
+// What is read is bounded: a data file of weeks in the field is a few megabytes, so a file far
+// larger, a line far longer or a flood of unreadable lines is something else and must not take
+// the program's memory with it.
+inline constexpr std::uintmax_t kRecordFileMaxBytes = 256u * 1024u * 1024u;
+inline constexpr std::size_t kUnreadableTextChars = 80;  // kept of each unreadable line
+inline constexpr std::size_t kUnreadableListed = 1000;   // unreadable lines listed one by one
+// Longer lines cannot be records (a record line is 63 characters); only their start is kept.
+inline constexpr std::size_t kLongestLineKept = 4096;
+
+// A line that is not a record: counted and listed, never silently dropped.
 struct UnreadableLine {
     std::size_t lineNumber = 0;
-    std::string text;  // without its line end; control characters as they were
+    // Its first kUnreadableTextChars characters without the line end, control characters as
+    // they were: enough to recognise it, never a megabyte of noise in a report.
+    std::string text;
     LineFault fault = LineFault::WrongLength;
+    std::size_t length = 0;  // of the whole line
 };
 
 // A whole data file. Files the download appended to hold several downloads one after the other;
 // they read as one, in file order.
 struct RecordFile {
     std::vector<Record> records;
-    std::vector<UnreadableLine> unreadable;
-    std::size_t blankLines = 0;  // empty lines (the download writes a stray CR as one)
+    std::vector<UnreadableLine> unreadable;  // the first kUnreadableListed of them
+    std::size_t unreadableCount = 0;         // all of them
+    std::size_t blankLines = 0;              // empty lines (the download writes a stray CR as one)
     std::size_t lineCount = 0;
+};
+
+// Receives the lines of a data file as they are read.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void record(Record&& record) = 0;
+    virtual void unreadable(UnreadableLine&& line) = 0;
+    virtual void blankLine() {}
+};
+
+// Splits a data file's text, given piece by piece in any cut, into lines (ending in CR LF, LF or
+// CR alone) and reads each as it completes, so a file of any size is read in one pass in bounded
+// memory. Blank lines are counted; records and unreadable lines go to the sink.
+class RecordTextReader {
+public:
+    explicit RecordTextReader(RecordSink& sink) : sink_(sink) {}
+    void feed(std::string_view piece);
+    // The last line, when it has no line end.
+    void finish();
+
+    std::size_t lineCount = 0;
+    std::size_t blankLines = 0;
+    std::size_t recordCount = 0;
+    std::size_t unreadableCount = 0;
+
+private:
+    void endLine();
+
+    RecordSink& sink_;
+    std::string line_;  // the line being read, at most kLongestLineKept characters of it
+    std::size_t lineLength_ = 0;
+    bool afterCr_ = false;  // an LF right after a CR ends no line of its own
 };
 
 // The outcome of reading one line: a record, or the fault that stopped it.
@@ -75,7 +122,14 @@ LineRead readRecordLine(std::string_view line);
 RecordFile readRecordText(std::string_view text);
 RecordFile readRecords(std::istream& in);
 
-// Reads a data file from disk; nothing (and `error` set) when it cannot be opened or read.
+// Reads a data file from disk into the sink, in one pass. Only a regular file of at most
+// kRecordFileMaxBytes is read, and one in which no line is a record is refused: it is some
+// other file. False, with `error` set to a sentence for the user, on any of these and on any
+// error of opening or reading; never throws.
+bool scanRecordFile(const std::filesystem::path& path, RecordSink& sink, std::string& error);
+
+// Reads a data file from disk as scanRecordFile does; nothing (and `error` set) when it cannot
+// be read or is no data file.
 std::optional<RecordFile> readRecordFile(const std::filesystem::path& path, std::string& error);
 
 // A two-digit year of the logger as a full year: 69..99 are 1969..1999, 00..68 are 2000..2068.

@@ -21,51 +21,58 @@ std::chrono::seconds medianSpacing(const std::vector<LoggerTime>& times) {
     return *mid;
 }
 
-GroupSummary summarizeOne(int group, const std::vector<const Record*>& records,
-                          std::optional<std::chrono::seconds> loggingInterval) {
-    GroupSummary s;
-    s.group = group;
-    s.units = records.front()->units;
-    s.count = records.size();
-    s.minimum = s.maximum = records.front()->reading;
-    long double sum = 0;
-    std::vector<LoggerTime> times;
-    times.reserve(records.size());
-    for (const Record* r : records) {
-        s.minimum = std::min(s.minimum, r->reading);
-        s.maximum = std::max(s.maximum, r->reading);
-        sum += r->reading;
-        times.push_back(r->time);
-    }
-    s.mean = static_cast<double>(sum / static_cast<long double>(records.size()));
-    std::sort(times.begin(), times.end());
-    s.first = times.front();
-    s.last = times.back();
+}  // namespace
 
-    s.intervalGiven = loggingInterval.has_value();
-    s.interval = loggingInterval ? *loggingInterval : medianSpacing(times);
-    if (s.interval.count() <= 0) return s;
-    const double limit = kGapFactor * static_cast<double>(s.interval.count());
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        if (static_cast<double>((times[i] - times[i - 1]).count()) > limit) {
-            s.gaps.push_back({times[i - 1], times[i]});
-        }
+void GroupSummaryBuilder::add(const Record& r) {
+    auto [at, added] = groups_.try_emplace(r.group);
+    Tally& t = at->second;
+    if (added) {
+        t.units = r.units;
+        t.minimum = t.maximum = r.reading;
     }
-    return s;
+    ++t.count;
+    t.minimum = std::min(t.minimum, r.reading);
+    t.maximum = std::max(t.maximum, r.reading);
+    t.sum += r.reading;
+    t.times.push_back(r.time);
 }
 
-}  // namespace
+std::vector<GroupSummary> GroupSummaryBuilder::finish(
+    std::optional<std::chrono::seconds> loggingInterval) const {
+    std::vector<GroupSummary> out;
+    out.reserve(groups_.size());
+    for (const auto& [group, t] : groups_) {
+        GroupSummary s;
+        s.group = group;
+        s.units = t.units;
+        s.count = t.count;
+        s.minimum = t.minimum;
+        s.maximum = t.maximum;
+        s.mean = static_cast<double>(t.sum / static_cast<long double>(t.count));
+        std::vector<LoggerTime> times = t.times;
+        std::sort(times.begin(), times.end());
+        s.first = times.front();
+        s.last = times.back();
+        s.intervalGiven = loggingInterval.has_value();
+        s.interval = loggingInterval ? *loggingInterval : medianSpacing(times);
+        if (s.interval.count() > 0) {
+            const double limit = kGapFactor * static_cast<double>(s.interval.count());
+            for (std::size_t i = 1; i < times.size(); ++i) {
+                if (static_cast<double>((times[i] - times[i - 1]).count()) > limit) {
+                    s.gaps.push_back({times[i - 1], times[i]});
+                }
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
 
 std::vector<GroupSummary> summarizeGroups(const std::vector<Record>& records,
                                           std::optional<std::chrono::seconds> loggingInterval) {
-    std::map<int, std::vector<const Record*>> byGroup;
-    for (const Record& r : records) byGroup[r.group].push_back(&r);
-    std::vector<GroupSummary> out;
-    out.reserve(byGroup.size());
-    for (const auto& [group, list] : byGroup) {
-        out.push_back(summarizeOne(group, list, loggingInterval));
-    }
-    return out;
+    GroupSummaryBuilder builder;
+    for (const Record& r : records) builder.add(r);
+    return builder.finish(loggingInterval);
 }
 
 }  // namespace kv

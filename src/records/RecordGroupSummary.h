@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,27 @@ struct GroupSummary {
 // clock stamps whole seconds, so a record a second late is not a missed one, and one missed
 // record doubles the spacing.
 inline constexpr double kGapFactor = 1.5;
+
+// Adds records up one at a time, as a file is read, so that a file is summarised in one pass
+// without its records held: per record only its time is kept, for the median spacing and the
+// gaps.
+class GroupSummaryBuilder {
+public:
+    void add(const Record& record);
+    // One summary per group that has records, in group order.
+    std::vector<GroupSummary> finish(std::optional<std::chrono::seconds> loggingInterval) const;
+
+private:
+    struct Tally {
+        std::string units;  // of the group's first record
+        std::size_t count = 0;
+        double minimum = 0;
+        double maximum = 0;
+        long double sum = 0;
+        std::vector<LoggerTime> times;
+    };
+    std::map<int, Tally> groups_;
+};
 
 // One summary per group that has records, in group order. `loggingInterval`, when given, is the
 // logging interval for every group; otherwise each group's own median spacing is used.

@@ -13,12 +13,26 @@
 
 namespace kv {
 
+// What a data file holds besides its records: the counts, and the unreadable lines listed.
+struct RecordFileOverview {
+    std::size_t lineCount = 0;
+    std::size_t recordCount = 0;
+    std::size_t blankLines = 0;
+    std::size_t unreadableCount = 0;
+    std::vector<UnreadableLine> unreadable;  // the first kUnreadableListed
+};
+RecordFileOverview overviewOf(const RecordFile& file);
+
 // The summary of a data file as text for people: one paragraph per group, then the unreadable
 // lines with their line numbers.
+std::string summaryText(const std::string& name, const RecordFileOverview& file,
+                        const std::vector<GroupSummary>& groups);
 std::string summaryText(const std::string& name, const RecordFile& file,
                         const std::vector<GroupSummary>& groups);
 
 // The same as one JSON object (numbers as numbers, times as ISO 8601 texts).
+std::string summaryJson(const std::string& name, const RecordFileOverview& file,
+                        const std::vector<GroupSummary>& groups);
 std::string summaryJson(const std::string& name, const RecordFile& file,
                         const std::vector<GroupSummary>& groups);
 
@@ -31,9 +45,15 @@ struct RecordsReportRequest {
     GroupTitles titles;
 };
 
-// Reads the file and prints its summary to `out` (or writes the CSV and says so). Errors go to
-// `err`. Returns the exit code: 0 done, 1 the file could not be read or the CSV not written.
-// Unreadable lines are reported, not an error.
-int runRecordsReport(const RecordsReportRequest& request, std::ostream& out, std::ostream& err);
+enum class ReportOutcome {
+    Done,
+    FileError,  // the file could not be read, is no data file, or the CSV could not be written
+    WrongUse,   // the CSV would overwrite the file it is made from
+};
+
+// Reads the file in one pass and prints its summary to `out` (or writes the CSV and says so).
+// Errors go to `err`. Unreadable lines are reported, not an error.
+ReportOutcome runRecordsReport(const RecordsReportRequest& request, std::ostream& out,
+                               std::ostream& err);
 
 }  // namespace kv

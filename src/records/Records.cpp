@@ -36,7 +36,8 @@ void Records::txtfilename_KeyPress_Enter() {
 }
 
 void Records::butDLDbrowse_Click() {
-    if (e_.FlagLoad) return;
+    // The file of a running download is fixed.
+    if (e_.FlagLoad || e_.form.txtfilename.locked) return;
     TextBox& box = e_.form.txtfilename;
     box.back = kWhite;
     const BrowseResult result = BrowseForFile(e_.dialogs, box.text, kDataFileFilter);
@@ -81,6 +82,12 @@ void Records::FetchDownloadTitle() {
 }
 
 void Records::CLEAR_Click() {
+    // The caution's three lines, and a fourth when the records may not all be in a file.
+    std::string caution = RecordsForm{}.txtClrCaution.text;
+    if (const std::string last = download.DeleteCaution(); !last.empty()) {
+        caution += last + "\r\n";
+    }
+    e_.form.txtClrCaution.text = caution;
     ShowCaution(true);
 }
 
@@ -89,6 +96,8 @@ void Records::butDoClrRec_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
+    // The panel stays as it is while another operation holds the line.
+    if (!e_.xmt.LineFree()) return;
     e_.xmt.SendCommand("CSD");
     ShowCaution(false);
 }

@@ -117,6 +117,9 @@ void SettingsLoad::butContinueSUF_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
+    // Another operation holds the line (a download): the panel stays as it is. The load's own
+    // use of "OK" is its own business.
+    if (e_.xmt.LineOwner() != LineUser::SettingsLoad && !e_.xmt.LineFree()) return;
     // 2, 3. The whole file, checked before anything is sent.
     std::optional<SettingsFileScan> scan = ReadFile(false);
     if (!scan) return;

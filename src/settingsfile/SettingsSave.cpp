@@ -215,6 +215,9 @@ void SettingsSave::Command3_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
+    // Another operation holds the line (a download): the panel stays as it is. The save's own
+    // use of "OK" is its own business.
+    if (e_.xmt.LineOwner() != LineUser::SettingsSave && !e_.xmt.LineFree()) return;
     // 2.
     if (const auto failure = CheckSettingsFileName(f.txtSSfilename.text)) {
         e_.Msg(failure->text, failure->title);

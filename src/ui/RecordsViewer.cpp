@@ -1,8 +1,10 @@
 #include "ui/RecordsViewer.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "files/FileUtilities.h"
 #include "ui/RecordsChartView.h"
 #include "ui/RecordsTableModel.h"
 #include "ui/WindowPlacement.h"
@@ -105,6 +108,16 @@ QString withSuffix(QString path, const QString& suffix) {
 }  // namespace
 
 RecordsViewer::RecordsViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+    chooseSaveName = [this](const QString& caption, const QString& start, const QString& filters,
+                            QString* filter) {
+        return QFileDialog::getSaveFileName(this, caption, start, filters, filter,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    askOverwrite = [this](const QString& path) {
+        return QMessageBox::question(this, windowTitle(),
+                                     tr("%1 already exists.\nDo you want to replace it?")
+                                         .arg(QDir::toNativeSeparators(path))) == QMessageBox::Yes;
+    };
     setObjectName(QStringLiteral("RecordsViewer"));
     setWindowTitle(tr("Keldervox Records"));
     resize(kWindowWidth, kWindowHeight);
@@ -245,19 +258,20 @@ void RecordsViewer::showRecords(const QString& name, RecordFile file) {
         tr("%1: %2 in %3, %4")
             .arg(name_, plural(file_.records.size(), tr("record"), tr("records")),
                  plural(shown_.size(), tr("group"), tr("groups")),
-                 plural(file_.unreadable.size(), tr("unreadable line"), tr("unreadable lines"))));
+                 plural(file_.unreadableCount, tr("unreadable line"), tr("unreadable lines"))));
     rebuild();
 }
 
 void RecordsViewer::rebuild() {
-    // One series per group, its points in time order.
-    std::map<int, QList<QPointF>> points;
+    // One series per group and units, its points in time order.
+    std::map<SeriesKey, QList<QPointF>> points;
     AxisTimes axisTimes;
     extents_.clear();
     for (const Record& r : file_.records) {
         const qint64 ms = axisTimes.msecs(r.time);
-        points[r.group].append(QPointF(double(ms), r.reading));
-        auto [at, added] = extents_.try_emplace(r.group, Extent{ms, ms, r.reading, r.reading});
+        const SeriesKey key{r.group, r.units};
+        points[key].append(QPointF(double(ms), r.reading));
+        auto [at, added] = extents_.try_emplace(key, Extent{ms, ms, r.reading, r.reading});
         if (added) continue;
         Extent& e = at->second;
         e.firstMs = std::min(e.firstMs, ms);
@@ -267,6 +281,7 @@ void RecordsViewer::rebuild() {
     }
     chart_->removeAllSeries();
     series_.clear();
+    axesY_.clear();
     // Fresh axes for each file: a date axis laid out while the chart had no series keeps no
     // labels once series are attached to it.
     for (QAbstractAxis* axis : chart_->axes()) {
@@ -276,11 +291,19 @@ void RecordsViewer::rebuild() {
     axisX_ = new QDateTimeAxis(chart_);
     axisX_->setFormat(QStringLiteral("MM/dd/yy hh:mm"));
     axisX_->setTitleText(tr("Time"));
-    axisY_ = new QValueAxis(chart_);
-    axisY_->setTitleText(tr("Reading"));
     chart_->addAxis(axisX_, Qt::AlignBottom);
-    chart_->addAxis(axisY_, Qt::AlignLeft);
-    for (auto& [group, list] : points) {
+    // Readings in different units never share an axis: the first units on the left, the others
+    // on the right.
+    for (const auto& [key, list] : points) {
+        if (axesY_.count(key.second)) continue;
+        auto* axis = new QValueAxis(chart_);
+        axis->setTitleText(key.second.empty()
+                               ? tr("Reading")
+                               : tr("Reading (%1)").arg(QString::fromStdString(key.second)));
+        chart_->addAxis(axis, axesY_.empty() ? Qt::AlignLeft : Qt::AlignRight);
+        axesY_[key.second] = axis;
+    }
+    for (auto& [key, list] : points) {
         std::stable_sort(list.begin(), list.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         auto* s = new QLineSeries(chart_);
@@ -288,14 +311,18 @@ void RecordsViewer::rebuild() {
         s->setPointsVisible(list.size() <= kMarkersUpTo);
         chart_->addSeries(s);
         s->attachAxis(axisX_);
-        s->attachAxis(axisY_);
-        series_[group] = s;
+        s->attachAxis(axesY_.at(key.second));
+        series_[key] = s;
     }
 
     {
         const QSignalBlocker block(groups_);
         groups_->clear();
-        for (const auto& [group, s] : series_) {
+        int listed = 0;
+        for (const auto& [key, s] : series_) {
+            const int group = key.first;
+            if (group == listed) continue;  // a group in other units too: listed once
+            listed = group;
             auto* item = new QListWidgetItem(groups_);
             QPixmap swatch(kSwatchSize, kSwatchSize);
             swatch.fill(s->color());
@@ -343,7 +370,9 @@ void RecordsViewer::groupChoiceChanged(QListWidgetItem* item) {
     } else {
         shown_.erase(group);
     }
-    if (auto s = series_.find(group); s != series_.end()) s->second->setVisible(shown);
+    for (auto& [key, s] : series_) {
+        if (key.first == group) s->setVisible(shown);
+    }
     model_->setRecords(&file_.records, shown_);
     fitAll();
 }
@@ -356,7 +385,7 @@ QString RecordsViewer::groupName(int group) const {
 
 void RecordsViewer::refreshTitles() {
     model_->setTitles(titles_);
-    for (auto& [group, s] : series_) s->setName(groupName(group));
+    for (auto& [key, s] : series_) s->setName(seriesName(key));
     const QSignalBlocker block(groups_);
     for (int i = 0; i < groups_->count(); ++i) {
         QListWidgetItem* item = groups_->item(i);
@@ -398,37 +427,66 @@ void RecordsViewer::refreshSummary() {
                         .arg(QString::fromStdString(std::string(lineFaultText(u.fault))),
                              visibleText(u.text));
     }
+    if (file_.unreadableCount > file_.unreadable.size()) {
+        problems << tr("and %1 not listed")
+                        .arg(plural(file_.unreadableCount - file_.unreadable.size(),
+                                    tr("unreadable line"), tr("unreadable lines")));
+    }
     if (file_.blankLines) problems << plural(file_.blankLines, tr("blank line"), tr("blank lines"));
     problems_->setPlainText(problems.join(QLatin1Char('\n')));
     summary_->resizeColumnsToContents();
 }
 
+QString RecordsViewer::seriesName(const SeriesKey& key) const {
+    // The units are named where the group has readings in more than one.
+    int unitsOfGroup = 0;
+    for (const auto& [other, s] : series_) unitsOfGroup += other.first == key.first;
+    if (unitsOfGroup < 2) return groupName(key.first);
+    return tr("%1 (%2)").arg(groupName(key.first), QString::fromStdString(key.second));
+}
+
 void RecordsViewer::fitAll() {
-    if (!axisX_ || !axisY_) return;
+    if (!axisX_ || axesY_.empty()) return;
     qint64 firstMs = std::numeric_limits<qint64>::max(),
            lastMs = std::numeric_limits<qint64>::min();
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const auto& [group, e] : extents_) {
-        if (!shown_.count(group)) continue;
+    struct Span {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+    };
+    std::map<std::string, Span> spans;
+    for (const auto& [key, e] : extents_) {
+        if (!shown_.count(key.first)) continue;
         firstMs = std::min(firstMs, e.firstMs);
         lastMs = std::max(lastMs, e.lastMs);
-        low = std::min(low, e.low);
-        high = std::max(high, e.high);
+        Span& span = spans[key.second];
+        span.low = std::min(span.low, e.low);
+        span.high = std::max(span.high, e.high);
     }
     if (firstMs > lastMs) return;  // nothing shown
     if (firstMs == lastMs) {
         firstMs -= kLoneTimeMarginMs;
         lastMs += kLoneTimeMarginMs;
     }
-    const double margin =
-        high > low ? (high - low) * kReadingMargin : std::max(1.0, std::abs(high));
     axisX_->setRange(QDateTime::fromMSecsSinceEpoch(firstMs),
                      QDateTime::fromMSecsSinceEpoch(lastMs));
-    axisY_->setRange(low - margin, high + margin);
-    axisY_->applyNiceNumbers();
+    for (const auto& [units, span] : spans) {
+        const double margin = span.high > span.low ? (span.high - span.low) * kReadingMargin
+                                                   : std::max(1.0, std::abs(span.high));
+        QValueAxis* axis = axesY_.at(units);
+        axis->setRange(span.low - margin, span.high + margin);
+        axis->applyNiceNumbers();
+    }
 }
 
 bool RecordsViewer::exportCsv(const QString& path) {
+    // The export would replace the records it was made from.
+    if (!path_.isEmpty() &&
+        SameFile(PathFromName(path_.toStdString()), PathFromName(path.toStdString()))) {
+        reportError(tr("The CSV file would replace the record file it is made from; nothing "
+                       "was written.\n%1")
+                        .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     std::vector<Record> chosen;
     chosen.reserve(file_.records.size());
     for (const Record& r : file_.records) {
@@ -445,9 +503,14 @@ bool RecordsViewer::exportCsv(const QString& path) {
 
 bool RecordsViewer::exportPlot(const QString& path) {
     const bool pdf = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    // Made in memory, then written whole through a temporary file: a failure leaves the old
+    // file as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     bool ok = false;
     if (pdf) {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&buffer);
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setResolution(kPdfResolution);
         writer.setTitle(windowTitle());
@@ -457,9 +520,16 @@ bool RecordsViewer::exportPlot(const QString& path) {
             ok = painter.end();
         }
     } else {
-        ok = chartView_->grab().save(path, "PNG");
+        ok = chartView_->grab().save(&buffer, "PNG");
     }
-    if (!ok) reportError(tr("The plot could not be saved to %1.").arg(path));
+    buffer.close();
+    QString why;
+    if (ok) {
+        const auto error = WriteWholeFile(path.toStdString(), bytes.toStdString(), false);
+        ok = !error;
+        if (error) why = QStringLiteral("\n") + QString::fromStdString(error->text);
+    }
+    if (!ok) reportError(tr("The plot could not be saved to %1.%2").arg(path, why));
     return ok;
 }
 
@@ -477,22 +547,33 @@ void RecordsViewer::browseOpen() {
     if (!path.isEmpty()) openFile(path);
 }
 
+QString RecordsViewer::exportName(const QString& caption, const QString& start,
+                                  const QString& filters, QString* filter,
+                                  const std::function<QString(const QString&)>& suffixOf) {
+    QString path = chooseSaveName(caption, start, filters, filter);
+    if (path.isEmpty()) return {};
+    path = withSuffix(path, suffixOf(filter ? *filter : QString()));
+    // Asked about the name that is written, after its suffix: "exp2" replaces "exp2.csv".
+    if (QFileInfo::exists(path) && !askOverwrite(path)) return {};
+    return path;
+}
+
 void RecordsViewer::browseCsv() {
     const QString start =
         path_.isEmpty() ? QString() : QFileInfo(path_).completeBaseName() + ".csv";
     const QString path =
-        withSuffix(QFileDialog::getSaveFileName(this, tr("Export records as CSV"),
-                                                QFileInfo(path_).dir().filePath(start), kCsvFilter),
-                   QStringLiteral(".csv"));
+        exportName(tr("Export records as CSV"), QFileInfo(path_).dir().filePath(start), kCsvFilter,
+                   nullptr, [](const QString&) { return QStringLiteral(".csv"); });
     if (!path.isEmpty()) exportCsv(path);
 }
 
 void RecordsViewer::browsePlot() {
     QString filter = kPngFilter;
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Export the plot"), QFileInfo(path_).dir().path(),
-                                     kPngFilter + QStringLiteral(";;") + kPdfFilter, &filter);
-    path = withSuffix(path, filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png"));
+    const QString path = exportName(
+        tr("Export the plot"), QFileInfo(path_).dir().path(),
+        kPngFilter + QStringLiteral(";;") + kPdfFilter, &filter, [](const QString& chosen) {
+            return chosen == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".png");
+        });
     if (!path.isEmpty()) exportPlot(path);
 }
 

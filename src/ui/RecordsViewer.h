@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "records/RecordCsv.h"
@@ -59,6 +61,14 @@ public:
 
     // Where errors go; a warning box unless replaced.
     std::function<void(const QString& text)> onError;
+    // The save dialog of the exports: the name chosen (empty when cancelled) and, through
+    // `filter`, the file type chosen. It asks nothing about existing files: the question comes
+    // once the type's suffix is added (askOverwrite). Replaced in tests.
+    std::function<QString(const QString& caption, const QString& start, const QString& filters,
+                          QString* filter)>
+        chooseSaveName;
+    // "Replace it?" for an export name that exists; true to replace.
+    std::function<bool(const QString& path)> askOverwrite;
 
     const RecordFile& recordFile() const { return file_; }
     const std::vector<GroupSummary>& summaries() const { return summaries_; }
@@ -77,6 +87,10 @@ private:
     void browseOpen();
     void browseCsv();
     void browsePlot();
+    // The chosen name with the suffix of its type when it has none, once the user has agreed to
+    // replace the file of that name; empty when cancelled.
+    QString exportName(const QString& caption, const QString& start, const QString& filters,
+                       QString* filter, const std::function<QString(const QString&)>& suffixOf);
 
     RecordFile file_;
     QString name_;
@@ -85,7 +99,12 @@ private:
     GroupTitles titles_;
     std::set<int> shown_;
     std::optional<std::chrono::seconds> interval_;
-    std::map<int, QLineSeries*> series_;
+    // One series per group and units: a group reprogrammed to other units between downloads
+    // gets a series, and an axis, for each, so its readings are never drawn as one line.
+    using SeriesKey = std::pair<int, std::string>;
+    QString seriesName(const SeriesKey& key) const;
+    std::map<SeriesKey, QLineSeries*> series_;
+    std::map<std::string, QValueAxis*> axesY_;  // one per units
     // Each group's plotted span: first and last time on the axis, lowest and highest reading.
     struct Extent {
         qint64 firstMs = 0;
@@ -93,13 +112,12 @@ private:
         double low = 0;
         double high = 0;
     };
-    std::map<int, Extent> extents_;
+    std::map<SeriesKey, Extent> extents_;
 
     QLabel* info_ = nullptr;
     QListWidget* groups_ = nullptr;
     QChart* chart_ = nullptr;
     QDateTimeAxis* axisX_ = nullptr;
-    QValueAxis* axisY_ = nullptr;
     RecordsChartView* chartView_ = nullptr;
     RecordsTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;

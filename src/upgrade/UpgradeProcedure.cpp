@@ -102,6 +102,8 @@ void UpgradeProcedure::butContinueUpgrade_Click() {
         e_.Msg("Not available in DEMO MODE");
         return;
     }
+    // Another operation holds the line (a download): the panel stays on its page.
+    if (e_.xmt.LineOwner() != LineUser::Loader && !e_.xmt.LineFree()) return;
     if (e_.Upgrade == kUpgradeNotice) {
         ShowFilePage();
         return;

@@ -162,8 +162,8 @@ TEST_P(CliCommands, DownloadWritesTheRecordsInEachMode) {
     const std::string file = tmp.name("records.txt");
     const RunResult first = cli(on({"download", file, "--json"}));
     EXPECT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.out,
-              "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(records()) + "}\n");
+    EXPECT_EQ(first.out, "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(records()) +
+                             ", \"unreadableLines\": 0}\n");
     EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
     // The window's own message, and the count of lines as progress.
     EXPECT_NE(first.err.find("Communications Message: Data Download Complete\n"), std::string::npos)
@@ -230,6 +230,7 @@ TEST_P(CliCommands, DeleteRecordsOnlyWithYes) {
     EXPECT_TRUE(refused.err.starts_with(
         "Keldervox GUI: CAUTION\nAll records in the Keldervox will be permanently lost.\n"
         "Be sure you have downloaded all the records that you wish to retain.\n"
+        "No download has been made since the program started.\n"
         "keldervox-cli: not answered; --yes answers OK\n"))
         << refused.err;
     EXPECT_EQ(refused.out, "");
@@ -248,7 +249,7 @@ TEST_P(CliCommands, DeleteRecordsOnlyWithYes) {
     if (!simulator) return;
     const RunResult empty = cli(on({"download", tmp.name("empty.txt"), "--json"}));
     EXPECT_EQ(empty.exitCode, 0) << empty.err;
-    EXPECT_NE(empty.out.find("\"lines\": 0}"), std::string::npos) << empty.out;
+    EXPECT_NE(empty.out.find("\"lines\": 0,"), std::string::npos) << empty.out;
     EXPECT_EQ(tmp.read("empty.txt"), "");
 }
 

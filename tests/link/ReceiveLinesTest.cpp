@@ -77,11 +77,23 @@ TEST(ReceiveLines, ClearForgetsPendingAndLastLine) {
     EXPECT_EQ(rx.Split("new\r"), (Lines{"new\r"}));
 }
 
-TEST(ReceiveLines, LongLinesAndFloodsStayWhole) {
+// A line longer than any of the logger's is held only to a bound, then completed cut, so text
+// without a CR cannot fill the memory; a line of the longest length stays whole.
+TEST(ReceiveLines, LongLinesAreBoundedAndFloodsSplit) {
     ReceiveLines rx;
     const std::string big(10000, 'x');
     for (int i = 0; i < 10; ++i) rx.Split(big.substr(i * 1000, 1000));
-    EXPECT_EQ(rx.Split("\r"), (Lines{big + "\r"}));
+    EXPECT_TRUE(rx.pendingCut());
+    EXPECT_LE(rx.pending().size(), kLongestReceivedLine + 1);
+    const Lines cut = rx.Split("\r");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_TRUE(ReceiveLines::IsCut(cut[0]));
+    EXPECT_EQ(cut[0].substr(0, 100), big.substr(0, 100));
+    const std::string longest(kLongestReceivedLine, 'y');
+    const Lines whole = rx.Split(longest + "\r");
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_FALSE(ReceiveLines::IsCut(whole[0]));
+    EXPECT_EQ(whole[0], longest + "\r");
 
     std::string flood;
     for (int i = 0; i < 5000; ++i) flood += "0123,01,line\r";

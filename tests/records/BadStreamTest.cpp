@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 
+#include "link/ReceiveLines.h"
 #include "records/RecordText.h"
 #include "records/RecordsTestUtil.h"
 
@@ -10,21 +11,24 @@ namespace kv::test {
 namespace {
 
 // What the file must hold for a stream received from the start of a download: every line the
-// CRs before the first EOT complete, filtered, and any text the EOT cut short.
+// CRs before the first EOT complete, filtered, and any text the EOT cut short; lines longer than
+// any of the logger's are dropped.
 std::string expectedFile(const std::string& stream) {
     std::string out;
     std::string line;
     for (const char c : stream) {
         if (c == '\x04') {
-            if (!FilterPrintable(line).empty()) out += FilterPrintable(line) + "\r\n";
+            const bool kept = line.size() <= kLongestReceivedLine;
+            if (kept && !FilterPrintable(line).empty()) out += FilterPrintable(line) + "\r\n";
             return out;
         }
         if (c == '\0') continue;  // the port drops NULs in text mode
-        line += c;
-        if (c == '\r') {
-            out += FilterPrintable(line) + "\r\n";
-            line.clear();
+        if (c != '\r') {
+            line += c;
+            continue;
         }
+        if (line.size() <= kLongestReceivedLine) out += FilterPrintable(line) + "\r\n";
+        line.clear();
     }
     return out;
 }
@@ -58,6 +62,10 @@ TEST_F(BadStreamTest, DamagedStreamsAreStoredAsReceived) {
         {"high bytes", "caf\xc3\xa9\r\x80\x81\xfe\xff\r\x04"},
         {"CR LF pairs", "0001\r\n0002\r\n0003\r\n\x04"},
         {"10,000-character lines", longLine + "\r" + longLine + longLine + "\r\x04"},
+        {"lines of the longest length and one more",
+         std::string(kLongestReceivedLine, 'a') + "\r" +
+             std::string(kLongestReceivedLine + 1, 'b') + "\r" +
+             std::string(kLongestReceivedLine + 1, 'c') + "\x04"},
         {"EOT inside a line",
          "0001\r00\x04"
          "02\r0003\r"},
@@ -102,10 +110,15 @@ TEST_F(BadStreamTest, AFloodOfLinesInOneEvent) {
     for (int i = 0; i < 50000; ++i) flood += record(i);
     receive(flood);
     EXPECT_EQ(download.DownloadCount, 50000u);
-    receive(std::string(100000, 'x'));  // and text without any CR
+    // Text without any CR is held only up to the longest line, then dropped as damaged.
+    for (int i = 0; i < 100; ++i) receive(std::string(100000, 'x'));
+    EXPECT_LE(engine.receiveLines.pending().size(), kLongestReceivedLine + 1);
     receive("\r\x04");
-    EXPECT_EQ(download.DownloadCount, 50001u);
-    EXPECT_EQ(download.DownloadLines[50000].size(), 100001u);
+    EXPECT_EQ(download.DownloadCount, 50000u);
+    EXPECT_EQ(download.droppedCount(), 1u);
+    EXPECT_EQ(download.damagedCount(), 1u);
+    EXPECT_NE(dialogs.shown.back().text.find("1 line longer than any record dropped."),
+              std::string::npos);
 }
 
 }  // namespace

@@ -125,12 +125,14 @@ TEST_F(DownloadEndToEndTest, UnwritableFileAtTheEndLosesNothing) {
     const auto stored = sim::makeSampleRecordLines(400, 3);
     logger.setRecords(stored);
 
-    // Read-only by the end of the download.
+    // The folder gone by the end of the download; saved under another name.
+    fs::create_directory(tmp.path("stick"));
+    f.txtfilename.text = tmp.name("stick/data.txt");
     download.DOWNLOAD_Click();
     for (int guard = 0; guard < 400 && !engine.DownloadActive; ++guard) run(10);
-    fs::permissions(tmp.path("data.txt"), fs::perms::owner_read);
+    fs::remove_all(tmp.path("stick"));
     untilDownloadEnds();
-    EXPECT_EQ(dialogs.shown.at(1).title, "File Error 75 c");
+    EXPECT_EQ(dialogs.shown.at(1).title, "File Error 76 c");
     ASSERT_TRUE(download.holdsUnsavedLines());
     f.txtfilename.text = tmp.name("elsewhere.txt");
     download.butDLDsave_Click();

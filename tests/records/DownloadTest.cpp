@@ -85,8 +85,9 @@ TEST_F(DownloadTest, SplitAndJoinedLinesAreStoredOnceAndWrittenAtEot) {
     EXPECT_FALSE(f.frmDLDrunning.visible);
     EXPECT_TRUE(f.DOWNLOAD.enabled);
     ASSERT_EQ(download.DownloadCount, 3u);
-    EXPECT_EQ(download.DownloadLines[0], a);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Data Download Complete"}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Data Download Complete\r3 records "
+                                                         "written to " +
+                                                         tmp.name("data.txt") + "."}));
     EXPECT_EQ(dialogs.last().title, "Communications Message:");
     EXPECT_EQ(tmp.read("data.txt"), fileOf({withoutCr(a), withoutCr(b), withoutCr(c)}));
     EXPECT_EQ(download.state(), State::Saved);
@@ -229,30 +230,38 @@ TEST_F(DownloadTest, CancelAnsweredYesSavesTheLinesReceived) {
     receive(record(1) + record(2) + record(3).substr(0, 8));
     dialogs.answers = {Dialogs::Answer::Yes};
     download.butDLDcancel_Click();
-    EXPECT_EQ(dialogs.texts().back(), "Partial Data Download Saved");
+    EXPECT_EQ(dialogs.texts().back(),
+              "Partial Data Download Saved\r2 records written to " + tmp.name("data.txt") + ".");
     EXPECT_EQ(dialogs.last().title, "Communications Message:");
     EXPECT_EQ(tmp.read("data.txt"), fileOf({withoutCr(record(1)), withoutCr(record(2))}));
     EXPECT_FALSE(f.frmDLDrunning.visible);
-    EXPECT_EQ(download.state(), State::Saved);
+    EXPECT_EQ(download.state(), State::Partial);
 }
 
+// The USB stick is pulled during the download: the cancel's save fails, the panel and the lines
+// stay, and once the stick is back "CANCEL" writes the same file.
 TEST_F(DownloadTest, CancelWriteFailureKeepsPanelAndLinesForAnotherTry) {
+    fs::create_directory(tmp.path("usb"));
+    f.txtfilename.text = tmp.name("usb/data.txt");
     startDownload();
     receive(record(1) + record(2));
-    f.txtfilename.text = tmp.name("gone/data.txt");
+    fs::remove_all(tmp.path("usb"));
     dialogs.answers = {Dialogs::Answer::Yes};
     download.butDLDcancel_Click();
     EXPECT_EQ(dialogs.last().text, "Path not found");
     EXPECT_EQ(dialogs.last().title, "File Error 76 a");
     EXPECT_TRUE(f.frmDLDrunning.visible);
     EXPECT_TRUE(engine.DownloadActive);
+    EXPECT_TRUE(f.txtfilename.locked);
 
-    f.txtfilename.text = tmp.name("other.txt");
+    fs::create_directory(tmp.path("usb"));
     dialogs.answers = {Dialogs::Answer::Yes};
     download.butDLDcancel_Click();
-    EXPECT_EQ(dialogs.last().text, "Partial Data Download Saved");
-    EXPECT_EQ(tmp.read("other.txt"), fileOf({withoutCr(record(1)), withoutCr(record(2))}));
+    EXPECT_EQ(dialogs.last().text, "Partial Data Download Saved\r2 records written to " +
+                                       tmp.name("usb/data.txt") + ".");
+    EXPECT_EQ(tmp.read("usb/data.txt"), fileOf({withoutCr(record(1)), withoutCr(record(2))}));
     EXPECT_FALSE(f.frmDLDrunning.visible);
+    EXPECT_FALSE(f.txtfilename.locked);
 }
 
 TEST_F(DownloadTest, EotWhileTheCancelQuestionIsOpenWritesOnce) {
@@ -270,10 +279,12 @@ TEST_F(DownloadTest, EotWhileTheCancelQuestionIsOpenWritesOnce) {
 }
 
 TEST_F(DownloadTest, UnwritableFileAtEotKeepsTheLinesUntilWritten) {
+    fs::create_directory(tmp.path("usb"));
+    f.txtfilename.text = tmp.name("usb/data.txt");
     startDownload();
     receive(record(1) + record(2));
     // The folder disappears while the logger streams.
-    f.txtfilename.text = tmp.name("usb/data.txt");
+    fs::remove_all(tmp.path("usb"));
     receive("\x04");
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[0].text, "Data Download Complete");
@@ -316,6 +327,8 @@ TEST_F(DownloadTest, UnwritableFileAtEotKeepsTheLinesUntilWritten) {
 TEST_F(DownloadTest, ClosingAsksWhileReceivedLinesAreNotInAFile) {
     EXPECT_TRUE(download.ConfirmClose());
     EXPECT_TRUE(dialogs.shown.empty());
+    fs::create_directory(tmp.path("usb"));
+    f.txtfilename.text = tmp.name("usb/data.txt");
     startDownload();
     receive(record(1) + record(2));
     EXPECT_FALSE(download.ConfirmClose());  // the cautious answer: No
@@ -323,7 +336,7 @@ TEST_F(DownloadTest, ClosingAsksWhileReceivedLinesAreNotInAFile) {
               "The 2 downloaded records have not been written to a file.\rClose the program and "
               "lose them?");
     EXPECT_EQ(dialogs.last().title, "File Warning!");
-    f.txtfilename.text = tmp.name("gone/x.txt");
+    fs::remove_all(tmp.path("usb"));
     receive("\x04");
     ASSERT_TRUE(download.holdsUnsavedLines());
     dialogs.answers = {Dialogs::Answer::Yes};
@@ -331,11 +344,13 @@ TEST_F(DownloadTest, ClosingAsksWhileReceivedLinesAreNotInAFile) {
 }
 
 TEST_F(DownloadTest, HeldLinesMayBeDiscardedForANewDownload) {
+    fs::create_directory(tmp.path("usb"));
+    f.txtfilename.text = tmp.name("usb/data.txt");
     startDownload();
     receive(record(1));
-    fs::permissions(tmp.path("data.txt"), fs::perms::owner_read);
+    fs::remove_all(tmp.path("usb"));
     receive("\x04");
-    ASSERT_EQ(dialogs.shown[1].title, "File Error 75 c");
+    ASSERT_EQ(dialogs.shown[1].title, "File Error 76 c");
     f.txtfilename.text = tmp.name("new.txt");
     dialogs.answers = {Dialogs::Answer::Yes};
     startDownload();

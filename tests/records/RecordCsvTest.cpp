@@ -11,6 +11,7 @@
 #include "records/RecordFileReader.h"
 #include "records/RecordReport.h"
 #include "sim/RecordLines.h"
+#include "support/TempFolder.h"
 
 namespace kv {
 namespace {
@@ -127,13 +128,14 @@ TEST(RecordCsv, ReadBackRowForRowEqualsTheRecords) {
     const auto rows = parseCsv(out.str());
 
     ASSERT_EQ(rows.size(), file.records.size() + 1);
-    EXPECT_EQ(rows[0], (Row{"time", "group", "reading", "latitude", "longitude", "title"}));
+    EXPECT_EQ(rows[0],
+              (Row{"time", "group", "reading", "latitude", "longitude", "title", "units"}));
     bool sawPosition = false;
     for (std::size_t i = 0; i < file.records.size(); ++i) {
         const Record& r = file.records[i];
         const Row& row = rows[i + 1];
         SCOPED_TRACE(i);
-        ASSERT_EQ(row.size(), 6u);
+        ASSERT_EQ(row.size(), 7u);
         EXPECT_EQ(row[0], isoTime(r.time));
         EXPECT_EQ(row[1], std::to_string(r.group));
         EXPECT_EQ(number(row[2]), r.reading);  // exact: the text reads back to the same number
@@ -146,6 +148,7 @@ TEST(RecordCsv, ReadBackRowForRowEqualsTheRecords) {
             EXPECT_EQ(row[4], "");
         }
         EXPECT_EQ(row[5], titles.at(r.group));
+        EXPECT_EQ(row[6], r.units);
     }
     EXPECT_TRUE(sawPosition);
     EXPECT_EQ(rows.back()[0], "1999-12-31T23:59:59");
@@ -153,8 +156,10 @@ TEST(RecordCsv, ReadBackRowForRowEqualsTheRecords) {
     EXPECT_GT(number(rows.back()[4]), 0);
 }
 
-TEST(RecordCsv, WithoutTitlesTheHeaderIsTheFiveColumns) {
-    const RecordFile file = readRecordText(sim::makeSampleRecordLines(1, 3)[0]);
+TEST(RecordCsv, WithoutTitlesOrUnitsTheHeaderIsTheFiveColumns) {
+    RecordFile file = readRecordText(sim::makeSampleRecordLines(1, 3)[0]);
+    ASSERT_EQ(file.records.size(), 1u);
+    file.records[0].units.clear();
     std::ostringstream out;
     writeRecordCsv(out, file.records);
     const auto rows = parseCsv(out.str());
@@ -162,6 +167,22 @@ TEST(RecordCsv, WithoutTitlesTheHeaderIsTheFiveColumns) {
     EXPECT_EQ(rows[0], (Row{"time", "group", "reading", "latitude", "longitude"}));
     EXPECT_EQ(rows[1].size(), 5u);
     EXPECT_EQ(out.str().substr(0, 39), "time,group,reading,latitude,longitude\r\n");
+}
+
+// A group reprogrammed to other units between downloads: each row says which.
+TEST(RecordCsv, UnitsTellReadingsOfAReprogrammedGroupApart) {
+    RecordFile file = readRecordText(sim::makeSampleRecordLines(2, 3)[0] + "\r\n" +
+                                     sim::makeSampleRecordLines(2, 3)[0]);
+    ASSERT_EQ(file.records.size(), 2u);
+    file.records[0].units = "mg/l";
+    file.records[1].units = "NTU";
+    std::ostringstream out;
+    writeRecordCsv(out, file.records);
+    const auto rows = parseCsv(out.str());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].back(), "units");
+    EXPECT_EQ(rows[1].back(), "mg/l");
+    EXPECT_EQ(rows[2].back(), "NTU");
 }
 
 TEST(RecordCsv, RunReportWritesTheCsvFile) {
@@ -178,16 +199,62 @@ TEST(RecordCsv, RunReportWritesTheCsvFile) {
     request.file = data;
     request.csv = csv;
     std::ostringstream out, err;
-    EXPECT_EQ(runRecordsReport(request, out, err), 0) << err.str();
+    EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::Done) << err.str();
     EXPECT_EQ(out.str(), "Wrote 10 records to " + csv.string() + "; 1 unreadable line left out\n");
     std::ifstream in(csv, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(parseCsv(text).size(), 11u);
 
     request.csv = dir / "no-such-dir" / "out.csv";
-    EXPECT_EQ(runRecordsReport(request, out, err), 1);
+    EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::FileError);
     EXPECT_NE(err.str().find("out.csv"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// The CSV may never replace the record file it is made from: not by its name, nor through a
+// link or a second name of the same file.
+TEST(RecordCsv, AnExportOverItsOwnRecordFileIsRefused) {
+    test::TempFolder tmp;
+    std::string text;
+    for (const auto& line : sim::makeSampleRecordLines(10, 5)) text += line + "\r\n";
+    tmp.write("KVdata.txt", text);
+    std::filesystem::create_symlink(tmp.path("KVdata.txt"), tmp.path("link.csv"));
+    std::filesystem::create_hard_link(tmp.path("KVdata.txt"), tmp.path("second.csv"));
+    for (const char* out : {"KVdata.txt", "link.csv", "second.csv"}) {
+        SCOPED_TRACE(out);
+        RecordsReportRequest request;
+        request.file = tmp.path("KVdata.txt");
+        request.csv = tmp.path(out);
+        std::ostringstream report, err;
+        EXPECT_EQ(runRecordsReport(request, report, err), ReportOutcome::WrongUse);
+        EXPECT_NE(err.str().find("is the record file itself"), std::string::npos) << err.str();
+        EXPECT_EQ(tmp.read("KVdata.txt"), text);
+    }
+    // Through the command's other name for the input, too.
+    RecordsReportRequest request;
+    request.file = tmp.path("link.csv");
+    request.csv = tmp.path("KVdata.txt");
+    std::ostringstream report, err;
+    EXPECT_EQ(runRecordsReport(request, report, err), ReportOutcome::WrongUse);
+    EXPECT_EQ(tmp.read("KVdata.txt"), text);
+}
+
+// A CSV that cannot be completed (the record file is no data file) leaves no file behind and an
+// existing one as it was.
+TEST(RecordCsv, AFailedExportLeavesTheOldFile) {
+    test::TempFolder tmp;
+    tmp.write("settings.txt", "(Keldervox Setup File.  DO NOT move or modify this line.)\r\n");
+    tmp.write("out.csv", "old");
+    RecordsReportRequest request;
+    request.file = tmp.path("settings.txt");
+    request.csv = tmp.path("out.csv");
+    std::ostringstream report, err;
+    EXPECT_EQ(runRecordsReport(request, report, err), ReportOutcome::FileError);
+    EXPECT_EQ(tmp.read("out.csv"), "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path("")))
+        ++files;
+    EXPECT_EQ(files, 2u);
 }
 
 }  // namespace

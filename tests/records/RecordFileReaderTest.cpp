@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "records/RecordFileReader.h"
 #include "sim/RecordLines.h"
+#include "support/TempFolder.h"
 
 namespace kv {
 namespace {
@@ -253,10 +256,95 @@ TEST(ReadRecordText, AppendedDownloadsReadAsOneFile) {
     EXPECT_EQ(isoTime(file.records[30].time).substr(0, 10), "2003-05-21");
 }
 
+// The reader takes a file in pieces as they are read from disk: wherever the cuts fall (inside a
+// CR LF too), the lines read as they do from the whole text.
+TEST(ReadRecordText, PiecesReadAsTheWhole) {
+    std::string text;
+    for (const auto& line : sim::makeSampleRecordLines(40, 9)) text += line + "\r\n";
+    text += "junk\r\r\n\nlast without end";
+    const RecordFile whole = readRecordText(text);
+    for (const std::size_t piece : {1u, 2u, 3u, 7u, 41u, 64u, 65u, 1000u}) {
+        SCOPED_TRACE(piece);
+        RecordFile file;
+        struct Sink : RecordSink {
+            RecordFile& f;
+            explicit Sink(RecordFile& file) : f(file) {}
+            void record(Record&& r) override { f.records.push_back(std::move(r)); }
+            void unreadable(UnreadableLine&& u) override { f.unreadable.push_back(std::move(u)); }
+            void blankLine() override { ++f.blankLines; }
+        } sink(file);
+        RecordTextReader reader(sink);
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            reader.feed(std::string_view(text).substr(at, piece));
+        }
+        reader.finish();
+        EXPECT_EQ(reader.lineCount, whole.lineCount);
+        EXPECT_EQ(file.blankLines, whole.blankLines);
+        ASSERT_EQ(file.records.size(), whole.records.size());
+        for (std::size_t i = 0; i < file.records.size(); ++i) {
+            EXPECT_EQ(file.records[i].lineNumber, whole.records[i].lineNumber);
+        }
+        ASSERT_EQ(file.unreadable.size(), 2u);
+        EXPECT_EQ(file.unreadable[1].text, "last without end");
+    }
+}
+
+// A line without end (a wrong device, a file that is no data file) is read in bounded memory:
+// it is one unreadable line, of which the first 80 characters are kept, and its length.
+TEST(ReadRecordText, LongLinesAndFloodsOfUnreadableLinesAreBounded) {
+    const std::string huge(10'000'000, 'x');
+    RecordFile file = readRecordText("ab" + huge + "\r\n" + loggerLine(1, "05/21/03 08:00:00", 1));
+    ASSERT_EQ(file.unreadable.size(), 1u);
+    EXPECT_EQ(file.unreadable[0].text, "ab" + huge.substr(0, kUnreadableTextChars - 2));
+    EXPECT_EQ(file.unreadable[0].length, huge.size() + 2);
+    EXPECT_EQ(file.unreadable[0].fault, LineFault::WrongLength);
+    EXPECT_EQ(file.records.size(), 1u);
+
+    std::string flood;
+    for (std::size_t i = 0; i < kUnreadableListed + 500; ++i) flood += "noise\n";
+    file = readRecordText(flood);
+    EXPECT_EQ(file.unreadable.size(), kUnreadableListed);
+    EXPECT_EQ(file.unreadableCount, kUnreadableListed + 500);
+    EXPECT_EQ(file.lineCount, kUnreadableListed + 500);
+}
+
 TEST(ReadRecordFile, MissingFileIsAnError) {
     std::string error;
     EXPECT_FALSE(readRecordFile("/nonexistent/dir/KVdata.txt", error));
     EXPECT_NE(error.find("/nonexistent/dir/KVdata.txt"), std::string::npos);
+}
+
+// Whatever is named, the reader answers with a sentence and never throws or reads without end.
+TEST(ReadRecordFile, OnlyRegularDataFilesOfBoundedSizeAreRead) {
+    test::TempFolder tmp;
+    tmp.write("settings.txt",
+              "(Keldervox Setup File.  DO NOT move or modify this line.)\r\nSOV 1\r\n");
+    tmp.write("empty.txt", "");
+    {
+        std::ofstream big(tmp.path("big.txt"), std::ios::binary);
+        big << loggerLine(1, "05/21/03 08:00:00", 1) << "\r\n";
+    }
+    // Sparse: a quarter of a gigabyte and a byte that takes no room on the disk.
+    std::filesystem::resize_file(tmp.path("big.txt"), kRecordFileMaxBytes + 1);
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {tmp.name(""), "only a regular file can be read"},
+        {"/dev/zero", "only a regular file can be read"},
+        {tmp.name("big.txt"), "is larger than 256 MB"},
+        {tmp.name("settings.txt"), "holds no record line"},
+        {tmp.name("empty.txt"), "holds no record line"},
+        // A regular file whose reading fails: the kernel refuses to read address 0.
+        {"/proc/self/mem", "Cannot read /proc/self/mem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(readRecordFile(c.path, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "records/RecordGroupSummary.h"
 #include "records/RecordReport.h"
+#include "sim/RecordLines.h"
+#include "support/TempFolder.h"
 
 namespace kv {
 namespace {
@@ -129,11 +132,28 @@ TEST(RecordReport, TextAndJsonCarryEveryGroupAndUnreadableLine) {
     EXPECT_NE(json.find("\"text\":\"junk \\\"quoted\\\"\\u0001\""), std::string::npos) << json;
 }
 
+// A file of one 10 MB line: the report and its JSON carry its first 80 characters, not the line.
+TEST(RecordReport, UnreadableLinesAreCutInReports) {
+    test::TempFolder tmp;
+    const std::string huge(10'000'000, 'z');
+    tmp.write("KVdata.txt", huge + "\r\n" + sim::makeSampleRecordLines(1, 3)[0] + "\r\n");
+    RecordsReportRequest request;
+    request.file = tmp.path("KVdata.txt");
+    request.json = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(runRecordsReport(request, out, err), ReportOutcome::Done) << err.str();
+    EXPECT_LT(out.str().size(), 2000u);
+    EXPECT_NE(out.str().find("\"text\":\"" + huge.substr(0, 80) + "\",\"length\":10000000"),
+              std::string::npos)
+        << out.str().substr(0, 400);
+    EXPECT_NE(out.str().find("\"unreadableLines\":1"), std::string::npos);
+}
+
 TEST(RecordReport, RunReportsAMissingFile) {
     std::ostringstream out, err;
     RecordsReportRequest request;
     request.file = "/nonexistent/KVdata.txt";
-    EXPECT_EQ(runRecordsReport(request, out, err), 1);
+    EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::FileError);
     EXPECT_TRUE(out.str().empty());
     EXPECT_NE(err.str().find("/nonexistent/KVdata.txt"), std::string::npos);
 }

@@ -188,7 +188,8 @@ TEST_F(RecordsTabTest, DeletionAsksFirstAndSendsCsd) {
     EXPECT_TRUE(f.frmClrCaution.enabled);
     EXPECT_EQ(f.txtClrCaution.text,
               "CAUTION\r\nAll records in the Keldervox will be permanently lost.\r\n"
-              "Be sure you have downloaded all the records that you wish to retain.\r\n");
+              "Be sure you have downloaded all the records that you wish to retain.\r\n"
+              "No download has been made since the program started.\r\n");
     records.butCancelClrRec_Click();
     EXPECT_FALSE(f.frmClrCaution.visible);
     EXPECT_FALSE(f.frmClrCaution.enabled);

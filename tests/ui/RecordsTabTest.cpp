@@ -79,7 +79,8 @@ TEST_F(RecordsTabWidgetTest, DeletionPanelOpensAndCloses) {
     ASSERT_TRUE(find<QGroupBox>("frmClrCaution")->isVisible());
     EXPECT_EQ(find<QLabel>("txtClrCaution")->text(),
               "CAUTION\nAll records in the Keldervox will be permanently lost.\n"
-              "Be sure you have downloaded all the records that you wish to retain.\n");
+              "Be sure you have downloaded all the records that you wish to retain.\n"
+              "No download has been made since the program started.\n");
     find<QPushButton>("butCancelClrRec")->click();
     EXPECT_FALSE(find<QGroupBox>("frmClrCaution")->isVisible());
     EXPECT_TRUE(port.written.empty());

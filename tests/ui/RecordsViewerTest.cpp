@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -213,7 +214,7 @@ TEST_F(RecordsViewerTest, ExportsCsvOfTheChosenGroupsAndThePlot) {
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    EXPECT_EQ(lines.front(), "time,group,reading,latitude,longitude\r");
+    EXPECT_EQ(lines.front(), "time,group,reading,latitude,longitude,units\r");
     EXPECT_EQ(std::size_t(lines.size()), 30 - recordsOf(3) + 2);  // header, rows, empty end
 
     const QString png = dir.filePath("plot.png");
@@ -240,6 +241,104 @@ TEST_F(RecordsViewerTest, FailuresAreReportedAndKeepWhatIsShown) {
     EXPECT_FALSE(viewer->exportCsv(dir.filePath("no/such/dir/out.csv")));
     EXPECT_FALSE(viewer->exportPlot(dir.filePath("no/such/dir/plot.png")));
     EXPECT_EQ(errors.size(), 3);
+}
+
+// A folder, a device and a file that is no data file are refused with a sentence; nothing
+// throws, and what is shown stays.
+TEST_F(RecordsViewerTest, OnlyDataFilesAreOpened) {
+    const QString settings = dir.filePath(QStringLiteral("settings.txt"));
+    std::ofstream(settings.toStdString(), std::ios::binary)
+        << "(Keldervox Setup File.  DO NOT move or modify this line.)\r\nSOV 1\r\n";
+    for (const QString& path : {dir.path(), QStringLiteral("/dev/zero"), settings}) {
+        EXPECT_FALSE(viewer->openFile(path)) << path.toStdString();
+    }
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("only a regular file can be read")));
+    EXPECT_TRUE(errors[2].contains(QStringLiteral("holds no record line")));
+    EXPECT_EQ(viewer->recordFile().records.size(), 30u);
+}
+
+// The CSV would replace the records it is made from: refused, the file as it was.
+TEST_F(RecordsViewerTest, ExportOverTheOpenFileIsRefused) {
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray text = before.readAll();
+    before.close();
+    EXPECT_FALSE(viewer->exportCsv(path));
+    ASSERT_EQ(errors.size(), 1);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), text);
+}
+
+// A name chosen without a suffix gets it first; the question about replacing a file is asked
+// about that name, and No writes nothing.
+TEST_F(RecordsViewerTest, OverwriteIsAskedAfterTheSuffixIsAdded) {
+    const QString existing = dir.filePath(QStringLiteral("exp2.csv"));
+    std::ofstream(existing.toStdString(), std::ios::binary) << "keep";
+    QStringList asked;
+    bool replace = false;
+    viewer->chooseSaveName = [&](const QString&, const QString&, const QString&, QString*) {
+        return dir.filePath(QStringLiteral("exp2"));
+    };
+    viewer->askOverwrite = [&](const QString& name) {
+        asked << name;
+        return replace;
+    };
+    find<QPushButton>("btnExportCsv")->click();
+    EXPECT_EQ(asked, QStringList{existing});
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    kept.close();
+
+    replace = true;
+    find<QPushButton>("btnExportCsv")->click();
+    QFile csv(existing);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().startsWith("time,group,reading"));
+
+    // The plot, with the type's suffix, asks about that name too.
+    const QString png = dir.filePath(QStringLiteral("exp2.png"));
+    std::ofstream(png.toStdString(), std::ios::binary) << "keep";
+    replace = false;
+    asked.clear();
+    find<QPushButton>("btnExportPlot")->click();
+    EXPECT_EQ(asked, QStringList{png});
+    EXPECT_EQ(QFileInfo(png).size(), 4);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// Group 1 reprogrammed from NTU to mg/l between two appended downloads: two series, each on an
+// axis of its own units, never one line through both.
+TEST_F(RecordsViewerTest, ReadingsInOtherUnitsGetASeriesAndAnAxisOfTheirOwn) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        sim::LoggerRecord r;
+        r.group = 1;
+        r.units = i < 2 ? "NTU" : "mg/l";
+        r.dateTime = "05/21/03 08:0" + std::to_string(i) + ":00";
+        r.value = i < 2 ? 1000 + i : 2 + i;
+        text += sim::formatRecordLine(r) + "\r\n";
+    }
+    const QString two = dir.filePath(QStringLiteral("units.txt"));
+    std::ofstream(two.toStdString(), std::ios::binary) << text;
+    ASSERT_TRUE(viewer->openFile(two));
+    QStringList names;
+    for (QAbstractSeries* s : viewer->chart()->series()) {
+        names << s->name();
+        EXPECT_EQ(static_cast<QLineSeries*>(s)->count(), 2);
+    }
+    names.sort();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Group 1 (NTU)"), QStringLiteral("Group 1 (mg/l)")}));
+    const auto vertical = viewer->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(vertical.size(), 2);
+    QStringList titles{vertical[0]->titleText(), vertical[1]->titleText()};
+    titles.sort();
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Reading (NTU)"), QStringLiteral("Reading (mg/l)")}));
+    EXPECT_EQ(find<QListWidget>("lstGroups")->count(), 1);
 }
 
 TEST_F(RecordsViewerTest, GivenIntervalJudgesTheGaps) {
