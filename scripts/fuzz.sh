@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine with clang, AddressSanitizer, UBSan and libFuzzer, and fuzzes it for a while.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (default 60 seconds, target engine; loader: the
-# image check and the firmware loader's byte handling)
+# image check and the firmware loader's byte handling; settings: the settings-file reader)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -14,10 +14,17 @@ cmake --build build-fuzz --target "${target}_fuzz" -j2
 # seeds in fuzz/corpus start the search where the logger's replies get past the echo check.
 corpus=build-fuzz/corpus
 dict=(-dict=fuzz/engine.dict)
+seeds=(fuzz/corpus)
+max_len=4096
 if [ "$target" != engine ]; then
     corpus="build-fuzz/corpus-$target"
     dict=()
 fi
+if [ "$target" = settings ]; then
+    # A whole saved file and its pieces start the search where the group check is reached.
+    seeds=(fuzz/corpus-settings)
+    max_len=16384
+fi
 mkdir -p "$corpus"
-build-fuzz/bin/"${target}_fuzz" -max_total_time="$secs" -max_len=4096 "${dict[@]}" \
-    "${FUZZ_FLAGS[@]}" "$corpus" fuzz/corpus
+build-fuzz/bin/"${target}_fuzz" -max_total_time="$secs" -max_len="$max_len" "${dict[@]}" \
+    "${FUZZ_FLAGS[@]}" "$corpus" "${seeds[@]}"

@@ -54,6 +54,11 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Sends a signal to the running program (SIGINT as Ctrl-C does).
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
     // Collects the output until standard error holds `text`; false when the program ended or
     // `timeout` passed first. What was collected stays for wait().
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout) {

@@ -152,8 +152,8 @@ TEST_F(SettingsLoadTest, TheExtraSamplingCommandGoesToTheFilesGroupNotTheShownOn
     ASSERT_TRUE(r.rig.settle());
     f.cmbQCch.listIndex = 0;
 
+    // Hand-made lines without a group heading: a headed group would have to be whole.
     const std::vector<std::string> sent = loadAll(kHeader +
-                                                  "Group # 5\r\n"
                                                   "SGV 4 01 0A 00 00\r\n"
                                                   "NOS 435\r\n");
     const std::vector<std::string> expected = {"SGV 4 01 0A 00 00", "NOS 47F", "NOS 435",
@@ -168,7 +168,7 @@ TEST_F(SettingsLoadTest, TheExtraSamplingCommandGoesToTheFilesGroupNotTheShownOn
 }
 
 TEST_F(SettingsLoadTest, OnlyCommandLinesAreSentAndDisplayLinesGoWithALeadingCr) {
-    r.tmp.write("f.txt", kHeader + "ABC descriptor\r\n\r\nGroup # 1\r\nRST D\r\nRST\r\n");
+    r.tmp.write("f.txt", kHeader + "ABC descriptor\r\n\r\nRST D\r\nRST\r\n");
     load.Command6_Click();
     EXPECT_EQ(f.Label19.caption, "Error Message:");  // the default name does not exist
     f.txtSUFfilename.text = r.tmp.name("f.txt");
