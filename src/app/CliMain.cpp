@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CommandTable.h"
+#include "cli/Interrupts.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -14,5 +15,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
     // Qt's own parser would take every leading "-" for an option, also in "-0.5".
     const std::vector<std::string> words(argv + 1, argv + argc);
+    kv::cli::InstallInterruptHandlers();
     return kv::cli::RunCli(words, std::cout, std::cerr);
 }

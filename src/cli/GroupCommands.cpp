@@ -189,13 +189,14 @@ int RunWriteCoefficient(CommandContext& c) {
     // 4. Typed and entered: SCV, then the title line once the logger has the coefficient.
     TextBox& box = OrderBox(f, *order);
     std::vector<std::string> sent;
-    const int code = SendEquation(c, command,
-                                  [&] {
-                                      box.text = value;
-                                      e.groups.txtOrder_Change(*order);
-                                      e.groups.txtOrder_Enter(*order);
-                                  },
-                                  sent);
+    const int code = SendEquation(
+        c, command,
+        [&] {
+            box.text = value;
+            e.groups.txtOrder_Change(*order);
+            e.groups.txtOrder_Enter(*order);
+        },
+        sent);
     if (code != 0) return code;
     const auto scv = std::find_if(sent.begin(), sent.end(),
                                   [](const std::string& l) { return l.starts_with("SCV "); });

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/ExitCodes.h"
+#include "cli/Interrupts.h"
 #include "link/FirmwareVersion.h"
 #include "qtport/QtSerialPort.h"
 
@@ -21,7 +22,8 @@ Session::Session(const SessionOptions& options, std::ostream& err)
     : err_(err),
       timeLimit_(options.timeLimit),
       deadline_(std::chrono::steady_clock::now() + options.timeLimit),
-      dialogs_(err, options.answerYes) {
+      dialogs_(err, options.answerYes),
+      seenInterrupts_(InterruptCount()) {
     SerialPort* port = nullptr;
     if (options.simulate) {
         sim::LoggerConfig config;
@@ -76,6 +78,14 @@ std::vector<std::string> Session::acceptedSince(size_t mark) const {
     return {accepted_.begin() + static_cast<std::ptrdiff_t>(mark), accepted_.end()};
 }
 
+int Session::Interrupted(int signals) {
+    if (onInterrupt) return onInterrupt(signals);
+    err_ << "keldervox-cli: interrupted";
+    if (const auto halfDone = engine_->HalfDone()) err_ << ". " << *halfDone;
+    err_ << std::endl;
+    return kExitInterrupted;
+}
+
 int Session::act(const std::function<void()>& action) {
     action();
     afterEvent();
@@ -102,6 +112,15 @@ int Session::runUntil(const std::function<bool()>& done) {
     };
     QTimer limitCheck;
     QObject::connect(&limitCheck, &QTimer::timeout, [&] {
+        if (const int signals = InterruptCount(); signals > seenInterrupts_) {
+            seenInterrupts_ = signals;
+            const int stop = Interrupted(signals);
+            if (stop != kExitDone) {
+                code = stop;
+                loop.exit();
+                return;
+            }
+        }
         if (std::chrono::steady_clock::now() < deadline_) return;
         err_ << "keldervox-cli: not done within "
              << std::chrono::duration_cast<std::chrono::seconds>(timeLimit_).count() << " s"

@@ -66,12 +66,18 @@ public:
     // No line in flight.
     bool idle() const;
 
+    // Called when SIGINT or SIGTERM arrives while runUntil waits, with the number received so
+    // far: 0 goes on waiting, any other value ends the wait with that exit code. Without a hook
+    // a signal ends the wait with kExitInterrupted, after saying what it left half-done.
+    std::function<int(int signals)> onInterrupt;
+
     // The logger has shown it is alive (a record arrived, a packet was taken): the time limit
     // counts again from now, so a long download or transfer is limited by silence, not length.
     void keepAlive();
 
 private:
     void afterEvent();
+    int Interrupted(int signals);
 
     std::ostream& err_;
     std::chrono::milliseconds timeLimit_;
@@ -86,6 +92,7 @@ private:
     uint32_t seenAccepted_ = 0;
     std::vector<std::string> accepted_;
     std::string shownPage_;  // the upgrade panel's page last written out
+    int seenInterrupts_ = 0;
 };
 
 }  // namespace kv::cli

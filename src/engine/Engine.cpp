@@ -35,6 +35,8 @@ void Engine::Form_Load() {
 void Engine::Timer1_Timer() {
     if (inTimer1_) return;
     ReentryGuard guard(inTimer1_);
+    // Ticks and port events are the progress of whatever operation holds the line.
+    const Transmitter::ActingFor owner(xmt, xmt.LineOwner());
     mainTick.Timer1_Timer();
     connection.Update();
 }
@@ -42,10 +44,12 @@ void Engine::Timer1_Timer() {
 void Engine::Timer2_Timer() {
     if (inTimer2_) return;
     ReentryGuard guard(inTimer2_);
+    const Transmitter::ActingFor owner(xmt, xmt.LineOwner());
     xmt.TransmitTick();
 }
 
 void Engine::MSComm1_OnComm(SerialPort::Event event) {
+    const Transmitter::ActingFor owner(xmt, xmt.LineOwner());
     // Send events are asked for only by the firmware loader (send threshold 1 in binary mode).
     if (event == SerialPort::Event::Send) {
         loader.SendDrained();
@@ -65,6 +69,35 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
     sensor.ReadingsReceived(!lines.empty());
     // The loader's announcement is looked for last, in a line this event completed.
     if (!lines.empty()) loader.LoaderIdentification(lines.back());
+}
+
+std::optional<std::string> Engine::HalfDone() const {
+    switch (xmt.LineOwner()) {
+        case LineUser::Download:
+            return records.download.HalfDoneText();
+        case LineUser::Loader:
+            return loader.HalfDoneText();
+        case LineUser::SettingsSave:
+            return settingsSave.HalfDoneText();
+        case LineUser::SettingsLoad:
+            return settingsLoad.HalfDoneText();
+        case LineUser::Equation:
+            return groups.HalfDoneText();
+        case LineUser::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool Engine::ConfirmClose() {
+    // The download asks its own question, which also offers to keep what has arrived.
+    const auto halfDone = HalfDone();
+    if (halfDone && xmt.LineOwner() != LineUser::Download) {
+        const auto answer = Msg(*halfDone + "\r\rClose the program anyway?", {},
+                                Dialogs::Buttons::YesNo, Dialogs::Icon::Warning);
+        if (answer != Dialogs::Answer::Yes) return false;
+    }
+    return records.download.ConfirmClose();
 }
 
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "calibration/AssistedCalibration.h"
@@ -43,6 +44,14 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
     void MSComm1_OnComm(SerialPort::Event event);
+
+    // What runs now and what it would leave half-done if the program stopped here: the window's
+    // close and the command line's signals ask with it. Nothing while no operation holds the
+    // line.
+    std::optional<std::string> HalfDone() const;
+    // The window is about to close: asks about whatever would be left half-done, and about
+    // received records that are in no file. True when it may close.
+    bool ConfirmClose();
 
     // Message box shortcut; an empty title shows the program's name.
     Dialogs::Answer Msg(const std::string& text, const std::string& title = {},

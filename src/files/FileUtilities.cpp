@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "files/FileWriter.h"
 #include "ports/Dialogs.h"
 
 namespace kv {
@@ -171,13 +172,10 @@ std::optional<FileError> OpenForWriting(const std::string& name, bool append, st
 
 std::optional<FileError> WriteWholeFile(const std::string& name, const std::string& content,
                                         bool append) {
-    std::ofstream out;
-    if (auto error = OpenForWriting(name, append, out)) return error;
-    errno = 0;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out.fail()) return std::nullopt;
-    return FileErrorFromErrno(errno != 0 ? errno : EIO);
+    FileWriter writer;
+    if (auto error = writer.open(name, append)) return error;
+    if (auto error = writer.write(content)) return error;
+    return writer.commit();
 }
 
 std::optional<FileError> TestWritable(const std::string& name) {

@@ -76,8 +76,8 @@ FileError FileErrorFromErrno(int errnum);
 // administrator), as the messages promise.
 std::optional<FileError> OpenForWriting(const std::string& name, bool append, std::ofstream& out);
 
-// Writes `content` to the file in one pass (appending or from empty) and closes it; errors of
-// the writing and the closing count too.
+// Writes `content` to the file whole or not at all (see FileWriter): replacing through a
+// temporary file, or appending with the old length restored on failure.
 std::optional<FileError> WriteWholeFile(const std::string& name, const std::string& content,
                                         bool append);
 

@@ -7,7 +7,8 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kEquationWait = "Please wait until the equation has been sent to the Keldervox.";
+constexpr const char* kEquationWait =
+    "Please wait until the equation has been sent to the Keldervox.";
 constexpr const char* kCommWarning = "Communications Warning:";
 
 }  // namespace
@@ -18,7 +19,6 @@ void Groups::BeginEquation() {
     equationGroup_ = SelectedGroup();
     equationGain_ = e_.form.cmbGain.listIndex < 0 ? 0 : e_.form.cmbGain.listIndex;
     equationOrders_ = e_.FetchNum + 1 + (titleKnown && unitsKnown ? 1 : 0);
-    wholeEquation_ = e_.FetchNum != 0;
     equationSent_ = 0;
     stopEquation_ = false;
 }
@@ -82,11 +82,11 @@ void Groups::RunWaitingChoice() {
     cmbGain_Click();
 }
 
-// An equation goes to the group and gain range it was made for, whole: the lists show them
-// again and the choice is not made. A single entered order and its title line are short, and
-// the choice waits for them instead.
+// An equation (also one entered order and its title line) goes to the group and gain range it
+// was made for, whole: it holds the line, the lists show its group and range again and the
+// choice is not made.
 bool Groups::RefuseDuringEquation(bool gainChoice) {
-    if (!EquationRunning() || !wholeEquation_) return false;
+    if (!EquationRunning()) return false;
     Form& f = e_.form;
     f.cmbCurveNum.listIndex = equationGroup_;
     f.cmbQCch.listIndex = equationGroup_;
@@ -95,10 +95,15 @@ bool Groups::RefuseDuringEquation(bool gainChoice) {
     return true;
 }
 
+// The lists show the group and range the line writes into until it is done: the lines that
+// follow it (the sampling and title lines after gains) take their group from the list.
 bool Groups::WaitForLineInFlight(bool gainChoice) {
-    if (!WriteLineInFlight() && !EquationRunning()) return false;
-    waitingChoice_ = WaitingChoice{e_.form.cmbCurveNum.listIndex,
-                                   gainChoice ? e_.form.cmbGain.listIndex : -1};
+    if (!WriteLineInFlight()) return false;
+    Form& f = e_.form;
+    waitingChoice_ = WaitingChoice{f.cmbCurveNum.listIndex, gainChoice ? f.cmbGain.listIndex : -1};
+    f.cmbCurveNum.listIndex = shownGroup_;
+    f.cmbQCch.listIndex = shownGroup_;
+    if (gainChoice) f.cmbGain.listIndex = shownGain_;
     return true;
 }
 

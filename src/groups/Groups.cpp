@@ -125,15 +125,17 @@ bool Groups::AbandonRunningLoad() {
                            line.starts_with("STT ") || line.starts_with("NOS ") ||
                            line.starts_with("SGV ");
     if (!e_.CurveLoad && !groupLine) return false;
+    // The CR and the flush below would cut into a line or a stream another operation owns.
+    if (!e_.xmt.MayUseLine()) return false;
     e_.xmt.xmtString.clear();
     e_.xmt.ChrIndex = 0;
     e_.FetchNum = 0;
     e_.xmt.TimerCount = 0;
     e_.ReselectGroupOnNOS = false;
     reselectAfterTitle = false;
-    if (!e_.DemoMode) e_.port.output(std::string(1, kCR));
+    e_.xmt.SendCR();
     e_.clock.pause(kAbandonPause);
-    e_.port.clearInput();
+    e_.xmt.EmptyInput();
     e_.form.Label2.visible = false;
     return true;
 }
@@ -194,6 +196,8 @@ void Groups::cmbCurveNum_Click() {
     e_.CurveLoad = true;
     ModifyCurves(false);
     e_.TitleOnlyFetch = false;
+    shownGroup_ = f.cmbCurveNum.listIndex;
+    shownGain_ = f.cmbGain.listIndex;
     DoCurveNum();
 }
 

@@ -185,8 +185,10 @@ private:
     Engine& e_;
     int equationGroup_ = -1;
     int lastEquationGroup_ = -1;
+    // The group and gain entry whose fetch was last started: what the fields show.
+    int shownGroup_ = -1;
+    int shownGain_ = 0;
     int equationGain_ = 0;
-    bool wholeEquation_ = false;  // all four orders, not one entered order
     bool stopEquation_ = false;
     int equationOrders_ = 0;  // lines of the chain: its orders and the title line
     int equationSent_ = 0;    // of them accepted

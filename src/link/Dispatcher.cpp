@@ -71,7 +71,6 @@ void Dispatcher::ColourConfirmedFields(const std::string& reply) {
     }
 }
 
-
 void Dispatcher::DecodeSetupBlockIfAny(const std::string& reply) {
     setupReadFailed_ = false;
     if (!IsSetupFetchReply(reply)) return;

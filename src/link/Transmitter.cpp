@@ -39,6 +39,52 @@ void Transmitter::SrvTimerCount() {
         static_cast<int16_t>(wait > kMinWatchdogTicks ? RoundHalfEven(wait) : kMinWatchdogTicks);
 }
 
+std::string WaitForOwnerText(LineUser owner) {
+    switch (owner) {
+        case LineUser::Download:
+            return "Please wait until the download has finished.";
+        case LineUser::Loader:
+            return "Please wait until the firmware upgrade has finished.";
+        case LineUser::SettingsSave:
+            return "Please wait until the settings have been saved.";
+        case LineUser::SettingsLoad:
+            return "Please wait until the settings file has been sent to the Keldervox.";
+        case LineUser::Equation:
+            return "Please wait until the equation has been sent to the Keldervox.";
+        case LineUser::None:
+            break;
+    }
+    return {};
+}
+
+Transmitter::ActingFor Transmitter::TakeLine(LineUser op) {
+    owner_ = op;
+    return ActingFor(*this, op);
+}
+
+void Transmitter::ReleaseLine(LineUser op) {
+    if (owner_ == op) owner_ = LineUser::None;
+}
+
+bool Transmitter::LineFree() {
+    if (MayUseLine()) return true;
+    e_.commLog.note("refused, the line is held: " + WaitForOwnerText(owner_));
+    e_.Msg(WaitForOwnerText(owner_));
+    return false;
+}
+
+bool Transmitter::SendCR() {
+    if (!LineFree()) return false;
+    if (!e_.DemoMode) e_.port.output(std::string(1, kCR));
+    return true;
+}
+
+bool Transmitter::EmptyInput() {
+    if (!LineFree()) return false;
+    e_.port.clearInput();
+    return true;
+}
+
 void Transmitter::ShowDebugBox(const std::string& text) {
     e_.Msg(text);
 }
@@ -47,10 +93,12 @@ bool Transmitter::SendCommand(const std::string& line) {
     // 1. Offline demo: nothing ever reaches the port.
     if (e_.DemoMode) return true;
 
-    // 2. One line in flight, no queue. A record download counts as a line in flight: a
-    // command line would empty the input the records arrive in, and its resend's Ctrl-C would
-    // stop the logger's stream.
-    if (e_.DownloadActive) {
+    // 2. One line in flight, no queue. An operation that holds the line refuses every line not
+    // sent for it. A record download and the loader send no command lines while they hold it:
+    // a line would empty the input the records arrive in, and its resend's Ctrl-C would stop the
+    // logger's stream or reach the loader.
+    if (!LineFree()) return false;
+    if (owner_ == LineUser::Download || owner_ == LineUser::Loader) {
         RefuseBusy(line);
         return false;
     }
@@ -314,6 +362,8 @@ void Transmitter::GiveUp() {
 }
 
 void Transmitter::ResetTransmitter(bool emptyOutput) {
+    // The line in flight and the input belong to the operation that holds the line.
+    if (!MayUseLine()) return;
     xmtString.clear();
     EchoString.clear();
     if (emptyOutput) e_.port.clearOutput();
@@ -322,7 +372,8 @@ void Transmitter::ResetTransmitter(bool emptyOutput) {
     e_.form.Label2.visible = false;
 }
 
-void Transmitter::SendCtrlC() {
+bool Transmitter::SendCtrlC() {
+    if (!LineFree()) return false;
     if (e_.DebugMode) e_.hidden.DebugSet("Ctrl-C sent");
     e_.ReadingsOn = false;
     LeaveBinaryMode();
@@ -334,6 +385,7 @@ void Transmitter::SendCtrlC() {
     if (!e_.DemoMode) e_.port.output(std::string(1, kCR));
     e_.clock.pause(kCtrlCPause);
     ResetTransmitter();
+    return true;
 }
 
 void Transmitter::EnterBinaryMode() {

@@ -40,9 +40,16 @@ inline constexpr double kWaitBaseTicks = 7.0;
 // keep it up for the real logger; the cap only keeps the longest wait (the identification's, in
 // 10 ms ticks) within the 16-bit tick counters that count it (ChrIndex, TimerCount).
 inline constexpr int16_t kInitialSSdoubler = 2;
-inline constexpr int16_t kMaxSSdoubler = static_cast<int16_t>(
-    INT16_MAX / (kIdentReplyLength / kWaitDivisor + kWaitBaseTicks));
+inline constexpr int16_t kMaxSSdoubler =
+    static_cast<int16_t>(INT16_MAX / (kIdentReplyLength / kWaitDivisor + kWaitBaseTicks));
 static_assert((kIdentReplyLength / kWaitDivisor + kWaitBaseTicks) * kMaxSSdoubler < INT16_MAX);
+
+// Operations that need the line to themselves from their first line to their last: while one
+// runs, nothing else may send a line, a CR or Ctrl-C, or empty the input.
+enum class LineUser { None, Download, Loader, SettingsSave, SettingsLoad, Equation };
+
+// The words that tell a user which operation holds the line.
+std::string WaitForOwnerText(LineUser owner);
 
 // Expected reply length of a line (echo, CR echo, '*', reply).
 int16_t EchoLength(std::string_view line);
@@ -53,12 +60,47 @@ class Transmitter {
 public:
     explicit Transmitter(Engine& engine) : e_(engine) {}
 
-    // False when the line was refused because another one is in flight.
+    // Code inside this scope acts for `user`. The engine's ticks and port events act for the
+    // operation that holds the line (they are its progress); a user's action acts for nobody,
+    // so it is refused while an operation holds the line.
+    class [[nodiscard]] ActingFor {
+    public:
+        ActingFor(Transmitter& xmt, LineUser user) : xmt_(xmt), previous_(xmt.acting_) {
+            xmt_.acting_ = user;
+        }
+        ~ActingFor() { xmt_.acting_ = previous_; }
+        ActingFor(const ActingFor&) = delete;
+        ActingFor& operator=(const ActingFor&) = delete;
+
+    private:
+        Transmitter& xmt_;
+        LineUser previous_;
+    };
+
+    // Takes the line for `op` until ReleaseLine(op); the scope returned lets the rest of the
+    // taking function act for `op`.
+    ActingFor TakeLine(LineUser op);
+    void ReleaseLine(LineUser op);
+    LineUser LineOwner() const { return owner_; }
+    LineUser ActingUser() const { return acting_; }
+    // True when the code acting now may use the line; silent.
+    bool MayUseLine() const { return owner_ == LineUser::None || acting_ == owner_; }
+    // MayUseLine, telling the user which operation to wait for when not.
+    bool LineFree();
+
+    // False when the line was refused because another one is in flight or another operation
+    // holds the line.
     bool SendCommand(const std::string& line);
     void TransmitTick();
     // `emptyOutput` false keeps what the port still has to send (the loader's end byte).
+    // Does nothing for code that may not use the line.
     void ResetTransmitter(bool emptyOutput = true);
-    void SendCtrlC();
+    // False (and nothing sent) when another operation holds the line.
+    bool SendCtrlC();
+    // A bare CR, which ends whatever line the logger is reading; false when refused.
+    bool SendCR();
+    // Drops what has arrived and not been read; false when refused.
+    bool EmptyInput();
     void SrvTimerCount();
 
     // Port mode switches for the firmware loader.
@@ -97,6 +139,8 @@ private:
     void ShowDebugBox(const std::string& text);
 
     Engine& e_;
+    LineUser owner_ = LineUser::None;
+    LineUser acting_ = LineUser::None;
 };
 
 }  // namespace kv

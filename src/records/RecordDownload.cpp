@@ -21,6 +21,11 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::string RecordDownload::HalfDoneText() const {
+    return "Records are being downloaded: " + Plural(DownloadCount, "record has", "records have") +
+           " arrived so far and the rest would not be received.";
+}
+
 void RecordDownload::DOWNLOAD_Click() {
     Form& f = e_.form;
 
@@ -51,12 +56,14 @@ void RecordDownload::BeginDownload() {
     // 1. Collecting from now on.
     requested_ = false;
     e_.DownloadActive = true;
+    // Nothing else may send, stop the stream or empty the input until the download ends.
+    const auto acting = e_.xmt.TakeLine(LineUser::Download);
     started_ = e_.clock.steady();
     ShowPanel(true);
 
     // 2. Every arrival raises a receive event.
     e_.port.setSThreshold(0);
-    e_.port.clearInput();
+    e_.xmt.EmptyInput();
     e_.port.setRThreshold(1);
 
     // 3. Nothing left over from before belongs to the first record.
@@ -106,6 +113,7 @@ void RecordDownload::OnReceived(std::string_view text, const std::vector<std::st
 void RecordDownload::EndDownload() {
     // 1. Later lines are no longer collected.
     e_.DownloadActive = false;
+    e_.xmt.ReleaseLine(LineUser::Download);
 
     // 2. The file is written once the user has seen this.
     e_.Msg("Data Download Complete", kCommMessage);
@@ -128,6 +136,9 @@ void RecordDownload::EndDownload() {
 }
 
 void RecordDownload::butDLDcancel_Click() {
+    // The download's own cancel is the one action that may stop its stream.
+    const Transmitter::ActingFor acting(e_.xmt, LineUser::Download);
+
     // 1. The logger stops streaming.
     e_.xmt.SendCtrlC();
 
@@ -154,6 +165,7 @@ void RecordDownload::butDLDcancel_Click() {
     // 4.
     ShowPanel(false);
     e_.DownloadActive = false;
+    e_.xmt.ReleaseLine(LineUser::Download);
 }
 
 void RecordDownload::butDLDsave_Click() {

@@ -65,6 +65,8 @@ public:
     // The window is about to close: received lines that are not in a file (a running download,
     // or held lines) go only if the user says so. True when the window may close.
     bool ConfirmClose();
+    // What a stop now would leave undone, while the download holds the line.
+    std::string HalfDoneText() const;
 
     // The record lines of the current download as received, CR included.
     std::vector<std::string> DownloadLines;

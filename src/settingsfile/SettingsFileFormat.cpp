@@ -62,7 +62,7 @@ SectionLine KindOf(std::string_view line, char digit, int& slot) {
     if (line.size() <= kDigitAt || line[kDigitAt] != digit) return SectionLine::Other;
     if (line.starts_with("STT ")) {
         return line.size() > kDigitAt + 1 && line[kDigitAt + 1] == ' ' ? SectionLine::Title
-                                                                        : SectionLine::Other;
+                                                                       : SectionLine::Other;
     }
     if (line.starts_with("SCV ")) {
         if (line.size() != kCoefficientLength || line[6] != ' ' || !HexText(line.substr(5, 1)) ||
@@ -128,8 +128,8 @@ std::optional<std::string> CheckGroupSections(const std::vector<std::string>& li
                     return Numbered(m + 1, "is not a whole line of " + name);
             }
         }
-        const bool whole = titles == 1 && gains == 1 && sampling == 1 &&
-                           slots == (1u << kCoefficientSlots) - 1;
+        const bool whole =
+            titles == 1 && gains == 1 && sampling == 1 && slots == (1u << kCoefficientSlots) - 1;
         if (!whole) return Numbered(last + 1, "ends " + name + " before it is whole");
     }
     return std::nullopt;

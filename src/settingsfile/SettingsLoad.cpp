@@ -199,8 +199,8 @@ void SettingsLoad::LineLost(const std::string& reason) {
     if (!e_.LoadingFile) return;
     const std::string held = LinesHeld();
     EndCut();
-    e_.Msg((reason.empty() ? std::string() : reason + "\r") + "The file was not sent whole: " +
-               held + ".",
+    e_.Msg((reason.empty() ? std::string() : reason + "\r") +
+               "The file was not sent whole: " + held + ".",
            "Communications Error:");
 }
 
@@ -210,8 +210,7 @@ std::string SettingsLoad::LinesHeld() const {
 }
 
 std::string SettingsLoad::HalfDoneText() const {
-    return "A settings file is being sent: stopped now, the logger would hold " + LinesHeld() +
-           ".";
+    return "A settings file is being sent: stopped now, the logger would hold " + LinesHeld() + ".";
 }
 
 // The transfer ends before the end of its file; the panel and the timer return, and the group

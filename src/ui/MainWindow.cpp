@@ -138,7 +138,7 @@ void MainWindow::tick2() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!e_.records.download.ConfirmClose()) {
+    if (!e_.ConfirmClose()) {
         event->ignore();
         return;
     }

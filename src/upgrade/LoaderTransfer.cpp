@@ -20,6 +20,13 @@ constexpr int kLoaderTimeouts = 4;
 
 }  // namespace
 
+std::string LoaderTransfer::HalfDoneText() const {
+    return "The firmware is being transferred (record " + std::to_string(sent_) + " of " +
+           std::to_string(image_.records.size()) +
+           "): the Keldervox would be left without firmware, waiting in its loader. To recover, "
+           "switch it on with its loader and use Upgrade Firmware... again.";
+}
+
 void LoaderTransfer::HoldImage(HexImage image) {
     image_ = std::move(image);
     held_ = true;

@@ -39,6 +39,9 @@ public:
     std::string HexLine;
     UpgradeResult result = UpgradeResult::None;
 
+    // What a stop now would leave undone, while the transfer holds the line.
+    std::string HalfDoneText() const;
+
     int recordsSent() const { return static_cast<int>(sent_); }
     int recordsTotal() const { return static_cast<int>(image_.records.size()); }
 

@@ -97,8 +97,8 @@ TEST(SettingsCliInterrupt, ASignalStopsAfterTheLineInFlightAndSaysHowFarItGot) {
     if (::stat(kSettingsCli.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-cli not built";
     TempFolder tmp;
     const std::string earlier = std::string(kSettingsHeader) + "\r\nthe earlier save\r\n";
-    ASSERT_EQ(Run(kSettingsCli, {"save-settings", tmp.name("all.txt"), "--simulate"}, 120s).exitCode,
-              0);
+    ASSERT_EQ(
+        Run(kSettingsCli, {"save-settings", tmp.name("all.txt"), "--simulate"}, 120s).exitCode, 0);
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
         tmp.write("old.txt", earlier);

@@ -14,7 +14,8 @@ namespace {
 
 using sim::LoggerMemory;
 
-constexpr const char* kEquationWait = "Please wait until the equation has been sent to the Keldervox.";
+constexpr const char* kEquationWait =
+    "Please wait until the equation has been sent to the Keldervox.";
 
 sim::LoggerConfig Logger(const char* firmware = "3.16") {
     sim::LoggerConfig c;
@@ -60,8 +61,9 @@ protected:
                                        LoggerMemory::kCoefficientBytes);
     }
     std::string title(int group) const {
-        return rig.logger.memory().text(LoggerMemory::infoBase(group - 1) + LoggerMemory::kInfoTitle,
-                                        LoggerMemory::kTitleLength);
+        return rig.logger.memory().text(
+            LoggerMemory::infoBase(group - 1) + LoggerMemory::kInfoTitle,
+            LoggerMemory::kTitleLength);
     }
     bool accepted(const std::string& prefix) const {
         const auto& lines = rig.logger.acceptedLines();
@@ -94,9 +96,8 @@ TEST_F(EquationChainTest, ChoicesDuringAnEquationAreRefusedAndTheEquationArrives
         bool gainChoice;
     };
     const Case cases[] = {
-        {"SCV 33", false}, {"SCV 33", true}, {"SCV 31", true},
-        {"SCV 30", false}, {"SCV 30", true}, {"STT 3", false},
-        {"STT 3", true},
+        {"SCV 33", false}, {"SCV 33", true}, {"SCV 31", true}, {"SCV 30", false},
+        {"SCV 30", true},  {"STT 3", false}, {"STT 3", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.moment) + (c.gainChoice ? " gain" : " group"));
@@ -136,17 +137,48 @@ TEST_F(EquationChainTest, ChoicesDuringAnEquationAreRefusedAndTheEquationArrives
     }
 }
 
-// A choice made while a line writing into the group is in flight lets that line (and its
-// title line) finish, then is made: the value entered reaches the logger.
+// A coefficient entered just before a group or gain choice reaches the logger with its title
+// line; the choice is refused with a message, never made silently over the entry.
+TEST_F(EquationChainTest, AnEnteredCoefficientIsNotDroppedByAChoice) {
+    for (const bool gainChoice : {false, true}) {
+        SCOPED_TRACE(gainChoice ? "gain" : "group");
+        rig.dialogs.shown.clear();
+        choose(4);
+        f.txtOrder1.text = "1.5";
+        engine.groups.txtOrder_Change(1);
+        engine.groups.txtOrder_Enter(1);
+        rig.run(100);
+        ASSERT_TRUE(engine.xmt.busy());
+        if (gainChoice) {
+            f.cmbGain.listIndex = 2;
+            engine.groups.cmbGain_Click();
+        } else {
+            f.cmbCurveNum.listIndex = 4;
+            engine.groups.cmbCurveNum_Click();
+        }
+        EXPECT_EQ(shown(kEquationWait), 1);
+        EXPECT_EQ(f.cmbCurveNum.listIndex, 3);
+        EXPECT_EQ(f.cmbGain.listIndex, 0);
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(stored(4, 0, 1), "0001800000");
+        EXPECT_TRUE(accepted("STT 3 "));
+        EXPECT_EQ(f.txtOrder1.back, kInStep);
+        EXPECT_TRUE(engine.xmt.LineFree());
+        rig.logger.memory().set(LoggerMemory::coefficientAddress(3, 0, 1) + 2, 0x00);
+    }
+}
+
+// A choice made while a title, sampling or gains line is in flight lets that line (and the lines
+// that follow it) finish, then is made: what the user entered reaches the logger.
 TEST_F(EquationChainTest, AChoiceWaitsForTheWriteLineInFlightThenIsMade) {
     struct Case {
         const char* name;
         bool gainChoice;
-        bool autoGain;  // the gains sent on leaving the AUTO-GAIN tab, instead of a coefficient
+        bool autoGain;  // the gains sent on leaving the AUTO-GAIN tab, instead of a title
     };
     const Case cases[] = {
-        {"coefficient, then a group", false, false},
-        {"coefficient, then a gain", true, false},
+        {"title, then a group", false, false},
+        {"title, then a gain", true, false},
         {"gains, then a group", false, true},
     };
     for (const Case& c : cases) {
@@ -158,9 +190,9 @@ TEST_F(EquationChainTest, AChoiceWaitsForTheWriteLineInFlightThenIsMade) {
             engine.groups.TextG_Change(2);
             engine.groups.LeaveAutoGainTab();
         } else {
-            f.txtOrder1.text = "1.5";
-            engine.groups.txtOrder_Change(1);
-            engine.groups.txtOrder_Enter(1);
+            f.txtTitle.text = "Nitrate";
+            engine.groups.txtTitle_Change();
+            engine.groups.txtTitle_Enter();
         }
         rig.run(100);
         ASSERT_TRUE(engine.xmt.busy());
@@ -171,16 +203,23 @@ TEST_F(EquationChainTest, AChoiceWaitsForTheWriteLineInFlightThenIsMade) {
             f.cmbCurveNum.listIndex = 4;
             engine.groups.cmbCurveNum_Click();
         }
+        // Until the line is done the lists show the group it writes into.
+        EXPECT_EQ(f.cmbCurveNum.listIndex, 3);
+        const size_t mark = rig.logger.acceptedLines().size();
         ASSERT_TRUE(rig.settle());
+        // Every line that followed was for group 4, until the new choice read its group.
+        for (size_t i = mark; i < rig.logger.acceptedLines().size(); ++i) {
+            const std::string& line = rig.logger.acceptedLines()[i];
+            if (!line.starts_with("GED")) EXPECT_EQ(line[4], '3') << line;
+        }
         EXPECT_EQ(shown(kEquationWait), 0);
         EXPECT_FALSE(engine.CurveLoad);
         if (c.autoGain) {
-            EXPECT_EQ(rig.logger.memory().at(LoggerMemory::infoBase(3) + LoggerMemory::kInfoGains +
-                                             1),
-                      20);
+            EXPECT_EQ(
+                rig.logger.memory().at(LoggerMemory::infoBase(3) + LoggerMemory::kInfoGains + 1),
+                20);
         } else {
-            EXPECT_EQ(stored(4, 0, 1), "0001800000");
-            EXPECT_TRUE(accepted("STT 3 "));
+            EXPECT_EQ(title(4), "Nitrate         ");
         }
         // The new choice was made afterwards.
         if (c.gainChoice) {

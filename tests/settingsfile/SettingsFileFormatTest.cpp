@@ -45,9 +45,9 @@ TEST(SettingsFileFormat, LinesEndAtCrLfLfOrCrAlone) {
 // The lines a save writes for group n (1 to 16), each ending in CR LF, heading first.
 std::vector<std::string> SavedGroup(int n) {
     const char digit = "0123456789ABCDEF"[n - 1];
-    std::vector<std::string> lines = {"Group # " + std::to_string(n),
-                                      std::string("STT ") + digit + " mV   Group " +
-                                          std::to_string(n) + std::string(9, ' ')};
+    std::vector<std::string> lines = {
+        "Group # " + std::to_string(n),
+        std::string("STT ") + digit + " mV   Group " + std::to_string(n) + std::string(9, ' ')};
     for (int gain = 3; gain >= 0; --gain) {
         for (int order = 3; order >= 0; --order) {
             lines.push_back(std::string("SCV ") + digit + "0123456789ABCDEF"[gain * 4 + order] +
@@ -124,7 +124,9 @@ TEST(SettingsFileFormat, AGroupCutShortRefusesTheWholeFile) {
         SCOPED_TRACE(c.name);
         const SettingsFileScan scan = ScanSettingsFile(header + c.body);
         EXPECT_EQ(scan.refusal, c.refusal);
-        if (c.refusal) EXPECT_TRUE(scan.commands.empty());
+        if (c.refusal) {
+            EXPECT_TRUE(scan.commands.empty());
+        }
     }
 }
 

@@ -130,7 +130,8 @@ TEST_F(SettingsWholeTest, AFileCutInsideAGroupIsNotSent) {
     EXPECT_EQ(f.lblSUFxfer.caption.find("(line "), 0u) << f.lblSUFxfer.caption;
     EXPECT_NE(f.lblSUFxfer.caption.find("group # 4"), std::string::npos);
     for (size_t i = accepted; i < r.logger.acceptedLines().size(); ++i) {
-        EXPECT_TRUE(r.logger.acceptedLines()[i].starts_with("GED XA")) << r.logger.acceptedLines()[i];
+        EXPECT_TRUE(r.logger.acceptedLines()[i].starts_with("GED XA"))
+            << r.logger.acceptedLines()[i];
     }
     EXPECT_TRUE(r.logger.memory().bytes() == memory);
 }
@@ -149,8 +150,9 @@ TEST_F(SettingsWholeTest, ALoadWhoseLoggerIsSwitchedOffEndsAndSaysHowFarItGot) {
     EXPECT_FALSE(r.engine.LoadingFile);
     EXPECT_TRUE(r.engine.settingsLoad.cut());
     const std::string text = r.dialogs.last().text;
-    EXPECT_TRUE(text.starts_with("Keldervox disconnected.\rThe file was not sent whole: the "
-                                 "logger would hold "))
+    EXPECT_TRUE(
+        text.starts_with("Keldervox disconnected.\rThe file was not sent whole: the "
+                         "logger would hold "))
         << text;
     EXPECT_NE(text.find(" of 309 lines of the file."), std::string::npos) << text;
     EXPECT_EQ(r.engine.settingsLoad.linesReached(), 39);
