@@ -243,6 +243,7 @@ TEST_F(DispatcherTest, ChainRowsThatStopKeepTheSetupFetchBack) {
         engine.LoadingFile = false;
         engine.ReselectGroupOnNOS = false;
         engine.DownloadActive = false;  // the download line's case starts one
+        engine.xmt.ReleaseLine(LineUser::Download);
         if (c.state) c.state(engine);
         accept(c.reply.substr(0, c.reply.find('\r')), c.reply);
         EXPECT_EQ(engine.xmt.xmtString, c.setupFetchFollows ? "\rGED XA00000" : c.followUp);

@@ -175,6 +175,7 @@ TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
     for (const auto& c : cases) {
         xmt.ResetTransmitter();
         engine.DownloadActive = false;  // an accepted download line starts one
+        engine.xmt.ReleaseLine(LineUser::Download);
         xmt.CommErrCtr = 0;
         xmt.RetryErrCtr = 2;
         clock.pauseCount = 0;

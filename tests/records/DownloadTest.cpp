@@ -36,13 +36,13 @@ TEST_F(DownloadTest, AcceptedLineStartsCollectingAndSendsDc1) {
 }
 
 // A command line during a download would empty the input the records arrive in, and its resend
-// would stop the logger's stream with Ctrl-C: it is refused as busy, and no record is lost.
+// would stop the logger's stream with Ctrl-C: it is refused, and no record is lost.
 TEST_F(DownloadTest, CommandLinesWaitUntilTheDownloadEnds) {
     startDownload();
     ASSERT_TRUE(engine.DownloadActive);
     receive("0001,01 02/03/24 09:05:07      12.5\r0001,01 02/03");
     EXPECT_FALSE(engine.xmt.SendCommand("TBW 00:05:00"));
-    EXPECT_EQ(dialogs.last().text, "BUSY... Please try again in a moment.");
+    EXPECT_EQ(dialogs.last().text, "Please wait until the download has finished.");
     EXPECT_TRUE(engine.xmt.xmtString.empty());
     receive("/24 09:05:08      12.6\r\x04");
     EXPECT_FALSE(engine.DownloadActive);
