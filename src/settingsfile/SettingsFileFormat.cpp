@@ -200,13 +200,16 @@ SettingsFileScan ScanSettingsFile(std::string_view content) {
     for (size_t n = 1; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         if (!IsCommandLine(line)) continue;
+        // A refused file offers no commands at all, not the ones before the line refused.
         if (line.size() > kLoggerLineMax) {
             scan.refusal = Numbered(n + 1, "is too long for the Keldervox");
+            scan.commands.clear();
             return scan;
         }
         for (char c : line) {
             if (Printable(static_cast<unsigned char>(c))) continue;
             scan.refusal = Numbered(n + 1, "holds characters the Keldervox cannot take");
+            scan.commands.clear();
             return scan;
         }
         scan.commands.push_back(line);

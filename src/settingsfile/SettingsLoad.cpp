@@ -200,7 +200,7 @@ void SettingsLoad::LineLost(const std::string& reason) {
     const std::string held = LinesHeld();
     EndCut();
     e_.Msg((reason.empty() ? std::string() : reason + "\r") +
-               "The file was not sent whole: " + held + ".",
+               "The file was not sent whole: the Keldervox holds " + held + ".",
            "Communications Error:");
 }
 

@@ -210,7 +210,8 @@ TEST_F(EquationChainTest, AChoiceWaitsForTheWriteLineInFlightThenIsMade) {
         // Every line that followed was for group 4, until the new choice read its group.
         for (size_t i = mark; i < rig.logger.acceptedLines().size(); ++i) {
             const std::string& line = rig.logger.acceptedLines()[i];
-            if (!line.starts_with("GED")) EXPECT_EQ(line[4], '3') << line;
+            if (line.starts_with("GED")) continue;
+            EXPECT_EQ(line[4], '3') << line;
         }
         EXPECT_EQ(shown(kEquationWait), 0);
         EXPECT_FALSE(engine.CurveLoad);

@@ -226,8 +226,8 @@ TEST_F(SettingsLoadTest, AGivenUpLineStallsAndOkSendsTheFileAgainFromItsFirstCom
 TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
     const std::vector<std::string> expected = {"SOV C2", "WRM 050", "GED XA00000"};
     for (const std::string end : {"\r\n", "\n", "\r"}) {
-        const std::string file = std::string(kSettingsHeader) + end + "bench" + end + "Group # 1" +
-                                 end + "SOV C2" + end + "WRM 050" + end;
+        const std::string file = std::string(kSettingsHeader) + end + "bench" + end + end +
+                                 "SOV C2" + end + "WRM 050" + end;
         EXPECT_EQ(loadAll(file), expected);
         EXPECT_EQ(r.dialogs.last().text, "Transfer Complete");
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "settingsfile/SettingsFileFormat.h"
 #include "settingsfile/SettingsRig.h"
@@ -79,6 +80,7 @@ TEST_F(SettingsWholeTest, ASaveThatDoesNotFinishLeavesTheEarlierFileAsItWas) {
         save.CheckSSFile();
         save.Option5_Click();
         if (c.append) save.optSSappend_Click();
+        r.dialogs.answers = {Dialogs::Answer::Ok};  // "You are about to write ..."
         save.Command3_Click();
         ASSERT_TRUE(save.running());
         untilGroups(4);
@@ -150,11 +152,9 @@ TEST_F(SettingsWholeTest, ALoadWhoseLoggerIsSwitchedOffEndsAndSaysHowFarItGot) {
     EXPECT_FALSE(r.engine.LoadingFile);
     EXPECT_TRUE(r.engine.settingsLoad.cut());
     const std::string text = r.dialogs.last().text;
-    EXPECT_TRUE(
-        text.starts_with("Keldervox disconnected.\rThe file was not sent whole: the "
-                         "logger would hold "))
-        << text;
-    EXPECT_NE(text.find(" of 309 lines of the file."), std::string::npos) << text;
+    EXPECT_EQ(text,
+              "Keldervox disconnected.\rThe file was not sent whole: the Keldervox holds 39 of "
+              "309 lines of the file.");
     EXPECT_EQ(r.engine.settingsLoad.linesReached(), 39);
     EXPECT_TRUE(r.engine.xmt.LineFree());
 }
@@ -204,7 +204,8 @@ TEST(SettingsOverADamagingLine, ASaveEqualsTheLoggersMemoryOrFailsWithAMessage) 
         config.corruptProbability = 0.005;
         config.seed = seed;
         SettingsRig damaged(true, config);
-        ASSERT_TRUE(damaged.startUp());
+        // The damage may stop the start-up itself (the setup block never read whole).
+        if (!damaged.startUp()) continue;
         damaged.save(damaged.tmp.name("d.txt"));
         ASSERT_TRUE(damaged.untilSaved());
         if (damaged.engine.settingsSave.failed()) {
@@ -221,6 +222,7 @@ TEST(SettingsOverADamagingLine, ASaveEqualsTheLoggersMemoryOrFailsWithAMessage) 
         ++whole;
         EXPECT_EQ(damaged.tmp.read("d.txt"), expected);
     }
+    EXPECT_GT(whole + failures, 0);
     std::cout << "over a damaging line: " << whole << " saves whole, " << failures
               << " failed with a message\n";
 }
