@@ -452,20 +452,9 @@ std::string SettingsSave::HalfDoneText() const {
 }
 
 void SettingsSave::butSScancel_Click() {
-    Form& f = e_.form;
-    f.frmSS.visible = false;
     // Nothing of a save cancelled part-way is written: the file keeps what it held.
-    Reset();
-    e_.xmt.ReleaseLine(LineUser::SettingsSave);
-    e_.groups.onBlockDecoded = nullptr;
-    e_.groups.onWalkDone = nullptr;
-    e_.groups.onWalkFailed = nullptr;
-    f.lblSSprogress.visible = false;
-    e_.SaveGroup = 0;
-    e_.FetchNum = 0;
-    e_.CurveLoad = false;
-    e_.groups.ModifyCurves(true);
-    f.cmbCurveNum.enabled = true;
+    Abandon();
+    failed_ = false;
 }
 
 }  // namespace kv

@@ -92,6 +92,16 @@ TEST_P(SettingsCli, FilesThatCannotBeUsedExitFour) {
 // SIGINT or SIGTERM during a save or a load stops it after the line in flight, says how far it
 // got and exits 130: a save leaves the earlier file as it was, a load says how many lines the
 // logger holds.
+// The command on the built-in virtual logger, given the signal once its progress shows.
+RunResult interrupted(std::vector<std::string> args, int number) {
+    const std::string label = args.front() + ": ";
+    args.push_back("--simulate");
+    Child child(kSettingsCli, args);
+    if (!child.waitForErr(label, 60s)) return child.wait(0s);
+    child.signal(number);
+    return child.wait(60s);
+}
+
 TEST(SettingsCliInterrupt, ASignalStopsAfterTheLineInFlightAndSaysHowFarItGot) {
     struct stat st {};
     if (::stat(kSettingsCli.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-cli not built";
@@ -102,20 +112,14 @@ TEST(SettingsCliInterrupt, ASignalStopsAfterTheLineInFlightAndSaysHowFarItGot) {
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
         tmp.write("old.txt", earlier);
-        Child save(kSettingsCli, {"save-settings", tmp.name("old.txt"), "--simulate"});
-        ASSERT_TRUE(save.waitForErr("save-settings: ", 60s));
-        save.signal(number);
-        const RunResult saved = save.wait(60s);
+        const RunResult saved = interrupted({"save-settings", tmp.name("old.txt")}, number);
         EXPECT_EQ(saved.exitCode, 130) << saved.err;
         EXPECT_NE(saved.err.find("interrupted: nothing was written; the earlier file is unchanged"),
                   std::string::npos)
             << saved.err;
         EXPECT_EQ(tmp.read("old.txt"), earlier);
 
-        Child load(kSettingsCli, {"load-settings", tmp.name("all.txt"), "--simulate"});
-        ASSERT_TRUE(load.waitForErr("load-settings: ", 60s));
-        load.signal(number);
-        const RunResult loaded = load.wait(60s);
+        const RunResult loaded = interrupted({"load-settings", tmp.name("all.txt")}, number);
         EXPECT_EQ(loaded.exitCode, 130) << loaded.err;
         EXPECT_NE(loaded.err.find(" of 309 lines of the file reached the Keldervox"),
                   std::string::npos)

@@ -47,6 +47,17 @@ protected:
         ASSERT_TRUE(rig.settle());
     }
 
+    // The user picks entry `entry` of the gain list, or of the group list.
+    void pick(bool gain, int entry) {
+        if (gain) {
+            f.cmbGain.listIndex = entry;
+            engine.groups.cmbGain_Click();
+            return;
+        }
+        f.cmbCurveNum.listIndex = entry;
+        engine.groups.cmbCurveNum_Click();
+    }
+
     // Runs until the line in flight begins with `prefix` (and has begun to leave).
     bool until(const std::string& prefix) {
         for (int guard = 0; guard < 3000; ++guard) {
@@ -107,13 +118,7 @@ TEST_F(EquationChainTest, ChoicesDuringAnEquationAreRefusedAndTheEquationArrives
         fill("0.25", "-1", "2", "-3");
         engine.groups.SendEquation();
         ASSERT_TRUE(until(c.moment));
-        if (c.gainChoice) {
-            f.cmbGain.listIndex = 1;
-            engine.groups.cmbGain_Click();
-        } else {
-            f.cmbCurveNum.listIndex = 6;
-            engine.groups.cmbCurveNum_Click();
-        }
+        pick(c.gainChoice, c.gainChoice ? 1 : 6);
         EXPECT_EQ(f.cmbCurveNum.listIndex, 3);
         EXPECT_EQ(f.cmbGain.listIndex, 0);
         EXPECT_EQ(shown(kEquationWait), 1);
@@ -149,13 +154,7 @@ TEST_F(EquationChainTest, AnEnteredCoefficientIsNotDroppedByAChoice) {
         engine.groups.txtOrder_Enter(1);
         rig.run(100);
         ASSERT_TRUE(engine.xmt.busy());
-        if (gainChoice) {
-            f.cmbGain.listIndex = 2;
-            engine.groups.cmbGain_Click();
-        } else {
-            f.cmbCurveNum.listIndex = 4;
-            engine.groups.cmbCurveNum_Click();
-        }
+        pick(gainChoice, gainChoice ? 2 : 4);
         EXPECT_EQ(shown(kEquationWait), 1);
         EXPECT_EQ(f.cmbCurveNum.listIndex, 3);
         EXPECT_EQ(f.cmbGain.listIndex, 0);
@@ -196,13 +195,7 @@ TEST_F(EquationChainTest, AChoiceWaitsForTheWriteLineInFlightThenIsMade) {
         }
         rig.run(100);
         ASSERT_TRUE(engine.xmt.busy());
-        if (c.gainChoice) {
-            f.cmbGain.listIndex = 2;
-            engine.groups.cmbGain_Click();
-        } else {
-            f.cmbCurveNum.listIndex = 4;
-            engine.groups.cmbCurveNum_Click();
-        }
+        pick(c.gainChoice, c.gainChoice ? 2 : 4);
         // Until the line is done the lists show the group it writes into.
         EXPECT_EQ(f.cmbCurveNum.listIndex, 3);
         const size_t mark = rig.logger.acceptedLines().size();
