@@ -55,7 +55,9 @@ TEST(FileWriterTest, AnAbandonedWriteLeavesEveryFileAsItWas) {
             // Destroyed without commit: a close, a signal, an exception.
         }
         EXPECT_EQ(fs::exists(dir.path("data.txt")), c.existed);
-        if (c.existed) EXPECT_EQ(dir.read("data.txt"), "kept\r");
+        if (c.existed) {
+            EXPECT_EQ(dir.read("data.txt"), "kept\r");
+        }
         EXPECT_EQ(EntriesIn(dir.path("")), c.existed ? 1u : 0u);
     }
 }
