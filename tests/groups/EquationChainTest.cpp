@@ -299,6 +299,20 @@ TEST_F(EquationChainTest, ClosingDuringAnEquationAsks) {
     EXPECT_TRUE(engine.ConfirmClose());
 }
 
+// The title, units, number-form and sampling controls carry their tooltips, also after a group
+// was read; the AUTO-GAIN tab names the group it edits.
+TEST_F(EquationChainTest, TooltipsAndTheGroupOfTheAutoGainTab) {
+    EXPECT_EQ(f.lblAGGroup.caption, "");
+    choose(4);
+    EXPECT_EQ(f.txtTitle.tooltip, "Any description you'd like - Up to 16 Characters ");
+    EXPECT_EQ(f.txtEngUnits.tooltip, "Units of your choice - Up to 4 Characters ");
+    EXPECT_EQ(f.optDec.tooltip, "Display in standard Decimal Format.");
+    EXPECT_EQ(f.optSN.tooltip, "Display in Scientific Notation.");
+    EXPECT_EQ(f.cmbReading.tooltip, "Readings gathered at 1000 times per second.");
+    EXPECT_EQ(f.cmbBursts.tooltip, "Bursts averaged 30 times per second.");
+    EXPECT_EQ(f.lblAGGroup.caption, "Group 4");
+}
+
 class OldFirmwareTest : public EquationChainTest {
 protected:
     OldFirmwareTest() : EquationChainTest("1.07") {}
