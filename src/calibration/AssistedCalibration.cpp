@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/TextNumbers.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/NumberText.h"
 
 namespace kv {
@@ -37,6 +38,8 @@ void AssistedCalibration::Command1_Click() {
         e_.sensor.OptAutoGather_Click();
     }
     // 2.
+    RememberPreviousEquation();
+    pointsMilliamp_ = f.optmA.value;
     e_.FlagLoad = true;
     f.frmDataPointCreator.visible = true;
     f.Text10.text.clear();
@@ -48,6 +51,22 @@ void AssistedCalibration::Command1_Click() {
     f.frmCaution.visible = false;
     f.frmDPAdjust.visible = false;
     e_.FlagLoad = false;
+}
+
+void AssistedCalibration::RememberPreviousEquation() {
+    const Form& f = e_.form;
+    const std::array<const TextBox*, 4> boxes{&f.txtOrder0, &f.txtOrder1, &f.txtOrder2,
+                                              &f.txtOrder3};
+    FittedEquation eq;
+    eq.order = 1;
+    for (int k = 0; k <= 3; ++k) {
+        const auto i = static_cast<size_t>(k);
+        double c = BoxNumber(boxes[i]->text);
+        if (f.optmA.value && k > 0) c /= MilliampFactor(k);
+        eq.c[i] = c;
+        if (k > 1 && c != 0) eq.order = k;
+    }
+    PreviousEquationMv = eq;
 }
 
 void AssistedCalibration::ResetDataPoints() {
@@ -82,6 +101,8 @@ void AssistedCalibration::butDatapoint_Click() {
         e_.Msg("You must first enter a Sensor Value.", kWarning);
         return;
     }
+    // The points made so far are in the unit shown now, as this one is.
+    MatchPointUnit();
     // The count is one byte: a 256th point would wrap it to 0 and lose every point.
     if (PointCount >= kMaxPoints) {
         e_.Msg("A calibration holds at most 255 Data Points.", kEntryError);
@@ -175,6 +196,9 @@ void AssistedCalibration::Command8_Click() {
 
 void AssistedCalibration::Command7_Click() {
     Form& f = e_.form;
+    // A change of the "mV"/"mA" view since the last redraw: the points follow it, so the
+    // equation is fitted in the unit the boxes show and converted once, when it is sent.
+    MatchPointUnit();
     // 1.
     graph.SelectSeries(2);
     graph.setFitOrder(EqOrder);
@@ -258,6 +282,8 @@ bool AssistedCalibration::AcceptPoints(std::span<const FitPoint> points, int ord
     }
     graph.ClearData();
     ResetDataPoints();
+    RememberPreviousEquation();
+    pointsMilliamp_ = f.optmA.value;
     for (const FitPoint& p : points) {
         ++PointCount;
         graph.setDataCell(PointCount, 0, p.x);

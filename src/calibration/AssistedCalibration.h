@@ -6,6 +6,7 @@
 
 #include "calibration/CalibrationFit.h"
 #include "calibration/EquationText.h"
+#include "calibration/FitQuality.h"
 #include "calibration/GraphComponent.h"
 #include "ports/ReportPrinter.h"
 
@@ -64,6 +65,12 @@ public:
     std::string GetEquation() const;
     // The equation of the last fit of column 2 (intercept and slope for order 1).
     FittedEquation Equation() const;
+    // How well that equation fits the points as entered.
+    FitQuality Quality() const;
+    // The group's equation when the calibration started, in millivolt terms, and in the unit
+    // the readings are shown in: what "Accept Equation" replaces.
+    FittedEquation PreviousEquationMv;
+    FittedEquation PreviousEquation() const;
     // "View Equation".
     void Command9_Click();
     // "Print Graph", and the same report into a PDF file.
@@ -104,6 +111,18 @@ private:
     // DoGraph's fit with or without the forcing through point 1.
     void FitWithForcing();
     std::string GroupHeading() const;
+    // An equation as the equation line writes it, with the present units and power labels.
+    std::string EquationText(const FittedEquation& eq) const;
+    // Keeps the readings of the points in the unit the reading field shows: a change of the
+    // "mV"/"mA" view while points exist rescales them instead of mixing units.
+    void MatchPointUnit();
+    // Takes the group's equation as its coefficient boxes show it, before anything replaces it.
+    void RememberPreviousEquation();
+    // The evidence labels of the graph page, after a fit.
+    void ShowEvidence();
+
+    // The unit the points' readings were taken in.
+    bool pointsMilliamp_ = false;
 
     Engine& e_;
 };

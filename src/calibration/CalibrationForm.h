@@ -48,6 +48,11 @@ struct CalibrationForm {
     Label lblClickHint{{}, "Click on the line to Modify, or Delete, the closest Data Point."};
     // Why the last fit gave no equation (empty while it gave one).
     Label lblFitStatus{{.fore = kRed}};
+    // The evidence beside the curve: R² and the standard error, or why the curve cannot show
+    // its error; the equation "Accept Equation" sends, and the one it replaces.
+    Label lblFitEvidence;
+    Label lblNewEquation;
+    Label lblOldEquation;
 
     // Point adjustment frame.
     Frame frmDPAdjust{{.visible = false}, "Delete or Adjust Data Point # "};

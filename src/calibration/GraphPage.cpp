@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "calibration/AssistedCalibration.h"
+#include "calibration/EvidenceText.h"
+#include "calibration/ReportNames.h"
 #include "engine/Engine.h"
 #include "engine/TextNumbers.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/NumberText.h"
-#include "link/PortSearch.h"
 
 namespace kv {
 
@@ -20,6 +22,7 @@ constexpr Colour kScreenTitleColour = 0x000000B0;
 constexpr Colour kPrintTitleColour = kBlack;
 constexpr int kMarkerSize = 5;
 constexpr const char* kAdjustHeading = "Delete or Adjust Data Point # ";
+constexpr const char* kReportKind = "KVcal";
 
 std::vector<GraphRow> TableRows(const GraphComponent& graph, int count) {
     std::vector<GraphRow> rows;
@@ -39,16 +42,6 @@ void WriteRows(GraphComponent& graph, const std::vector<GraphRow>& rows) {
     }
 }
 
-// The serial number alone, as the logger's label shows it after "S/N".
-std::string SerialNumber(const std::string& identification) {
-    if (identification.empty()) return {};
-    std::string label = PortSearch::SerialLabel(identification);
-    for (const std::string_view prefix : {"Keldervox:  ", "S/N "}) {
-        if (label.starts_with(prefix)) label.erase(0, prefix.size());
-    }
-    return label;
-}
-
 }  // namespace
 
 std::string AssistedCalibration::GroupHeading() const {
@@ -57,6 +50,7 @@ std::string AssistedCalibration::GroupHeading() const {
 
 void AssistedCalibration::DoGraph() {
     Form& f = e_.form;
+    MatchPointUnit();
     // 1.
     const std::vector<GraphRow> rows = TableRows(graph, PointCount);
     const bool firstView = graph.firstView;
@@ -92,7 +86,57 @@ void AssistedCalibration::DoGraph() {
     FitWithForcing();
     const PolynomialFit& fit = graph.fitOf(2);
     f.lblFitStatus.caption = fit.ok() ? std::string() : FitStatusText(fit.status, EqOrder);
+    ShowEvidence();
     ++graphRevision;
+}
+
+void AssistedCalibration::MatchPointUnit() {
+    const bool milliamp = e_.form.optmA.value;
+    if (milliamp == pointsMilliamp_) return;
+    pointsMilliamp_ = milliamp;
+    // The readings were taken as mV or as mA (mV / 200): the same sensor signal either way, so
+    // the points move to the unit now shown and the fit follows them exactly.
+    const double factor = milliamp ? 1.0 / MilliampFactor(1) : MilliampFactor(1);
+    for (int point = 1; point <= PointCount; ++point) {
+        graph.setDataCell(point, 0, graph.DataCell(point, 0) * factor);
+    }
+}
+
+FitQuality AssistedCalibration::Quality() const {
+    std::vector<double> x;
+    std::vector<double> y;
+    for (int point = 1; point <= PointCount; ++point) {
+        x.push_back(graph.DataCell(point, 0));
+        y.push_back(graph.DataCell(point, 1));
+    }
+    const FittedEquation eq = Equation();
+    return AssessFit(x, y, eq.c, eq.order, e_.form.optForceYes.value);
+}
+
+FittedEquation AssistedCalibration::PreviousEquation() const {
+    FittedEquation eq = PreviousEquationMv;
+    if (!e_.form.optmA.value) return eq;
+    for (int k = 1; k <= 3; ++k) eq.c[static_cast<size_t>(k)] *= MilliampFactor(k);
+    return eq;
+}
+
+void AssistedCalibration::ShowEvidence() {
+    Form& f = e_.form;
+    if (!graph.fitOf(2).ok()) {
+        f.lblFitEvidence.caption.clear();
+        f.lblNewEquation.caption.clear();
+        f.lblOldEquation.caption.clear();
+        return;
+    }
+    f.lblFitEvidence.caption = FitEvidenceLine(Quality(), f.txtEngUnits.text);
+    f.lblNewEquation.caption = "New:  " + GetEquation();
+    f.lblOldEquation.caption = "Before:  " + EquationText(PreviousEquation());
+}
+
+std::string AssistedCalibration::EquationText(const FittedEquation& eq) const {
+    const Form& f = e_.form;
+    return kv::GetEquation(f.txtEngUnits.text, eq,
+                           {f.O1Label.caption, f.O2Label.caption, f.O3Label.caption});
 }
 
 void AssistedCalibration::FitWithForcing() {
@@ -105,7 +149,10 @@ void AssistedCalibration::FitWithForcing() {
         return;
     }
     const ForcingOutcome outcome = ForceGraphThroughFirst(graph, EqOrder);
-    for (const ForcingOutcome::Growth& g : outcome.growths) {
+    // Once per fit: a loop that does not converge grows at every round, and a box per round
+    // would bury the page (the rounds are capped, the message is not needed more than once).
+    if (!outcome.growths.empty()) {
+        const ForcingOutcome::Growth& g = outcome.growths.front();
         e_.Msg("it's getting larger  " + NumberText(g.bound) + "  " + NumberText(g.mismatch));
     }
 }
@@ -119,9 +166,7 @@ FittedEquation AssistedCalibration::Equation() const {
 }
 
 std::string AssistedCalibration::GetEquation() const {
-    const Form& f = e_.form;
-    return kv::GetEquation(f.txtEngUnits.text, Equation(),
-                           {f.O1Label.caption, f.O2Label.caption, f.O3Label.caption});
+    return EquationText(Equation());
 }
 
 void AssistedCalibration::Command9_Click() {
@@ -140,22 +185,21 @@ CalibrationReport AssistedCalibration::BuildReport() {
     // 2. to 4.
     const FittedEquation eq = Equation();
     report.coefficientText = ReportCoefficientText(eq);
-    report.dataText =
-        ReportDataText(TableRows(graph, PointCount), f.Label13.caption, f.txtEngUnits.text);
+    const FitQuality quality = Quality();
+    report.dataText = ReportDataText(TableRows(graph, PointCount), quality, f.Label13.caption,
+                                     f.txtEngUnits.text);
     report.equation = GetEquation();
+    report.evidenceText =
+        ReportEvidenceText(quality, f.txtEngUnits.text, PointCount, f.optForceYes.value);
+    report.previousText = ReportPreviousText(PreviousEquation(), EquationText(PreviousEquation()));
+    report.groupNumber = e_.groups.SelectedGroup() + 1;
+    report.documentName = ReportDocumentName(kReportKind, report.groupNumber, e_.clock.now());
     report.order = eq.order;
     report.forcedThroughFirst = f.optForceYes.value;
-    report.serialNumber = SerialNumber(e_.SNstring);
-    char firmware[16];
-    std::snprintf(firmware, sizeof firmware, "%.2f", e_.FirmwareVersion);
-    report.firmware = e_.FirmwareVersion > 0 ? firmware : "";
-    report.groupNumber = e_.groups.SelectedGroup() + 1;
+    report.serialNumber = ReportSerialNumber(e_.SNstring);
+    report.firmware = ReportFirmwareText(e_.FirmwareVersion);
     report.groupTitle = f.txtTitle.text;
-    const LocalTime now = e_.clock.now();
-    char at[32];
-    std::snprintf(at, sizeof at, "%04d-%02d-%02d %02d:%02d", now.year, now.month, now.day, now.hour,
-                  now.minute);
-    report.printedAt = at;
+    report.printedAt = ReportTimeText(e_.clock.now());
     report.graph = graph;
     report.graph.title = report.title;
     report.graph.titleColour = kPrintTitleColour;
@@ -186,11 +230,8 @@ void AssistedCalibration::SaveGraphPdf(const std::string& path) {
 }
 
 std::string AssistedCalibration::DefaultPdfName() const {
-    const LocalTime now = e_.clock.now();
-    char name[64];
-    std::snprintf(name, sizeof name, "/KVcal_G%02d_%04d%02d%02d.pdf", e_.groups.SelectedGroup() + 1,
-                  now.year, now.month, now.day);
-    return e_.AppFolder + name;
+    return e_.AppFolder + "/" +
+           ReportDocumentName(kReportKind, e_.groups.SelectedGroup() + 1, e_.clock.now()) + ".pdf";
 }
 
 void AssistedCalibration::PositionText(const std::string& text) {

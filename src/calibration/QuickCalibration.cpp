@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calibration/SensorStream.h"
 #include "engine/Engine.h"
 #include "groups/GroupCommands.h"
 
@@ -27,6 +28,10 @@ const char* const kGainsTooltip =
 
 std::string GainText(int gain) {
     return std::to_string(gain);
+}
+
+std::string StepCaption(int step) {
+    return "Step " + std::to_string(step + 1) + " of 4";
 }
 
 std::string ItemName(int item) {
@@ -84,9 +89,13 @@ void QuickCalibration::ClearGathering() {
 
 void QuickCalibration::QCstep(int step) {
     Form& f = e_.form;
-    e_.QCstepNum = step;
     f.FrameQCstep.visible = true;
-    f.FrameQCstep.caption = "Step " + std::to_string(step + 1) + " of 4";
+    // Step 4 is shown only once its standard has passed the check below: while the refusal is
+    // open the wizard still is, and says it is, at step 3.
+    if (step != kStandardStep) {
+        e_.QCstepNum = step;
+        f.FrameQCstep.caption = StepCaption(step);
+    }
     const bool loaded = e_.groups.GroupSelected();
     TextBox* values[] = {&f.TextQC1, &f.TextQC2, &f.TextQC3, &f.TextQC4};
     Label* labels[] = {&f.LabelG1, &f.LabelG2, &f.LabelG3, &f.LabelG4};
@@ -123,6 +132,9 @@ void QuickCalibration::QCstep(int step) {
     }
 
     if (step == kBlankStep) {
+        // A new calibration: the last one's results and report are no longer what is shown.
+        f.LabelQCResults.visible = false;
+        f.CommandQCReport.visible = false;
         f.LabelQCInst.caption = "Gathering data will require several seconds.";
         for (int n = 1; n <= kQCRanges; ++n) {
             const bool inUse = GainInUse(n);
@@ -194,6 +206,8 @@ void QuickCalibration::QCstep(int step) {
         QCstep(kStandardEntryStep);
         return;
     }
+    e_.QCstepNum = step;
+    f.FrameQCstep.caption = StepCaption(step);
     f.LabelG1.caption = "Standard RFU:";
     f.LabelG1.enabled = true;
     // The field shows the readings from here on; until the first one it shows none, so that the
@@ -364,6 +378,11 @@ void QuickCalibration::SendQCResults() {
 }
 
 void QuickCalibration::CompleteResults() {
+    // The transfer is over before the box opens: the main tick runs while it is open, and a
+    // transfer still marked as running would be "resumed" with its last line sent again.
+    e_.QCsendNum = 0;
+    lastItem_ = 0;
+    RememberCompleted();
     std::string text = "This Calibration is Complete.\rThe Keldervox is programmed.";
     if (!refusedItems_.empty()) {
         // The encoder's own message said why; the summary says what the logger still lacks.
@@ -371,9 +390,15 @@ void QuickCalibration::CompleteResults() {
         for (int item : refusedItems_) text += " " + ItemName(item) + ".";
     }
     e_.Msg(text, "Quick Cal:");
-    e_.QCsendNum = 0;
-    lastItem_ = 0;
     QCstep(0);
+    Form& f = e_.form;
+    // The box keeps the words it has always had; what was sent stays on the wizard, where it can
+    // be read and compared with the logger's display after the box is closed.
+    f.LabelQCResults.caption = "Sent to the Keldervox for group # " +
+                               std::to_string(completed_->group) + ":\r" + ResultsText();
+    f.LabelQCResults.visible = true;
+    f.CommandQCReport.visible = true;
+    f.CommandQCReport.enabled = true;
     e_.xmt.ResetTransmitter();
     cmbQCch_Click();
 }
@@ -424,6 +449,9 @@ void QuickCalibration::CommandQC2_Click() {
         ClearGathering();
     }
     if (e_.QCstepNum == kBlankStep) e_.form.OptAutoGather.value = false;
+    // Back at step 3 the field asks for the standard's value again: the reading it showed at
+    // step 4 is not one, and PROCEED stays dark until one is typed.
+    if (e_.QCstepNum == kStandardStep) e_.form.TextQC1.text.clear();
     QCstep(std::max(e_.QCstepNum - 1, 0));
 }
 
@@ -567,7 +595,9 @@ void QuickCalibration::FinishStandardSearch() {
 
 void QuickCalibration::ReadingArrived() {
     Form& f = e_.form;
-    const std::string& R = f.txtSensorReading.text;
+    // The wizard's fields hold millivolts, whatever the reading field shows: the range search,
+    // the blanks and the standard reading are all read back from them.
+    const std::string R = ReadingText(e_.sensor.ReadingMv, false);
     if (e_.QCstepNum == kStandardStep) {
         f.TextQC1.text = R;
         return;

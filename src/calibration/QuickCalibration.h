@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ports/ReportPrinter.h"
 
 namespace kv {
 
@@ -95,6 +98,14 @@ public:
     // The watchdog's resumption of a stalled result transfer: the failed line again.
     void ResumeResults();
 
+    // The report of the last completed calibration, "Save Report as PDF", and its default name.
+    CalibrationReport BuildReport() const;
+    void CommandQCReport_Click();
+    void SaveReportPdf(const std::string& path);
+    std::string DefaultPdfName() const;
+    // Where the report goes; the window sets it (no PDF without one).
+    ReportPrinter* printer = nullptr;
+
     // Whether gain range n (1 to 4) is in use (its label on the AUTO-GAIN tab is enabled).
     bool GainInUse(int n) const;
     // The number of gain ranges chosen (1 to 4).
@@ -129,6 +140,26 @@ private:
     // Result items the encoder refused and that were not sent.
     std::vector<int> refusedItems_;
     bool inResults_ = false;
+
+    // What a completed calibration sent, for its summary and its report.
+    struct Completed {
+        int group = 0;  // 1 to 16
+        std::string title;
+        std::string units;
+        std::string at;  // date and time, as the user reads them
+        std::array<bool, kQCRanges> inUse{};
+        std::array<int, kQCRanges> gains{};
+        std::array<double, kQCRanges> blanks{};
+        std::array<double, kQCRanges> slopes{};
+        std::array<double, kQCRanges> offsets{};
+        double standard = 0;
+        double standardReading = 0;
+        double standardGain = 0;
+        std::vector<int> refused;
+    };
+    std::optional<Completed> completed_;
+    void RememberCompleted();
+    std::string ResultsText() const;
 };
 
 }  // namespace kv

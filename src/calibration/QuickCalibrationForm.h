@@ -25,6 +25,9 @@ struct QuickCalibrationForm {
     bool TextQC1Wide = true;
     Button CommandQC2{{.visible = false}};
     Button CommandQC3{{}, "ADVANCED CALIBRATON"};
+    // After a completed calibration: what was sent to each range, and its report as a PDF.
+    Label LabelQCResults{{.visible = false}};
+    Button CommandQCReport{{.visible = false}, "Save Report as PDF"};
     // On the group editor: back to the wizard.
     Button cmdReturnToQC{{}, "  CANCEL and Return to Quick Calibration"};
 

@@ -72,6 +72,7 @@ void SensorStream::ReadingsReceived(bool completedLine) {
     if (!reading) return;
     // 3. Above full scale the field keeps the last good reading.
     if (*reading <= kMaxShownReadingMv) {
+        ReadingMv = *reading;
         e_.form.txtSensorReading.text = ReadingText(*reading, e_.form.optmA.value);
     }
     // 4.

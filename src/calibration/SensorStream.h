@@ -43,6 +43,9 @@ public:
 
     // Gain value of the range most recently requested; the quick calibration's slopes use it.
     double RangeGain = 0;
+    // The reading the field shows, in millivolts whatever unit it is shown in: the quick
+    // calibration works in millivolts, and the field's text is in milliamps in the "mA" view.
+    int ReadingMv = 0;
     // The quick calibration's actions for a new reading (while it gathers blanks or standards).
     std::function<void()> onQuickCalReading;
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "calibration/FitQuality.h"
 #include "cli/ExitCodes.h"
 #include "cli/GroupCommands.h"
 #include "cli/Session.h"
@@ -102,6 +103,22 @@ int RunFit(CommandContext& c) {
     c.result.set("order", order);
     c.result.set("forced", force);
     c.result.set("coefficients", Coefficients(fit.c));
+    // The evidence beside the equation, as the graph page shows it: with no more points than
+    // the order plus one the curve passes through every point, and R² and the standard error
+    // are null rather than a 1 and a 0 that would look like a perfect calibration.
+    std::vector<double> x;
+    std::vector<double> y;
+    for (const FitPoint& p : points) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+    }
+    const FitQuality quality = AssessFit(x, y, fit.c, order, force);
+    c.result.set("r2", quality.exact ? JsonValue() : JsonValue(quality.r2));
+    c.result.set("standardError", quality.exact ? JsonValue() : JsonValue(quality.standardError));
+    c.result.set("degreesOfFreedom", quality.degreesOfFreedom);
+    JsonValue::Array residuals;
+    for (const double r : quality.residuals) residuals.emplace_back(r);
+    c.result.set("residuals", residuals);
     return kExitDone;
 }
 

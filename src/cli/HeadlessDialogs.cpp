@@ -8,6 +8,12 @@ namespace {
 
 constexpr const char* kProgramTitle = "Keldervox GUI";
 
+// Titles of the boxes that refuse an entry. The coefficient encoder's boxes keep the misspelt
+// title the program has always shown; a refusal is a refusal whichever spelling it wears.
+bool isEntryRefusal(const std::string& title) {
+    return title == "Entry Error:" || title == "Ertry Error:";
+}
+
 // Titles of the boxes that say the logger could not be reached or stopped answering.
 bool isLinkFailure(const std::string& title) {
     return title == "Communications Error:" || title == "COMMUNICATIONS ERROR" ||
@@ -42,7 +48,7 @@ Dialogs::Answer HeadlessDialogs::messageBox(const std::string& text, const std::
     switch (buttons) {
         case Buttons::Ok:
             if (isLinkFailure(title)) fail(kExitNoLogger);
-            if (title == "Entry Error:") fail(kExitUsage);
+            if (isEntryRefusal(title)) fail(kExitUsage);
             if (title.starts_with("File Error")) fail(kExitFile);
             return Answer::Ok;
         case Buttons::RetryCancel:

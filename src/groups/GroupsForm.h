@@ -29,8 +29,9 @@ struct GroupsForm {
     OptionButton optDec{{.enabled = false}, "Dec.", false};
     OptionButton optSN{{.enabled = false}, "S.N.", true};
     Label lblHitEnter3{{.visible = false, .fore = kRed}, "Hit \"Enter\" key when done typing"};
-    // The assisted calibration's button; the group fetch shows on it whether a group is loading.
-    Button Command1{{.back = kCollectButton}, "Collect Data and Create New Equation"};
+    // The assisted calibration's button; the group fetch shows on it whether a group is loading,
+    // and until a group is chosen it asks for one.
+    Button Command1{{.back = kCollectButton}, "-- Please Select a Group Number --"};
 
     // Quick-calibration copies of the group, kept in step with it.
     TextBox TextChName;

@@ -1,10 +1,14 @@
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QObject>
+#include <QTableWidget>
 #include <QWidget>
 #include <memory>
 
+#include "calibration/EvidenceText.h"
 #include "engine/Engine.h"
+#include "groups/NumberText.h"
 #include "ui/CalibrationGraph.h"
 #include "ui/Captions.h"
 #include "ui/FormBinder.h"
@@ -35,6 +39,52 @@ void buildPointAdjustment(Engine& e, FormBinder& b, QWidget* page) {
              [&cal] { cal.butCancelDPAdj_Click(); });
 }
 
+// The points with the curve's residual at each: which point the equation misses, and by how much.
+QTableWidget* buildPointTable(QWidget* panel) {
+    auto* table = new QTableWidget(0, 4, panel);
+    table->setObjectName(QStringLiteral("tblFitPoints"));
+    table->setGeometry(4, 262, 284, 118);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(18);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setMinimumSectionSize(28);
+    table->setColumnWidth(0, 34);
+    table->setColumnWidth(1, 66);
+    table->setColumnWidth(2, 72);
+    return table;
+}
+
+void fillPointTable(QTableWidget* table, const Engine& e) {
+    const AssistedCalibration& cal = e.assisted;
+    const Form& f = e.form;
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("DP#"), QString::fromStdString(f.Label13.caption),
+         QString::fromStdString(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
+    const bool fitted = cal.graph.fitOf(2).ok();
+    const FitQuality quality = fitted ? cal.Quality() : FitQuality{};
+    table->setRowCount(cal.PointCount);
+    for (int point = 1; point <= cal.PointCount; ++point) {
+        const auto i = static_cast<size_t>(point - 1);
+        const QString residual =
+            i < quality.residuals.size()
+                ? QString::fromStdString(SignificantText(quality.residuals[i], 4))
+                : QString();
+        const QString cells[] = {QString::number(point),
+                                 QString::fromStdString(NumberText(cal.graph.DataCell(point, 0))),
+                                 QString::fromStdString(NumberText(cal.graph.DataCell(point, 1))),
+                                 residual};
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(column == 0 ? Qt::AlignCenter
+                                               : Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(point - 1, column, item);
+        }
+    }
+}
+
 }  // namespace
 
 QWidget* buildGraphPage(Engine& e, FormBinder& b, QWidget* page) {
@@ -47,21 +97,29 @@ QWidget* buildGraphPage(Engine& e, FormBinder& b, QWidget* page) {
 
     auto* chart = new CalibrationGraph(panel);
     chart->setObjectName(QStringLiteral("CalibrationGraph"));
-    chart->setGeometry(4, 12, 462, 362);
-    // The chart draws the engine's graph again after each change of it.
+    chart->setGeometry(4, 8, 462, 250);
+    QTableWidget* table = buildPointTable(panel);
+    // The chart and the table draw the engine's graph again after each change of it.
     auto drawn = std::make_shared<int>(-1);
-    b.addRenderer([chart, &cal, drawn] {
+    b.addRenderer([chart, table, &e, &cal, drawn] {
         if (*drawn == cal.graphRevision) return;
         *drawn = cal.graphRevision;
         chart->draw(cal.graph);
+        fillPointTable(table, e);
     });
     QObject::connect(chart, &CalibrationGraph::PositionText, chart, [&b, &cal](const QString& t) {
         b.act([&cal, text = t.toStdString()] { cal.PositionText(text); });
     });
     QObject::connect(chart, &CalibrationGraph::CurveClick, chart,
                      [&b, &cal](double) { b.act([&cal] { cal.CurveClick(); }); });
-    b.label(f.lblClickHint, "lblClickHint", panel, {10, 378, 456, 20});
-    b.label(f.lblFitStatus, "lblFitStatus", panel, {10, 398, 456, 22});
+    QLabel* evidence = b.label(f.lblFitEvidence, "lblFitEvidence", panel, {294, 262, 172, 80});
+    evidence->setWordWrap(true);
+    evidence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* status = b.label(f.lblFitStatus, "lblFitStatus", panel, {294, 342, 172, 38});
+    status->setWordWrap(true);
+    b.label(f.lblNewEquation, "lblNewEquation", panel, {6, 382, 626, 15});
+    b.label(f.lblOldEquation, "lblOldEquation", panel, {6, 397, 626, 15});
+    b.label(f.lblClickHint, "lblClickHint", panel, {6, 412, 460, 15});
 
     const int x = 472;
     const int w = page->width() - x - 6;

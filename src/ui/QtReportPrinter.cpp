@@ -1,5 +1,6 @@
 #include "ui/QtReportPrinter.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -8,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "files/FileUtilities.h"
 #include "ui/ReportLayout.h"
 
 namespace kv {
@@ -67,10 +69,16 @@ int QtReportPrinter::pageCount(const CalibrationReport& report) {
     return ReportLayout(report, image, printable).pageCount();
 }
 
+void QtReportPrinter::preparePrinter(QPrinter& printer, const CalibrationReport& report) {
+    printer.setPageLayout(ReportPage());
+    // The print dialog offers the document name as the PDF file's name: never the title, whose
+    // date and colons would name folders that do not exist.
+    printer.setDocName(QString::fromStdString(report.documentName));
+}
+
 PrintOutcome QtReportPrinter::printReport(const CalibrationReport& report) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(ReportPage());
-    printer.setDocName(QString::fromStdString(report.title));
+    preparePrinter(printer, report);
     QPrintDialog dialog(&printer, dialogParent_);
     dialog.setWindowTitle(QStringLiteral("Print Graph"));
     if (dialog.exec() != QDialog::Accepted) return {PrintOutcome::Result::Cancelled, ""};
@@ -82,16 +90,25 @@ PrintOutcome QtReportPrinter::printReport(const CalibrationReport& report) {
 
 PrintOutcome QtReportPrinter::saveReportPdf(const CalibrationReport& report,
                                             const std::string& path) {
-    const QString file = QString::fromStdString(path);
+    const std::string failed = "The PDF file " + path + " could not be written.";
+    // Painted into memory, then written whole by the one file writer: a full disk or a close
+    // never leaves a PDF that looks complete and is not, nor spoils the file it replaces.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(file);
+        QPdfWriter writer(&pdf);
         writer.setPageLayout(ReportPage());
         writer.setResolution(kPdfDpi);
         writer.setTitle(QString::fromStdString(report.title));
         writer.setCreator(QStringLiteral("Keldervox Tool"));
-        if (paintReport(report, writer)) return {};
+        if (!paintReport(report, writer)) return {PrintOutcome::Result::Failed, failed};
     }
-    return {PrintOutcome::Result::Failed, "The PDF file " + path + " could not be written."};
+    const QByteArray& bytes = pdf.data();
+    const std::optional<FileError> error =
+        WriteWholeFile(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
+                       false);
+    if (error) return {PrintOutcome::Result::Failed, failed + "\r" + error->text};
+    return {};
 }
 
 }  // namespace kv

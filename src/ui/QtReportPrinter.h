@@ -5,6 +5,7 @@
 #include "ports/ReportPrinter.h"
 
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace kv {
@@ -18,6 +19,9 @@ public:
     PrintOutcome printReport(const CalibrationReport& report) override;
     PrintOutcome saveReportPdf(const CalibrationReport& report, const std::string& path) override;
 
+    // The printer set up for the report before its dialog opens: A4, and the report's
+    // document name, which the dialog offers as the name of a PDF printed to file.
+    static void preparePrinter(QPrinter& printer, const CalibrationReport& report);
     // Paints every page of the report on `device`; false when no painter can start on it.
     static bool paintReport(const CalibrationReport& report, QPagedPaintDevice& device);
     // Page `index` (from 0) as an A4 picture at `dpi`, margins included.

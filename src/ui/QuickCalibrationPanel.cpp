@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "ui/Captions.h"
 #include "ui/FormBinder.h"
+#include "ui/QtReportPrinter.h"
 #include "ui/Tabs.h"
 
 namespace kv {
@@ -81,8 +82,22 @@ QWidget* buildQuickCalibrationPanel(Engine& e, FormBinder& b, QWidget* page) {
     });
     b.button(f.CommandQC2, "CommandQC2", step, {316, 236, 180, 44},
              [&qc] { qc.CommandQC2_Click(); });
+    // Where rows 2 to 4 stand while gathering: step 1 has none, and shows the last results there.
+    QLabel* results = b.label(f.LabelQCResults, "LabelQCResults", step, {12, 130, 588, 100});
+    results->setWordWrap(true);
+    results->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     b.button(f.CommandQC3, "CommandQC3", wizard, {10, 362, 240, 40},
              [&qc] { qc.CommandQC3_Click(); });
+    b.button(f.CommandQCReport, "CommandQCReport", wizard, {262, 362, 200, 40},
+             [&qc] { qc.CommandQCReport_Click(); });
+
+    // The report's PDF writer lives as long as the wizard; the engine only borrows it.
+    auto* printer = new QtReportPrinter(wizard);
+    qc.printer = printer;
+    QObject::connect(wizard, &QObject::destroyed, [printer, &qc] {
+        if (qc.printer == printer) qc.printer = nullptr;
+        delete printer;
+    });
     return wizard;
 }
 

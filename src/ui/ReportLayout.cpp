@@ -67,8 +67,10 @@ ReportLayout::ReportLayout(const CalibrationReport& report, QPaintDevice& device
     const double headerHeight = titleBox.height() + mm(2) + 2 * lineHeight(bodyFont_);
     headerRect_ = QRectF(page_.left(), page_.top(), width, headerHeight);
 
-    graphRect_ = QRectF(page_.left(), headerRect_.bottom() + mm(kGapMm), width,
-                        page_.height() * kGraphHeightPart);
+    // A report without points (the quick calibration's) has no graph to show.
+    const bool withGraph = report_.graph.rowCount() > 0;
+    graphRect_ = QRectF(page_.left(), headerRect_.bottom() + (withGraph ? mm(kGapMm) : 0), width,
+                        withGraph ? page_.height() * kGraphHeightPart : 0);
 
     const QFontMetricsF equationMetrics(equationFont_, &device_);
     const QRectF equationBox =
@@ -108,7 +110,7 @@ void ReportLayout::measureCells() {
 void ReportLayout::planDataColumns(QRectF firstArea) {
     const double line = lineHeight(bodyFont_);
     const int rowCount = static_cast<int>(data_.rows.size());
-    const double needed = cellWidths_[0] + cellWidths_[1] + cellWidths_[2] + mm(kCellGapMm);
+    const double needed = naturalDataWidth() + mm(kCellGapMm);
     int next = 0;
     bool preface = true;
     QRectF area = firstArea;
@@ -139,6 +141,12 @@ void ReportLayout::planDataColumns(QRectF firstArea) {
         if (next >= rowCount || (pages_.size() > 1 && next == before)) break;
         area = QRectF(page_.left(), page_.top(), page_.width(), footerTop_ - mm(2) - page_.top());
     }
+}
+
+double ReportLayout::naturalDataWidth() const {
+    double width = 0;
+    for (const double cell : cellWidths_) width += cell;
+    return width;
 }
 
 void ReportLayout::paintPage(QPainter& painter, int index) const {
@@ -181,7 +189,51 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     field(headerRect_.left() + half, top + line, QStringLiteral("Date and time:  "),
           QString::fromStdString(report_.printedAt));
 
-    // The graph, laid out as on screen and scaled onto the page as vectors.
+    if (report_.graph.rowCount() > 0) {
+        // The graph, laid out as on screen and scaled onto the page as vectors.
+        paintGraph(painter);
+    }
+
+    painter.setPen(Qt::black);
+    painter.setFont(boldFont_);
+    const QString kind =
+        !report_.equationHeading.empty()
+            ? QString::fromStdString(report_.equationHeading)
+            : QStringLiteral("Equation (%1 least-squares fit, %2):")
+                  .arg(QString::fromStdString(OrderName(report_.order)))
+                  .arg(report_.forcedThroughFirst ? QStringLiteral("forced through the first point")
+                                                  : QStringLiteral("not forced"));
+    painter.drawText(QPointF(equationRect_.left(),
+                             equationRect_.top() + QFontMetricsF(boldFont_, &device_).ascent()),
+                     kind);
+    painter.setFont(equationFont_);
+    painter.drawText(equationRect_.adjusted(0, line, 0, 0), Qt::TextWordWrap | Qt::AlignLeft,
+                     QString::fromStdString(report_.equation));
+    paintTextBlocks(painter);
+}
+
+void ReportLayout::paintTextBlocks(QPainter& painter) const {
+    const double line = lineHeight(bodyFont_);
+    double y = coefficientRect_.top();
+    for (const std::string* block :
+         {&report_.coefficientText, &report_.evidenceText, &report_.previousText}) {
+        if (block->empty()) continue;
+        if (y > coefficientRect_.top()) y += line;
+        bool first = true;
+        for (const QString& text : lines(*block)) {
+            const QFont& font = first ? boldFont_ : bodyFont_;
+            first = false;
+            painter.setFont(font);
+            const QRectF room(coefficientRect_.left(), y, coefficientRect_.width(),
+                              std::max(line, coefficientRect_.bottom() - y));
+            QRectF drawn;
+            painter.drawText(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &drawn);
+            y += std::max(line, drawn.height());
+        }
+    }
+}
+
+void ReportLayout::paintGraph(QPainter& painter) const {
     CalibrationGraph graph;
     graph.setAttribute(Qt::WA_DontShowOnScreen);
     graph.resize(static_cast<int>(kGraphLayoutWidth),
@@ -195,29 +247,6 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     painter.setPen(QPen(Qt::gray, mm(0.2)));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(graphRect_);
-
-    painter.setPen(Qt::black);
-    painter.setFont(boldFont_);
-    const QString kind =
-        QStringLiteral("Equation (%1 least-squares fit, %2):")
-            .arg(QString::fromStdString(OrderName(report_.order)))
-            .arg(report_.forcedThroughFirst ? QStringLiteral("forced through the first point")
-                                            : QStringLiteral("not forced"));
-    painter.drawText(QPointF(equationRect_.left(),
-                             equationRect_.top() + QFontMetricsF(boldFont_, &device_).ascent()),
-                     kind);
-    painter.setFont(equationFont_);
-    painter.drawText(equationRect_.adjusted(0, line, 0, 0), Qt::TextWordWrap | Qt::AlignLeft,
-                     QString::fromStdString(report_.equation));
-
-    painter.setFont(bodyFont_);
-    double y = coefficientRect_.top();
-    for (const QString& text : lines(report_.coefficientText)) {
-        painter.setFont(y == coefficientRect_.top() ? boldFont_ : bodyFont_);
-        painter.drawText(QRectF(coefficientRect_.left(), y, coefficientRect_.width(), line),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += line;
-    }
 }
 
 void ReportLayout::paintDataColumn(QPainter& painter, const DataColumn& column) const {
@@ -226,7 +255,7 @@ void ReportLayout::paintDataColumn(QPainter& painter, const DataColumn& column) 
     double y = column.rect.top();
     // Cells as wide as the widest text of their kind; narrowed together only when a single
     // column is wider than the page.
-    const double natural = cellWidths_[0] + cellWidths_[1] + cellWidths_[2];
+    const double natural = naturalDataWidth();
     const double scale = natural > column.rect.width() ? column.rect.width() / natural : 1.0;
     const auto cells = [&](const QString& text, const QFont& font) {
         painter.setFont(font);

@@ -50,13 +50,17 @@ private:
     };
 
     double mm(double millimetres) const { return millimetres * dpi_ / 25.4; }
-    // The point number, the reading and the concentration.
-    static constexpr int kCells = 3;
+    // The point number, the reading, the concentration and the residual.
+    static constexpr int kCells = 4;
 
     double lineHeight(const QFont& font) const;
     void measureCells();
     void planDataColumns(QRectF firstArea);
     void paintFirstPage(QPainter& painter) const;
+    // The coefficients, the fit's evidence and the equation replaced, one block under another.
+    void paintTextBlocks(QPainter& painter) const;
+    void paintGraph(QPainter& painter) const;
+    double naturalDataWidth() const;
     void paintDataColumn(QPainter& painter, const DataColumn& column) const;
     void paintFooter(QPainter& painter, int index) const;
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "calibration/AssistedCalibration.h"
 #include "calibration/CalibrationFit.h"
+#include "calibration/EvidenceText.h"
 #include "groups/NumberText.h"
 #include "support/EngineFixture.h"
 #include "support/FakeReportPrinter.h"
@@ -445,6 +447,92 @@ TEST_F(AssistedCalibrationTest, ViewEquationShowsCoefficientsAndEquation) {
     EXPECT_EQ(cal.GetEquation(), "ppm = (0.5 * mV) - 50");
 }
 
+// The graph page says how well the curve fits and what it replaces; the report says the same.
+TEST_F(AssistedCalibrationTest, TheGraphPageShowsTheEvidenceAndTheEquationReplaced) {
+    f.txtOrder0.text = "-12.25";
+    f.txtOrder1.text = "0.5";
+    f.txtOrder2.text = "0.00";
+    f.txtOrder3.text = "0.00";
+    startManual();
+    point("100", "10");
+    point("200", "22");
+    cal.butCreateCurve_Click();
+    EXPECT_EQ(f.lblFitEvidence.caption, kPassesThroughEveryPoint);
+    EXPECT_EQ(f.lblOldEquation.caption, "Before:  ppm = (0.5 * mV) - 12.25");
+    EXPECT_EQ(f.lblNewEquation.caption, "New:  " + cal.GetEquation());
+
+    point("300", "29");
+    point("400", "41");
+    cal.butCreateCurve_Click();  // 3rd order through 4 points: still exact
+    EXPECT_EQ(f.lblFitEvidence.caption, kPassesThroughEveryPoint);
+    f.opt1stOrder.value = true;
+    f.opt3rdOrder.value = false;
+    cal.opt1stOrder_Click();
+    const FitQuality q = cal.Quality();
+    ASSERT_FALSE(q.exact);
+    EXPECT_EQ(q.degreesOfFreedom, 3);  // forced through the first: one coefficient fixed
+    EXPECT_EQ(q.residuals[0], 0);
+    EXPECT_EQ(f.lblFitEvidence.caption.rfind("R² = 0.98", 0), 0u) << f.lblFitEvidence.caption;
+    EXPECT_NE(f.lblFitEvidence.caption.find("\rStandard error = "), std::string::npos);
+
+    cal.butPrintCalGraph_Click();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const CalibrationReport& r = printer.jobs[0].report;
+    EXPECT_EQ(r.evidenceText, ReportEvidenceText(q, "ppm", 4, true));
+    EXPECT_EQ(r.previousText,
+              "Equation Replaced:\r\n\r\nOrder 0:   -12.25\r\nOrder 1:   0.5\r\n"
+              "ppm = (0.5 * mV) - 12.25\r\n");
+    EXPECT_NE(r.dataText.find("\tResidual\r\n"), std::string::npos);
+}
+
+// Readings close together far from 0 and a cubic: the forcing loop's mismatch stays at the
+// fit's rounding and does not shrink, nearly every round "grows". One box for the fit says so.
+TEST_F(AssistedCalibrationTest, AForcingLoopThatDoesNotSettleShowsOneBoxPerFit) {
+    startManual();
+    const char* const points[][2] = {
+        {"4000", "1000"},
+        {"4005", "1099.1664810452469"},
+        {"4010", "974.4458897973168"},
+        {"4015", "907.4185317672268"},
+        {"4020", "1049.4113351138608"},
+        {"4025", "1079.8487112623488"},
+        {"4030", "930.01253124064579"},
+        {"4035", "938.18628877629658"},
+    };
+    for (const auto& p : points) point(p[0], p[1]);
+    const auto growthBoxes = [this] {
+        return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [](const auto& s) {
+            return s.text.starts_with("it's getting larger  ");
+        });
+    };
+    cal.butCreateCurve_Click();  // 3rd order, forced through the first point
+    ASSERT_TRUE(f.opt3rdOrder.value);
+    EXPECT_EQ(growthBoxes(), 1);
+    cal.DoGraph();
+    EXPECT_EQ(growthBoxes(), 2);
+}
+
+// Points made in one view and then in the other are kept in the unit shown, never mixed.
+TEST_F(AssistedCalibrationTest, PointsFollowTheMilliampView) {
+    startManual();
+    point("100", "0");
+    point("300", "100");
+    f.optmA.value = true;
+    f.optmV.value = false;
+    point("01.000", "40");  // 200 mV
+    EXPECT_EQ(column(0), (std::vector<double>{0.5, 1, 1.5}));
+    cal.butCreateCurve_Click();
+    EXPECT_EQ(column(0), (std::vector<double>{0.5, 1, 1.5}));
+    f.optmA.value = false;
+    f.optmV.value = true;
+    cal.DoGraph();
+    EXPECT_EQ(column(0), (std::vector<double>{100, 200, 300}));
+}
+
+TEST_F(AssistedCalibrationTest, TheStartButtonAsksForAGroupUntilOneIsChosen) {
+    EXPECT_EQ(Form{}.Command1.caption, "-- Please Select a Group Number --");
+}
+
 TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) {
     engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16 05/20/09 ; S/N 2900123";
     startManual();
@@ -466,9 +554,12 @@ TEST_F(AssistedCalibrationTest, PrintingHandsOverTheReportAndRestoresTheScreen) 
     EXPECT_EQ(r.printedAt, "2024-02-03 09:05");
     EXPECT_EQ(r.order, 2);
     EXPECT_TRUE(r.forcedThroughFirst);
-    EXPECT_EQ(
-        r.dataText,
-        "Data Points:\r\n\r\nDP#  \tmV\tppm\r\n1:\t100\t0\r\n2:\t200\t40\r\n3:\t300\t100\r\n");
+    EXPECT_EQ(r.dataText,
+              "Data Points:\r\n\r\nDP#  \tmV\tppm\tResidual\r\n1:\t100\t0\t0\r\n2:\t200\t40\t0\r\n"
+              "3:\t300\t100\t0\r\n");
+    EXPECT_EQ(r.evidenceText,
+              std::string("Fit Evidence:\r\n\r\n") + kPassesThroughEveryPoint + "\r\n");
+    EXPECT_EQ(r.documentName, "KVcal_G03_20240203");
     EXPECT_EQ(r.coefficientText.substr(0, 26), "Equation Coefficients:\r\n\r\n");
     EXPECT_EQ(r.equation, cal.GetEquation());
     EXPECT_EQ(r.graph.rows().size(), 3u);

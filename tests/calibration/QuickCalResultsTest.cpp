@@ -116,6 +116,46 @@ TEST_F(QuickCalResultsTest, SixteenLinesThenTheGroupIsReadBack) {
     }
 }
 
+// The main tick runs while the completion box is open (a modal box's loop): the transfer is over
+// by then, so nothing is resumed, the logger gets sixteen lines and the log shows sixteen sent.
+TEST_F(QuickCalResultsTest, NothingIsSentWhileTheCompletionBoxIsOpen) {
+    dialogs.whileOpen = [this](const FakeDialogs::Shown& shown) {
+        if (shown.title == "Quick Cal:") run(2000);
+    };
+    readyToFinalize({10, 100, 1000, 0}, "2010", 10, 100, 3);
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    dialogs.whileOpen = nullptr;
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().title, "Quick Cal:");
+    EXPECT_EQ(scvLines().size(), 16u);
+    const auto& log = engine.commLog.entries();
+    const auto sentScv = std::count_if(log.begin(), log.end(), [](const CommLog::Entry& e) {
+        return e.kind == CommLog::Kind::Sent && e.bytes.starts_with("SCV ");
+    });
+    EXPECT_EQ(sentScv, 16);
+}
+
+// After the box, the wizard shows what each range was sent, as the logger holds it.
+TEST_F(QuickCalResultsTest, TheWizardShowsWhatEachRangeWasSent) {
+    readyToFinalize({10, 100, 1000, 0}, "2010", 10, 100, 3);
+    EXPECT_FALSE(f.LabelQCResults.visible);
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(f.LabelQCResults.visible);
+    EXPECT_TRUE(f.CommandQCReport.visible);
+    EXPECT_EQ(f.LabelQCResults.caption,
+              "Sent to the Keldervox for group # 3:\r"
+              "Gain 1 (x1):  slope 0.5 mg/L/mV, offset -5 mg/L\r"
+              "Gain 2 (x10):  slope 0.052356005 mg/L/mV, offset -5.235602081 mg/L\r"
+              "Gain 3 (x100):  slope 0.009900987 mg/L/mV, offset -9.900990129 mg/L");
+    // A new calibration hides the last one's results.
+    qc.QCstep(1);
+    EXPECT_FALSE(f.LabelQCResults.visible);
+    EXPECT_FALSE(f.CommandQCReport.visible);
+}
+
 TEST_F(QuickCalResultsTest, ARefusedValueIsSkippedAndNamed) {
     // RFUB with a blank of 3000 on gain 1: slope 32, offset -96000, beyond the offset's range.
     readyToFinalize({3000, 1800, 4360, 0}, "64000", 1, 0, 5);

@@ -7,6 +7,7 @@
 
 #include "QuickCalTestUtil.h"
 #include "calibration/QuickCalibration.h"
+#include "calibration/SensorStream.h"
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
 #include "groups/NumberText.h"
@@ -116,6 +117,47 @@ TEST_F(QuickCalWholeRunTest, ThreeRangesBlankAndStandardGiveSixteenLines) {
     EXPECT_NEAR(BoxNumber(f.txtOrder1.text), slope[0], 1e-6);
     EXPECT_NEAR(BoxNumber(f.txtOrder0.text), -slope[0] * 10, 1e-6);
     EXPECT_EQ(f.txtEngUnits.text, "ppm  ");
+}
+
+// The "mA" view changes what the reading field shows, never what the wizard counts: the same
+// blank and standard give the same sixteen lines, and the group reads back the same equation.
+TEST_F(QuickCalWholeRunTest, TheMilliampViewCalibratesAsTheMillivoltView) {
+    logger.config().offsetMv = 10;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<double> slopeMv;
+    std::vector<double> offset;
+    for (const bool milliamp : {false, true}) {
+        f.optmA.value = milliamp;
+        f.optmV.value = !milliamp;
+        if (milliamp) {
+            engine.groups.optmA_Click();
+        } else {
+            engine.groups.optmV_Click();
+        }
+        const size_t before = scvLines().size();
+        logger.setSolution(0);
+        gatherBlanks();
+        EXPECT_EQ(qc.Blank, (std::array<double, 4>{10, 100, 1000, 0})) << milliamp;
+        EXPECT_EQ(f.txtSensorReading.text, ReadingText(engine.sensor.ReadingMv, milliamp));
+        enterStandard("100", 0);
+        gatherStandard(190);
+        EXPECT_EQ(f.TextQC1.text, "2000") << milliamp;
+        EXPECT_EQ(engine.sensor.RangeGain, 10) << milliamp;
+        qc.CommandQC1_Click();
+        ASSERT_TRUE(settle());
+        std::vector<std::string> lines = scvLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+        runs.push_back(lines);
+        // Read back into the group editor, in the view's unit: mA coefficients are mV x 200^k.
+        slopeMv.push_back(BoxNumber(f.txtOrder1.text) / (milliamp ? 200 : 1));
+        offset.push_back(BoxNumber(f.txtOrder0.text));
+    }
+    ASSERT_EQ(runs[0].size(), 16u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_NEAR(slopeMv[0], 1000.0 / 1990, 1e-6);
+    // The boxes round differently in the two views (8 decimals, or the mA value in full).
+    EXPECT_NEAR(slopeMv[1], slopeMv[0], 1e-8);
+    EXPECT_NEAR(offset[1], offset[0], 1e-8);
 }
 
 TEST_F(QuickCalWholeRunTest, RfubSkipsTheStandardGathering) {

@@ -46,7 +46,9 @@ protected:
         engine.ReadingsOn = false;
     }
 
+    // A reading in mV as the stream delivers it (the field shows it in the view's unit).
     void reading(const std::string& text) {
+        engine.sensor.ReadingMv = std::stoi(text);
         f.txtSensorReading.text = text;
         qc.ReadingArrived();
     }
@@ -245,6 +247,63 @@ TEST_F(QuickCalibrationTest, AStandardOfZeroReturnsToStepThree) {
         EXPECT_EQ(dialogs.last().title, "Entry Error");
         EXPECT_EQ(engine.QCgainNum, 0);
     }
+}
+
+// While the refusal is open the wizard is still at step 3, and its caption says so.
+TEST_F(QuickCalibrationTest, TheStepCaptionFollowsTheStandardsCheck) {
+    std::string captionWhileOpen;
+    int stepWhileOpen = -1;
+    dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
+        captionWhileOpen = f.FrameQCstep.caption;
+        stepWhileOpen = engine.QCstepNum;
+    };
+    atStandardEntry({});
+    f.TextQC1.text = "0";
+    qc.CommandQC1_Click();
+    EXPECT_EQ(captionWhileOpen, "Step 3 of 4");
+    EXPECT_EQ(stepWhileOpen, 2);
+    EXPECT_EQ(f.FrameQCstep.caption, "Step 3 of 4");
+
+    idle();
+    f.TextQC1.text = "50";
+    qc.CommandQC1_Click();
+    EXPECT_EQ(engine.QCstepNum, 3);
+    EXPECT_EQ(f.FrameQCstep.caption, "Step 4 of 4");
+}
+
+// Back from step 4, the reading step 4 showed is not taken for the standard: the field is empty,
+// PROCEED is dark, and pressing it is refused until a standard is typed.
+TEST_F(QuickCalibrationTest, ReturnToStepThreeAsksForTheStandardAgain) {
+    atStandardEntry({10, 100, 1000, 0});
+    chooseUnit(0);
+    f.TextQC1.text = "50";
+    qc.TextQC1_Change();
+    EXPECT_EQ(f.CommandQC1.caption, "PROCEED TO STEP 4");
+    qc.CommandQC1_Click();
+    ASSERT_EQ(engine.QCstepNum, 3);
+    reading("0102");
+    EXPECT_EQ(f.TextQC1.text, "0102");
+
+    qc.CommandQC2_Click();  // "RETURN TO STEP 3"
+    EXPECT_EQ(engine.QCstepNum, 2);
+    EXPECT_EQ(f.LabelG1.caption, "Enter Standard Value:");
+    EXPECT_EQ(f.TextQC1.text, "");
+    EXPECT_EQ(f.CommandQC1.caption, "Please make selections...");
+    EXPECT_EQ(f.CommandQC1.back, kQCPaleGreen);
+
+    idle();
+    dialogs.shown.clear();
+    qc.CommandQC1_Click();
+    EXPECT_EQ(engine.QCstepNum, 2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "The value of the Standard must be greater then 0.");
+
+    f.TextQC1.text = "50";
+    qc.TextQC1_Change();
+    EXPECT_EQ(f.CommandQC1.caption, "PROCEED TO STEP 4");
+    qc.CommandQC1_Click();
+    EXPECT_EQ(engine.QCstepNum, 3);
+    EXPECT_EQ(qc.StdValue, 50);
 }
 
 TEST_F(QuickCalibrationTest, StandardRangeSearch) {

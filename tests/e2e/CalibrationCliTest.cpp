@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -40,7 +41,11 @@ protected:
     }
     // The four numbers of "coefficients": [...] in a JSON result.
     static std::vector<double> coefficients(const std::string& out) {
-        const std::regex list(R"("coefficients": \[([^\]]*)\])");
+        return numbers(out, "coefficients");
+    }
+    // The numbers of the list "key": [...] in a JSON result.
+    static std::vector<double> numbers(const std::string& out, const std::string& key) {
+        const std::regex list("\"" + key + R"(": \[([^\]]*)\])");
         std::smatch m;
         std::vector<double> c;
         if (!std::regex_search(out, m, list)) return c;
@@ -74,6 +79,34 @@ TEST_F(CalibrationCli, FitSortsThePointsAndForcesThroughTheSmallestReading) {
     ASSERT_EQ(p.size(), 4u);
     EXPECT_NEAR(p[1], 0.498, 1e-12);  // least squares of the four points
     EXPECT_NEAR(p[0], -49, 1e-9);
+}
+
+// Beside the coefficients: R², the standard error and each point's residual; null where the curve
+// passes through every point and cannot show its error.
+TEST_F(CalibrationCli, FitPrintsTheEvidence) {
+    const std::string points = file("kv-fit-evidence.csv", "100,0\n200,52\n300,100\n400,150\n");
+    const RunResult r = cli({"fit", points, "--order", "1", "--force", "no", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Least squares y = 0.498 x - 49: residuals -0.8, 1.4, -0.4, -0.2 (2.8 in squares) on 2
+    // degrees of freedom; 12403 in squares about the mean of 75.5.
+    const std::vector<double> residuals = numbers(r.out, "residuals");
+    const std::vector<double> expected = {-0.8, 1.4, -0.4, -0.2};
+    ASSERT_EQ(residuals.size(), expected.size()) << r.out;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(residuals[i], expected[i], 1e-9);
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.out, m,
+                          std::regex(R"("r2": ([-0-9.eE+]+), "standardError": ([-0-9.eE+]+), )"
+                                     R"("degreesOfFreedom": 2)")))
+        << r.out;
+    EXPECT_NEAR(std::stod(m[1].str()), 1 - 2.8 / 12403, 1e-12);
+    EXPECT_NEAR(std::stod(m[2].str()), std::sqrt(1.4), 1e-12);
+
+    const std::string two = file("kv-fit-exact.csv", "100,1\n200,2\n");
+    const RunResult exact = cli({"fit", two, "--order", "1", "--json"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    EXPECT_NE(exact.out.find(R"("r2": null, "standardError": null)"), std::string::npos)
+        << exact.out;
 }
 
 TEST_F(CalibrationCli, FitRefusesWhatGivesNoEquation) {
@@ -111,6 +144,15 @@ TEST_F(CalibrationCli, CalibrateProgramsTheAcceptedEquation) {
         R"("sent": \["SCV 13 0000000000", "SCV 12 [0-9A-F]{10}", "SCV 11 [0-9A-F]{10}", )"
         R"("SCV 10 [0-9A-F]{10}", "STT 1 .*"\])");
     EXPECT_TRUE(std::regex_search(r.out, sent)) << r.out;
+}
+
+// A slope beyond what the logger can hold is a refused entry (2), not a logger that gave up (3).
+TEST_F(CalibrationCli, CalibrateRefusesACoefficientBeyondTheLoggersRange) {
+    const std::string points = file("kv-cal-steep.csv", "0,0\n1,40000\n");
+    const RunResult r =
+        cli({"calibrate", "2", "--gain", "1", points, "--order", "1", "--simulate", "--json"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("32767.9999999"), std::string::npos) << r.err;
 }
 
 }  // namespace

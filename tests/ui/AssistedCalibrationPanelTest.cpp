@@ -2,15 +2,19 @@
 
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <filesystem>
 #include <memory>
 
 #include "QtApp.h"
 #include "calibration/AssistedCalibration.h"
+#include "groups/NumberText.h"
 #include "support/VirtualLoggerRig.h"
 #include "ui/CalibrationGraph.h"
 #include "ui/MainWindow.h"
@@ -96,14 +100,15 @@ TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
     EXPECT_TRUE(find<QLineEdit>("txtSensorReading")->isReadOnly());
     EXPECT_FALSE(find<QLineEdit>("txtSensorReading")->hasFrame());
 
-    measure(50, "50");
-    measure(400, "400");
-    measure(150, "150");
-    measure(900, "900");
+    // Concentrations as a laboratory's standards are labelled: near, not on, the sensor's line.
+    measure(50, "51");
+    measure(400, "398");
+    measure(150, "152");
+    measure(900, "897");
     f.txtSensorReading.text.clear();
     logger.setSolution(700);
     run(1000);
-    f.Text10.text = "700";
+    f.Text10.text = "703";
     snapshot("creator");
     EXPECT_EQ(find<QLineEdit>("txtSensorReading")->text(), "1705");
     click("butDatapoint");
@@ -117,7 +122,27 @@ TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
     EXPECT_EQ(chart->points().size(), 5u);
     EXPECT_FALSE(chart->curve().empty());
     EXPECT_TRUE(find<QRadioButton>("opt3rdOrder")->isChecked());
+    // The evidence beside the curve: each point's residual, R² and the standard error, the new
+    // equation and the one it replaces.
+    auto* table = find<QTableWidget>("tblFitPoints");
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isVisible());
+    ASSERT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Residual");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(),
+              NumberText(engine.assisted.graph.DataCell(1, 0)));
+    EXPECT_EQ(find<QLabel>("lblFitEvidence")->text().left(4), QString::fromUtf8("R² ="));
+    EXPECT_NE(table->item(1, 3)->text(), "0");  // the first point is forced: 0
+    EXPECT_TRUE(find<QLabel>("lblOldEquation")->text().startsWith("Before:  ppm = "));
+    EXPECT_TRUE(find<QLabel>("lblNewEquation")->text().startsWith("New:  ppm = "));
     snapshot("graph");
+
+    // The print dialog offers the document's name as a PDF's file name: no folders in it.
+    QPrinter printer;
+    QtReportPrinter::preparePrinter(printer, engine.assisted.BuildReport());
+    EXPECT_FALSE(printer.docName().isEmpty());
+    EXPECT_FALSE(printer.docName().contains('/'));
+    EXPECT_FALSE(printer.docName().contains(':'));
 
     // A click on the curve at the third point opens its adjustment.
     const QPointF at = chart->positionOf(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "QtApp.h"
 #include "support/VirtualLoggerRig.h"
 #include "ui/MainWindow.h"
+#include "ui/QtReportPrinter.h"
 
 namespace kv::test {
 namespace {
@@ -147,6 +149,25 @@ TEST_F(QuickCalibrationPanelTest, AWholeCalibrationThroughTheButtons) {
     EXPECT_EQ(dialogs.last().text, "This Calibration is Complete.\rThe Keldervox is programmed.");
     window->render();
     EXPECT_EQ(step->title(), "Step 1 of 4");
+    // What each range was sent, and its report as a PDF.
+    auto* results = find<QLabel>("LabelQCResults");
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_TRUE(results->text().contains("Gain 1 (x1):  slope 0.502512"));
+    EXPECT_TRUE(find<QPushButton>("CommandQCReport")->isVisible());
+    snapshot("completed");
+    const QByteArray dir = qgetenv("KV_SCREENSHOT_DIR");
+    const std::string pdf = dir.isEmpty() ? ::testing::TempDir() + "/kv-quickcal-report.pdf"
+                                          : dir.toStdString() + "/quickcal-report.pdf";
+    dialogs.files.push_back(pdf);
+    click("CommandQCReport");
+    QFile written(QString::fromStdString(pdf));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << pdf;
+    EXPECT_EQ(written.read(4), "%PDF");
+    if (!dir.isEmpty()) {
+        QtReportPrinter::pagePicture(engine.quickCal.BuildReport(), 0, 110)
+            .save(QString::fromUtf8(dir) + "/quickcal-report-page1.png");
+    }
 
     // The group editor behind the wizard shows the equation of gain 1 as read back.
     click("CommandQC3");
