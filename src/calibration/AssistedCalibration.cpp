@@ -234,8 +234,7 @@ void AssistedCalibration::Command7_Click() {
         return;
     }
     // 6. The dispatcher sends orders 2, 1 and 0, then the title, one accepted reply at a time.
-    e_.FetchNum = 3;
-    e_.groups.SendCoefficient(3);
+    e_.groups.SendEquation();
 }
 
 void AssistedCalibration::butCancelCal_Click() {

@@ -503,6 +503,7 @@ void QuickCalibration::TextChName_Enter() {
         return;
     }
     f.lblHitEnter3.visible = false;
+    e_.groups.titleKnown = true;  // typed by the user
     e_.groups.SendTitle();
     if (e_.DemoMode) {
         f.TextChName.back = kInStep;
@@ -518,6 +519,7 @@ void QuickCalibration::ComboQCunits_Click() {
     f.txtEngUnits.text = f.ComboQCunits.text();
     // In step again once the logger has taken the title line.
     f.ComboQCunits.back = kWhite;
+    e_.groups.unitsKnown = true;  // chosen by the user
     e_.groups.SendTitle();
 }
 

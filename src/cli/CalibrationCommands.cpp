@@ -179,7 +179,8 @@ int RunCalibrate(CommandContext& c) {
     // The window's graph page and its "Accept Equation".
     bool accepted = false;
     std::vector<std::string> sent;
-    code = s.send([&] { accepted = e.assisted.AcceptPoints(points, order, force); }, sent);
+    code = SendEquation(
+        c, "calibrate", [&] { accepted = e.assisted.AcceptPoints(points, order, force); }, sent);
     if (!accepted) return kExitUsage;
     if (code != 0) return code;
     const size_t coefficientLines = static_cast<size_t>(std::count_if(

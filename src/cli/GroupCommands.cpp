@@ -59,6 +59,25 @@ int ChooseGroup(Session& s, int index) {
     return s.runUntil([&s] { return GroupSettled(s); });
 }
 
+int SendEquation(CommandContext& c, const std::string& command, const std::function<void()>& action,
+                 std::vector<std::string>& sent) {
+    Session& s = *c.session;
+    Groups& groups = s.engine().groups;
+    bool interrupted = false;
+    s.onInterrupt = [&](int signals) {
+        interrupted = true;
+        groups.StopEquation();
+        // A second signal does not wait for the line in flight.
+        return signals > 1 ? kExitInterrupted : 0;
+    };
+    const int code = s.send(action, sent);
+    s.onInterrupt = nullptr;
+    if (!interrupted) return code;
+    c.err << "keldervox-cli: " << command << ": interrupted: the Keldervox holds "
+          << groups.EquationProgress() << std::endl;
+    return kExitInterrupted;
+}
+
 int RunReadGroup(CommandContext& c) {
     Session& s = *c.session;
     Engine& e = s.engine();
@@ -170,7 +189,8 @@ int RunWriteCoefficient(CommandContext& c) {
     // 4. Typed and entered: SCV, then the title line once the logger has the coefficient.
     TextBox& box = OrderBox(f, *order);
     std::vector<std::string> sent;
-    const int code = s.send(
+    const int code = SendEquation(
+        c, command,
         [&] {
             box.text = value;
             e.groups.txtOrder_Change(*order);
@@ -180,11 +200,15 @@ int RunWriteCoefficient(CommandContext& c) {
     if (code != 0) return code;
     const auto scv = std::find_if(sent.begin(), sent.end(),
                                   [](const std::string& l) { return l.starts_with("SCV "); });
+    if (scv == sent.end()) return kExitNoLogger;
     const bool titleFollowed =
-        scv != sent.end() &&
         std::any_of(scv, sent.end(), [](const std::string& l) { return l.starts_with("STT "); });
-    if (!titleFollowed) return kExitNoLogger;
+    // Firmware that cannot be read has no title to send back: the logger keeps its own, and
+    // the line that would record the date of the change is left out.
+    const bool titleUnread = !e.groups.titleKnown || !e.groups.unitsKnown;
+    if (!titleFollowed && !titleUnread) return kExitNoLogger;
     c.result.set("sent", *scv);
+    if (titleUnread) c.result.set("title", "not sent: the group's title could not be read");
     return kExitDone;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cli/CommandTable.h"
 
 namespace kv::cli {
@@ -9,6 +13,13 @@ class Session;
 // The user picks group `index` (0 to 15) in the group list; waits until it is shown. 0, or the
 // exit code.
 int ChooseGroup(Session& s, int index);
+
+// An action that starts an equation's lines (one entered coefficient, or "Accept Equation"),
+// then the wait until they are done, as Session::send. SIGINT or SIGTERM stops the equation after
+// the line in flight: the command then says how much of it the logger holds and gives
+// kExitInterrupted.
+int SendEquation(CommandContext& c, const std::string& command, const std::function<void()>& action,
+                 std::vector<std::string>& sent);
 
 // A group read whole (title, units, sampling, gains and all sixteen coefficients), as the
 // settings save reads it.

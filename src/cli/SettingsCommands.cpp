@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
+#include "files/FileUtilities.h"
 
 namespace kv::cli {
 
@@ -80,13 +81,29 @@ int RunSaveSettings(CommandContext& c) {
 
     Progress progress(c.err, Progress::StderrIsTerminal(), "save-settings");
     const int total = range ? std::abs(range->second - range->first) + 1 : kGroupCount;
+    // A signal stops the save after the read in flight; nothing is written.
+    bool interrupted = false;
+    s.onInterrupt = [&](int signals) {
+        interrupted = true;
+        save.Stop();
+        return signals > 1 ? kExitInterrupted : 0;
+    };
     const int done = s.runUntil([&] {
         progress.update(static_cast<long long>(save.groupsSaved().size()), total);
-        return !save.running();
+        return !save.running() && (!interrupted || s.idle());
     });
+    s.onInterrupt = nullptr;
     progress.finish();
+    if (interrupted) {
+        c.err << "keldervox-cli: save-settings: interrupted: nothing was written; "
+              << (FileExists(c.args.positionals.at(0)) ? "the earlier file is unchanged"
+                                                       : "no file was made")
+              << std::endl;
+        return kExitInterrupted;
+    }
     if (done != 0) return done;
     if (save.holding()) return kExitFile;
+    if (save.failed()) return kExitNoLogger;  // its box has said why
 
     JsonValue::Array groups;
     for (int g : save.groupsSaved()) groups.emplace_back(g);
@@ -117,6 +134,13 @@ int RunLoadSettings(CommandContext& c) {
 
     Progress progress(c.err, Progress::StderrIsTerminal(), "load-settings");
     bool stalled = false;
+    // A signal stops the transfer once the logger has taken the line in flight.
+    bool interrupted = false;
+    s.onInterrupt = [&](int signals) {
+        interrupted = true;
+        load.Stop();
+        return signals > 1 ? kExitInterrupted : 0;
+    };
     const int done = s.runUntil([&] {
         progress.update(load.linesSent(), load.linesTotal());
         // Between lines the next one is always on its way; a free transmitter while the file
@@ -124,8 +148,15 @@ int RunLoadSettings(CommandContext& c) {
         stalled = e.LoadingFile && !e.xmt.busy();
         return !e.LoadingFile || stalled;
     });
+    s.onInterrupt = nullptr;
     progress.finish();
+    if (interrupted) {
+        c.err << "keldervox-cli: load-settings: interrupted: " << load.linesReached() << " of "
+              << load.linesTotal() << " lines of the file reached the Keldervox" << std::endl;
+        return kExitInterrupted;
+    }
     if (done != 0) return done;
+    if (load.cut()) return kExitNoLogger;  // the line was lost; its box said how far it got
     if (stalled) {
         c.err << "keldervox-cli: load-settings: the Keldervox did not accept line "
               << load.linesSent() << " of " << load.linesTotal() << ": " << f.lblSUFxfer.caption

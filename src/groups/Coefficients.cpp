@@ -85,12 +85,22 @@ void Groups::SendCoefficient(int order) {
             e_.FetchNum = 0;
             ModifyCurves(true);
         }
+        EquationEnded();
         return;
     }
-    // 5.
+    // 5. The first line of an equation takes the line and the group for the whole chain; the
+    // settings load and the quick calibration's results run chains of their own.
     int gainIndex = f.cmbGain.listIndex;
     if (gainIndex < 0) gainIndex = 0;
-    e_.xmt.SendCommand(CoefficientLine(group, gainIndex, order, digits));
+    const std::string line = CoefficientLine(group, gainIndex, order, digits);
+    if (EquationRunning() || e_.LoadingFile || e_.QCsendNum != 0) {
+        e_.xmt.SendCommand(line);
+        return;
+    }
+    if (!e_.xmt.LineFree()) return;
+    const auto acting = e_.xmt.TakeLine(LineUser::Equation);
+    BeginEquation();
+    if (!e_.xmt.SendCommand(line)) EquationEnded();
 }
 
 void Groups::txtOrder_Enter(int order) {
@@ -123,8 +133,17 @@ void Groups::EntryChanged(TextBox& box) {
 }
 
 void Groups::CoefficientAccepted() {
+    if (EquationRunning()) ++equationSent_;
+    if (stopEquation_) {
+        // Interrupted: nothing after the line that was in flight.
+        e_.FetchNum = 0;
+        EquationEnded();
+        return;
+    }
     if (e_.FetchNum == 0) {
-        SendTitle();
+        // The title line carries the title and units shown; one never read nor typed would
+        // blank the group's own in the logger, so the chain ends without it.
+        if (!SendTitle()) EquationEnded();
         return;
     }
     resumeCount = 0;
@@ -134,6 +153,21 @@ void Groups::CoefficientAccepted() {
         e_.CurveLoad = false;
         ModifyCurves(true);
     }
+}
+
+void Groups::SendEquation() {
+    Form& f = e_.form;
+    const auto boxes = orderBoxes(f);
+    // Every order is checked before the first line leaves: a refusal half-way would leave a new
+    // order 3 over the old lower orders.
+    for (int order = kOrders - 1; order >= 0; --order) {
+        double v = BoxNumber(boxes[static_cast<size_t>(order)]->text);
+        if (f.optmA.value) v /= MilliampFactor(order);
+        if (EncodeCoefficient(v, order).empty()) return;
+    }
+    e_.FetchNum = kOrders - 1;
+    SendCoefficient(kOrders - 1);
+    if (!EquationRunning()) e_.FetchNum = 0;
 }
 
 void Groups::RewriteCoefficients(bool toMilliamp, bool formChange, NumberForm form) {

@@ -17,6 +17,8 @@ constexpr int kReadingsPerBurst[] = {1, 2, 4, 8, 16};
 constexpr int kBurstsPerSample[] = {1, 2, 4, 8};
 constexpr int kGainRanges = 4;
 constexpr std::chrono::milliseconds kAbandonPause{100};
+// Reads of one block a walk makes at most while looking for two in a row that agree.
+constexpr int kMaxBlockReads = 5;
 constexpr const char* kLoadingCaption = "LOADING... PLEASE WAIT";
 constexpr const char* kCollectCaption = "Collect Data and Create New Equation";
 constexpr const char* kUnshownCharacters =
@@ -32,10 +34,14 @@ void fillGroupList(ComboBox& list) {
     for (int n = 1; n <= kGroupCount; ++n) list.addItem(std::to_string(n), n);
 }
 
-// A text from the logger as a box shows it, with a tooltip when something could not be shown.
-void showLoggerText(TextBox& box, const std::string& raw) {
+constexpr const char* kTitleTip = "Any description you'd like - Up to 16 Characters ";
+constexpr const char* kUnitsTip = "Units of your choice - Up to 4 Characters ";
+
+// A text from the logger as a box shows it; the tooltip says so when something could not be
+// shown, and is the box's own otherwise.
+void showLoggerText(TextBox& box, const std::string& raw, const char* ownTip = "") {
     box.text = LoggerText(raw);
-    box.tooltip = box.text == raw ? std::string() : kUnshownCharacters;
+    box.tooltip = box.text == raw ? ownTip : kUnshownCharacters;
 }
 
 }  // namespace
@@ -51,6 +57,12 @@ void Groups::InitialiseLists() {
     for (int n : kBurstsPerSample) f.cmbBursts.addItem(std::to_string(n), n);
     f.cmbTGains.clear();
     for (int n = 1; n <= kGainRanges; ++n) f.cmbTGains.addItem(std::to_string(n), n);
+    f.txtTitle.tooltip = kTitleTip;
+    f.txtEngUnits.tooltip = kUnitsTip;
+    f.optDec.tooltip = "Display in standard Decimal Format.";
+    f.optSN.tooltip = "Display in Scientific Notation.";
+    f.cmbReading.tooltip = "Readings gathered at 1000 times per second.";
+    f.cmbBursts.tooltip = "Bursts averaged 30 times per second.";
 }
 
 int Groups::SelectedGroup() const {
@@ -83,6 +95,8 @@ void Groups::ModifyCurves(bool enable) {
          {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3, &f.txtTitle, &f.txtEngUnits}) {
         box->text.clear();
     }
+    titleKnown = false;
+    unitsKnown = false;
     f.cmbGain.back = kWhite;
     selectFirst(f.cmbReading);
     f.cmbReading.back = kWhite;
@@ -97,17 +111,10 @@ void Groups::ModifyCurves(bool enable) {
     f.frmCurveNum.border = kRed;
     f.cmbCurveNum.back = kWhite;
     f.cmbCurveNum.listIndex = -1;
+    f.lblAGGroup.caption.clear();
     f.cmbQCch.listIndex = -1;
     f.lblSetMeFirst.fore = kRed;
     f.lblSetMeFirst.visible = true;
-}
-
-// A coefficient chain (the four orders of an equation) is under way: FetchNum counts its
-// orders while no fetch runs.
-bool Groups::ChainRunning() const {
-    const std::string& line = e_.xmt.lastCommand;
-    return !e_.CurveLoad && e_.FetchNum != 0 && e_.QCsendNum == 0 && line.starts_with("SCV ") &&
-           line.size() > 4 && std::isxdigit(static_cast<unsigned char>(line[4]));
 }
 
 // Ends whatever group line is on its way, so that no follow-up of the old group's chain (the
@@ -133,24 +140,13 @@ bool Groups::AbandonRunningLoad() {
     return true;
 }
 
-std::string Groups::HalfDoneText() const {
-    return "An equation is being sent to the Keldervox: its group would be left holding part of "
-           "the new equation and part of the old one.";
-}
-
 void Groups::cmbCurveNum_Click() {
     Form& f = e_.form;
 
     // An equation is being written: it goes to the group it was made for, whole.
-    if (ChainRunning()) {
-        // The chain's group is the digit after "SCV ".
-        const int chainGroup = std::stoi(std::string(1, e_.xmt.lastCommand[4]), nullptr, 16);
-        f.cmbCurveNum.listIndex = chainGroup;
-        f.cmbQCch.listIndex = chainGroup;
-        e_.Msg("Please wait until the equation has been sent to the Keldervox.",
-               "Communications Warning:");
-        return;
-    }
+    if (RefuseDuringEquation(false)) return;
+    // A line writing into the group shown finishes first; the choice is made then.
+    if (WaitForLineInFlight(false)) return;
 
     // A download holds the line: the list shows the group it showed, which the quick
     // calibration's list still holds. (The settings save and load choose groups themselves.)
@@ -181,12 +177,15 @@ void Groups::cmbCurveNum_Click() {
         f.txtOrder1.text = Sround(0.123, 9, form);
         f.txtOrder0.text = Sround(0.012, 9, form);
         f.txtTitle.text = "Amazon River Mud";
+        titleKnown = true;
+        unitsKnown = true;
         f.TextChName.text = f.txtTitle.text;
         f.txtEngUnits.text = "mg/l";
         f.frmCurveNum.border = kBlack;
         f.lblSetMeFirst.fore = kDarkRed;
         f.lblSetMeFirst.visible = false;
         f.PgmDate.caption = "08/25/02";
+        ShowAutoGainGroup();
         e_.CurveLoad = false;
         e_.FlagLoad = false;
         ModifyCurves(true);
@@ -204,13 +203,23 @@ void Groups::cmbCurveNum_Click() {
     e_.CurveLoad = true;
     ModifyCurves(false);
     e_.TitleOnlyFetch = false;
+    shownGroup_ = f.cmbCurveNum.listIndex;
+    shownGain_ = f.cmbGain.listIndex;
     DoCurveNum();
+}
+
+// The AUTO-GAIN tab names the group it edits, which is the group chosen on the CALIBRATION tab.
+void Groups::ShowAutoGainGroup() {
+    const int group = SelectedGroup();
+    e_.form.lblAGGroup.caption = group < 0 ? std::string() : "Group " + std::to_string(group + 1);
 }
 
 void Groups::DoCurveNum() {
     Form& f = e_.form;
     f.txtEngUnits.text.clear();
     f.txtTitle.text.clear();
+    titleKnown = false;
+    unitsKnown = false;
     f.txtDLtitle.text.clear();
     f.PgmDate.caption.clear();
     if (e_.SaveGroup == 0) {
@@ -234,6 +243,7 @@ void Groups::DoCurveNum() {
     f.frmCurveNum.border = kBlack;
     f.lblSetMeFirst.fore = kDarkRed;
     f.lblSetMeFirst.visible = false;  // said only while no group is chosen
+    ShowAutoGainGroup();
     f.lblHitEnter3.visible = false;
     f.Command1.back = kButtonGrey;
     if (!e_.DemoMode) f.Command1.caption = kLoadingCaption;
@@ -281,6 +291,9 @@ void Groups::GroupBlockReply() {
     block->step = e_.FetchNum;
     block->gainSet = e_.SaveGroup != 0 ? e_.GainSet : 0;
     resumeCount = 0;
+    // A walk (a settings save, the command line's read) keeps a block only once two reads in a
+    // row agree: the block carries no checksum, and a wrong digit would be kept for good.
+    if (e_.SaveGroup != 0 && e_.FetchNum != 0 && !BlockAgreed(*block)) return;
 
     // 1. Decode the block of the current step.
     switch (e_.FetchNum) {
@@ -327,6 +340,41 @@ void Groups::GroupBlockReply() {
     e_.form.cmbCurveNum.enabled = true;
 }
 
+// True when this read of the step agrees with the one before; otherwise the step is read again,
+// at most kMaxBlockReads times in all, after which the walk fails.
+bool Groups::BlockAgreed(const GroupBlock& block) {
+    ++reads_;
+    if (lastRead_ && *lastRead_ == block.hex) {
+        lastRead_.reset();
+        reads_ = 0;
+        return true;
+    }
+    if (lastRead_) ++blocksReread;
+    lastRead_ = block.hex;
+    if (reads_ >= kMaxBlockReads) {
+        WalkFailed();
+        return false;
+    }
+    FetchGroupStep();
+    return false;
+}
+
+void Groups::WalkFailed() {
+    const int group = e_.SaveGroup;
+    lastRead_.reset();
+    reads_ = 0;
+    e_.FetchNum = 0;
+    e_.CurveLoad = false;
+    e_.SaveGroup = 0;
+    ModifyCurves(true);
+    e_.form.cmbCurveNum.enabled = true;
+    e_.Msg("Group " + std::to_string(group) + " did not read the same twice in " +
+               std::to_string(kMaxBlockReads) +
+               " reads.\rThe connection to the Keldervox is damaging data; nothing was kept.",
+           "Communications Error:");
+    if (onWalkFailed) onWalkFailed();
+}
+
 void Groups::DecodeTitle(const GroupBlock& block) {
     Form& f = e_.form;
     if (e_.SaveGroup != 0) {
@@ -342,7 +390,8 @@ void Groups::DecodeTitle(const GroupBlock& block) {
         e_.TitleOnlyFetch = false;
         return;
     }
-    showLoggerText(f.txtTitle, title);
+    showLoggerText(f.txtTitle, title, kTitleTip);
+    titleKnown = true;
     showLoggerText(f.TextChName, title);
     f.txtTitle.back = kInStep;
     f.TextChName.back = kInStep;
@@ -352,7 +401,8 @@ void Groups::DecodeInformation(const GroupBlock& block) {
     Form& f = e_.form;
     const GroupInformation info = DecodeInformationBlock(block);
     f.PgmDate.caption = info.date;
-    showLoggerText(f.txtEngUnits, info.units);
+    showLoggerText(f.txtEngUnits, info.units, kUnitsTip);
+    unitsKnown = true;
 
     RebuildGainList(f.cmbGain, info.gains);
 
@@ -418,6 +468,8 @@ void Groups::RebuildGainList(ComboBox& list, const std::array<int, 4>& gains) {
 }
 
 void Groups::cmbGain_Click() {
+    if (RefuseDuringEquation(true)) return;
+    if (WaitForLineInFlight(true)) return;
     if (e_.FlagLoad || e_.CurveLoad) return;
     // A download holds the line: the list shows the range it showed.
     if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
@@ -438,6 +490,8 @@ void Groups::ReselectQuickCalibrationGroup() {
 }
 
 void Groups::StartGainSetWalk(int groupIndex) {
+    lastRead_.reset();
+    reads_ = 0;
     e_.SaveGroup = groupIndex + 1;
     e_.GainSet = kGainSets;
     e_.CurveLoad = true;

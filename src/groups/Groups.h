@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,6 @@ class Engine;
 // holds the group's fields (the Form); this object holds what the behaviour keeps beside them.
 class Groups {
 public:
-    // What a stop now would leave undone, while an equation holds the line.
-    std::string HalfDoneText() const;
     explicit Groups(Engine& engine) : e_(engine) {}
 
     // --- Selection and fetch (Groups.cpp, GroupFetch.cpp) ---
@@ -67,6 +66,34 @@ public:
     // The dispatcher's coefficient chain after an accepted "SCV " line: the next lower order,
     // or the title line once order 0 is in.
     void CoefficientAccepted();
+    // "Accept Equation": all four orders from their boxes, then the title line. Every order is
+    // checked first; when one is beyond the encoder's limit nothing is sent.
+    void SendEquation();
+
+    // --- The equation chain (EquationChain.cpp) ---
+
+    // An equation (the four orders, or one entered order) and its title line are on their way:
+    // the chain holds the line and its group until the title line is accepted, refused or given
+    // up.
+    bool EquationRunning() const { return equationGroup_ >= 0; }
+    // The chain ended: its title line was accepted (EquationTitleAccepted), or it ended
+    // without one.
+    void EquationEnded();
+    void EquationTitleAccepted();
+    // The line went away under the chain (the logger switched off or unplugged).
+    void EquationLineLost();
+    // Each main tick: a chain whose line was given up or refused ends; a choice that waited for
+    // a line in flight is made once that line is done.
+    void EquationTick();
+    // After every accepted reply: a choice that waited is made once no write line is in flight.
+    void RunWaitingChoice();
+    // What a stop now would leave undone, while an equation holds the line.
+    std::string HalfDoneText() const;
+    // An interrupt: the equation ends after the line in flight.
+    void StopEquation() { stopEquation_ = EquationRunning(); }
+    // How much of the last equation the logger has taken ("2 of 5 lines of the equation for
+    // group 4").
+    std::string EquationProgress() const;
     // "mV", "mA", "Dec.", "S.N." chosen.
     void optmV_Click();
     void optmA_Click();
@@ -76,7 +103,8 @@ public:
 
     // --- Title, units and sampling (TitleAndSampling.cpp) ---
 
-    void SendTitle();
+    // False when no title line went out (no group, title or units unknown, or refused).
+    bool SendTitle();
     void SendNOS();
     void txtTitle_Enter();
     void txtEngUnits_Enter();
@@ -118,8 +146,30 @@ public:
     // the block), and the end of a four-gain-set walk.
     std::function<void(const GroupBlock&)> onBlockDecoded;
     std::function<void()> onWalkDone;
+    // A walk whose blocks did not read the same twice in five reads ended; the message is shown.
+    std::function<void()> onWalkFailed;
+    // Blocks read by walks and re-read because two reads differed (for the cost of checking).
+    int blocksReread = 0;
+
+    // The title and the units the boxes show came from the logger or from the user: only then
+    // may a title line carry them.
+    bool titleKnown = false;
+    bool unitsKnown = false;
 
 private:
+    // A group or gain choice made while a write line was in flight, made once it is done.
+    struct WaitingChoice {
+        int group = -1;
+        int gainEntry = -1;  // -1: a group choice
+    };
+
+    void ShowAutoGainGroup();
+    void BeginEquation();
+    bool WriteLineInFlight() const;
+    bool RefuseDuringEquation(bool gainChoice);
+    bool WaitForLineInFlight(bool gainChoice);
+    bool BlockAgreed(const GroupBlock& block);
+    void WalkFailed();
     bool AbandonRunningLoad();
     bool ChainRunning() const;
     void DecodeTitle(const GroupBlock& block);
@@ -135,6 +185,18 @@ private:
     Engine& e_;
     // The gain range last chosen, shown again when a choice is refused.
     int shownGainIndex_ = 0;
+    int equationGroup_ = -1;
+    int lastEquationGroup_ = -1;
+    // The group and gain entry whose fetch was last started: what the fields show.
+    int shownGroup_ = -1;
+    int shownGain_ = 0;
+    int equationGain_ = 0;
+    bool stopEquation_ = false;
+    int equationOrders_ = 0;  // lines of the chain: its orders and the title line
+    int equationSent_ = 0;    // of them accepted
+    std::optional<WaitingChoice> waitingChoice_;
+    std::optional<std::string> lastRead_;  // a walk's previous read of the step, to compare
+    int reads_ = 0;
 };
 
 }  // namespace kv

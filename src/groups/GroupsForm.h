@@ -49,6 +49,7 @@ struct GroupsForm {
     Label lblSamples;
 
     // "AUTO-GAIN" tab.
+    Label lblAGGroup;    // the group whose settings the tab edits
     ComboBox cmbTGains;  // number of gain ranges, entries "1" to "4"
     OptionButton OptionNormGain{{}, "Normal", true};
     OptionButton OptionRvrsGain{{}, "Reverse", false};

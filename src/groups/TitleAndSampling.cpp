@@ -6,10 +6,29 @@
 
 namespace kv {
 
-void Groups::SendTitle() {
+namespace {
+
+// The logger stores title and units in one line; with one of them unread, sending the other
+// alone would blank it.
+constexpr const char* kUnitsUnknown =
+    "The units of this group could not be read from the Keldervox.\rType the units too and hit "
+    "Enter: title and units are sent together.";
+constexpr const char* kTitleUnknown =
+    "The title of this group could not be read from the Keldervox.\rType the title too and hit "
+    "Enter: title and units are sent together.";
+
+}  // namespace
+
+bool Groups::SendTitle() {
     Form& f = e_.form;
     const int group = SelectedGroup();
-    if (group < 0) return;
+    if (group < 0) return false;
+    // The line writes title and units together: one that was neither read from the logger nor
+    // typed (firmware that cannot be read) would overwrite the logger's own with blanks.
+    if (!titleKnown || !unitsKnown) {
+        reselectAfterTitle = false;
+        return false;
+    }
     // Titles and units are 7-bit text in the logger; the boxes show what is really sent.
     const std::string title = LoggerText(f.txtTitle.text);
     if (title != f.txtTitle.text) f.txtTitle.text = title;
@@ -24,9 +43,10 @@ void Groups::SendTitle() {
     f.lblHitEnter3.visible = false;
     f.txtDLtitle.text = title.substr(0, kTitleLength);
     // 4.
-    e_.xmt.SendCommand(line);
+    if (!e_.xmt.SendCommand(line)) return false;
     // 5. The group's last change is today.
     f.PgmDate.caption = f.dateLabel.caption;
+    return true;
 }
 
 void Groups::SendNOS() {
@@ -51,6 +71,11 @@ void Groups::txtTitle_Enter() {
     }
     f.lblHitEnter3.visible = false;
     f.TextChName.text = f.txtTitle.text;
+    titleKnown = true;
+    if (!unitsKnown) {
+        e_.Msg(kUnitsUnknown, "Entry Error:");
+        return;
+    }
     SendTitle();
     if (e_.DemoMode) {
         f.txtTitle.back = kInStep;
@@ -68,6 +93,11 @@ void Groups::txtEngUnits_Enter() {
     const size_t first = box.text.find_first_not_of(' ');
     box.text = first == std::string::npos ? std::string() : box.text.substr(first);
     if (box.text.size() > kUnitsLength) box.text.resize(kUnitsLength);
+    unitsKnown = true;
+    if (!titleKnown) {
+        e_.Msg(kTitleUnknown, "Entry Error:");
+        return;
+    }
     SendTitle();
     if (e_.DemoMode) box.back = kInStep;
 }

@@ -1,10 +1,39 @@
 #include "link/Dispatcher.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "link/FirmwareVersion.h"
 #include "setup/SetupBlock.h"
 
 namespace kv {
+
+namespace {
+
+// "SCV " + group digit + slot digit, the slot being gain index x 4 + order. The box turns in
+// step only when the line was for the group and gain range it shows.
+void ColourConfirmedCoefficient(Engine& e, const std::string& reply) {
+    constexpr size_t kGroupDigit = 4;
+    constexpr size_t kSlotDigit = 5;
+    constexpr int kOrdersPerSlotSet = 4;
+    if (reply.size() <= kSlotDigit) return;
+    const auto digit = [&](size_t at) -> int {
+        const char c = reply[at];
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const int group = digit(kGroupDigit);
+    const int slot = digit(kSlotDigit);
+    if (group < 0 || slot < 0 || group != e.groups.SelectedGroup()) return;
+    const int shownGain = std::max(e.form.cmbGain.listIndex, 0);
+    if (slot / kOrdersPerSlotSet != shownGain) return;
+    Form& f = e.form;
+    TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
+    boxes[slot % kOrdersPerSlotSet]->back = kInStep;
+}
+
+}  // namespace
 
 void Dispatcher::Dispatch() {
     // A follow-up line clears EchoString when it is queued, so keep the reply.
@@ -14,6 +43,8 @@ void Dispatcher::Dispatch() {
     DecodeSetupBlockIfAny(reply);
     FreeTransmitter();
     StartFollowUp(reply);
+    // A group or gain chosen while a write line was in flight is made once the line is done.
+    e_.groups.RunWaitingChoice();
 }
 
 void Dispatcher::ColourConfirmedFields(const std::string& reply) {
@@ -32,10 +63,7 @@ void Dispatcher::ColourConfirmedFields(const std::string& reply) {
     } else if (reply.starts_with("BLT ")) {
         f.cmbBLTime.back = kInStep;
     } else if (reply.starts_with("SCV ") && e_.QCsendNum == 0) {
-        // Character 6 is the coefficient's order: "SCV " + group digit + order digit.
-        const char order = reply.size() > 5 ? reply[5] : '\0';
-        TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
-        if (order >= '0' && order <= '3') boxes[order - '0']->back = kInStep;
+        ColourConfirmedCoefficient(e_, reply);
     } else if (reply.starts_with("NOS ")) {
         f.cmbGain.back = kInStep;
         f.cmbBursts.back = kInStep;
@@ -84,6 +112,11 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         // The group is read again once its title line (below) is in: started now, the fetch
         // would hold the transmitter and the title line would be refused as "BUSY".
         e_.groups.reselectAfterTitle = true;
+    }
+    if (reply.starts_with("STT ") && e_.groups.EquationRunning()) {
+        // The title line ends an equation: the group and the line are free again.
+        e_.groups.EquationTitleAccepted();
+        return;
     }
     if (reply.starts_with("STT ") && e_.groups.reselectAfterTitle) {
         e_.groups.reselectAfterTitle = false;

@@ -96,6 +96,7 @@ void MainTick::Timer1_Timer() {
     RefreshClock();
     e_.records.download.Tick();
     Watchdog();
+    e_.groups.EquationTick();
 }
 
 // The logger's CTS line says whether it is attached and switched on.
@@ -127,6 +128,11 @@ void MainTick::WatchCts() {
         x.ChrIndex = 0;
         e_.groups.ModifyCurves(false);
         if (lineDropped) e_.setup.SetupLineFailed(true);
+        // A chain whose line went with the logger ends now, with the disconnect message: the
+        // watchdog rests while CTS is low and would leave it waiting for good.
+        e_.groups.EquationLineLost();
+        e_.settingsSave.LineLost("Keldervox disconnected.");
+        e_.settingsLoad.LineLost("Keldervox disconnected.");
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;
@@ -277,6 +283,9 @@ void MainTick::Watchdog() {
 void MainTick::ResumeGroupLoad() {
     if (e_.xmt.lastCommand.starts_with("SCV")) {
         if (e_.QCsendNum == 0) {
+            // The equation is sent again from its top order, and the countdown with it: left
+            // where it stalled, the next acceptance would skip the orders in between.
+            e_.FetchNum = 3;
             e_.groups.SendCoefficient(3);
         } else {
             e_.quickCal.ResumeResults();

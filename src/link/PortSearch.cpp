@@ -16,7 +16,7 @@ constexpr const char* kDemoIdentification =
 constexpr size_t kVersionPosition = 37;  // "3.16", after "Ver. "
 constexpr size_t kSerialPosition = 53;   // "S/N " and the number
 constexpr std::string_view kSerialTag = "S/N ";
-constexpr size_t kMinSerialDigits = 7;
+constexpr size_t kSerialFormPosition = 57;  // characters 57 and 58 tell the serial's form
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -48,11 +48,21 @@ bool IdentificationWellFormed(std::string_view text) {
         return false;
     }
     size_t serial = 0;
-    for (size_t i = kSerialPosition - 1 + kSerialTag.size(); i < text.size(); ++i) {
+    for (size_t i = kSerialFormPosition - 1; i < text.size(); ++i) {
         if (!IsAlphanumeric(text[i])) break;
         ++serial;
     }
-    return serial >= kMinSerialDigits;
+    return serial >= SerialLength(text.substr(kSerialFormPosition - 1, 2));
+}
+
+size_t SerialLength(std::string_view form) {
+    // The serial label shows these characters of each form: "A0" positions 57 to 61, "A2" 57 to
+    // 64 (the letter dropped), a leading "0" 57 to 60, any other 57 to 63. A serial shorter
+    // than what its own label shows lost characters on the line.
+    if (form == "A0") return 5;
+    if (form == "A2") return 8;
+    if (!form.empty() && form[0] == '0') return 4;
+    return 7;
 }
 
 void PortSearch::FindLogger() {

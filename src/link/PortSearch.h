@@ -30,8 +30,11 @@ inline constexpr std::string_view kSetupFetchLine = "\rGED XA00000";
 
 // True when an identification text (from its prefix on) has every field where it belongs: the
 // blank after the prefix, a version of the form d.dd, "S/N " at position 53 and a serial number
-// of at least seven letters or digits. A line that lost or garbled characters fails one of these.
+// of at least as many letters or digits as the serial label shows for its form. A line that lost
+// or garbled characters fails one of these.
 bool IdentificationWellFormed(std::string_view text);
+// Letters and digits a serial number of this form (its first two characters) has at least.
+size_t SerialLength(std::string_view form);
 
 // Port search, identification parse, version notices, "UPDATE  Displays" and demo entry.
 class PortSearch {

@@ -256,6 +256,9 @@ bool Transmitter::LoggerSilent() {
         }
         ResetTransmitter();
         e_.setup.SetupLineFailed(false);
+        // A chain of lines ends with its line: nothing would drive its next one.
+        e_.settingsSave.LineLost("");
+        e_.settingsLoad.LineLost("");
         return true;
     }
     // Still searching: nothing answers on this port, try the next one.

@@ -29,16 +29,20 @@ inline constexpr int kSetupReplyLength = 50;
 // Watchdog floor and the wait while the loader erases, in main ticks.
 inline constexpr int kMinWatchdogTicks = 20;
 inline constexpr int kEraseWatchdogTicks = 40;
-// The reply wait's multiplier: its start value, and the most that cut-short replies may raise it
-// to (each step lengthens every later wait by the whole base wait).
-inline constexpr int16_t kInitialSSdoubler = 2;
-inline constexpr int16_t kMaxSSdoubler = 4;
 inline constexpr int kMaxAttempts = 6;  // first sending and five resends
 // From this many failed attempts on, a reply no longer than the line means the logger is silent.
 inline constexpr int kSilenceAfterFailures = 3;
 // The reply wait: (expected length / kWaitDivisor + kWaitBaseTicks) x SSdoubler ticks.
 inline constexpr double kWaitDivisor = 7.0;
 inline constexpr double kWaitBaseTicks = 7.0;
+// The reply wait's multiplier: its start value, and the most that cut-short replies may raise it
+// to. The search starts it again on every port, so a device that never answers in full cannot
+// keep it up for the real logger; the cap only keeps the longest wait (the identification's, in
+// 10 ms ticks) within the 16-bit tick counters that count it (ChrIndex, TimerCount).
+inline constexpr int16_t kInitialSSdoubler = 2;
+inline constexpr int16_t kMaxSSdoubler =
+    static_cast<int16_t>(INT16_MAX / (kIdentReplyLength / kWaitDivisor + kWaitBaseTicks));
+static_assert((kIdentReplyLength / kWaitDivisor + kWaitBaseTicks) * kMaxSSdoubler < INT16_MAX);
 
 // Operations that need the line to themselves from their first line to their last: while one
 // runs, nothing else may send a line, a CR or Ctrl-C, or empty the input.

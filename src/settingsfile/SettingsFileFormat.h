@@ -41,6 +41,11 @@ bool IsCommandLine(std::string_view line);
 // sent to the logger would end that line early and start another the file never held.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Every "Group # n" section of the file's lines is whole: one title line, the sixteen
+// coefficient lines, the gains and the sampling line of group n, each of its full form, up to
+// the next empty line or heading. Otherwise why not, naming the line where it stops.
+std::optional<std::string> CheckGroupSections(const std::vector<std::string>& lines);
+
 // What loading a file would do, found before anything is sent.
 struct SettingsFileScan {
     bool header = false;  // the first line is the header

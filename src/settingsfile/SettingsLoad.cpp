@@ -32,11 +32,6 @@ void SettingsLoad::ShowError(const std::string& text) {
     e_.form.lblSUFxfer.caption = text;
 }
 
-std::string SettingsLoad::HalfDoneText() const {
-    return "A settings file is being sent: the Keldervox would hold " + std::to_string(next_) +
-           " of " + std::to_string(commands_.size()) + " lines of the file.";
-}
-
 void SettingsLoad::Command6_Click() {
     Form& f = e_.form;
     // 1 to 3.
@@ -125,6 +120,10 @@ void SettingsLoad::butContinueSUF_Click() {
     if (!scan) return;
     // A restart after a given-up line: that line is no longer in flight.
     if (e_.LoadingFile && e_.xmt.busy()) return;
+    // The transfer holds the line from its first line to its end, whichever way it ends; a
+    // restart after a given-up line already holds it.
+    if (!e_.LoadingFile && !e_.xmt.LineFree()) return;
+    const auto acting = e_.xmt.TakeLine(LineUser::SettingsLoad);
     // 4.
     f.txtSUFfilename.back = kInStep;
     e_.lastFolders.Used(FileKind::Settings, f.txtSUFfilename.text);
@@ -133,14 +132,23 @@ void SettingsLoad::butContinueSUF_Click() {
     e_.LoadingFile = true;
     commands_ = std::move(scan->commands);
     next_ = 0;
+    reached_ = 0;
     rereadingSetup_ = false;
     completed_ = false;
+    stopRequested_ = false;
+    cut_ = false;
     // 5.
     SendNextFileLine();
 }
 
 void SettingsLoad::SendNextFileLine() {
     Form& f = e_.form;
+    // Run after each accepted reply: every line offered so far has reached the logger.
+    reached_ = next_;
+    if (stopRequested_ && !rereadingSetup_ && next_ < commands_.size()) {
+        EndCut();
+        return;
+    }
     if (rereadingSetup_) {
         Finish();
         return;
@@ -182,13 +190,46 @@ void SettingsLoad::Finish() {
     Form& f = e_.form;
     rereadingSetup_ = false;
     completed_ = true;
-    e_.Msg("Transfer Complete", "File Message:");
     e_.LoadingFile = false;
+    e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    e_.Msg("Transfer Complete", "File Message:");
     f.frmSUF.visible = false;
     f.lblSUFprogress.visible = false;
     TimerBack();
     // The fields show what the logger now holds.
     e_.groups.ReselectQuickCalibrationGroup();
+}
+
+void SettingsLoad::LineLost(const std::string& reason) {
+    if (!e_.LoadingFile) return;
+    const std::string held = LinesHeld();
+    EndCut();
+    e_.Msg((reason.empty() ? std::string() : reason + "\r") +
+               "The file was not sent whole: the Keldervox holds " + held + ".",
+           "Communications Error:");
+}
+
+std::string SettingsLoad::LinesHeld() const {
+    return std::to_string(reached_) + " of " + std::to_string(commands_.size()) +
+           " lines of the file";
+}
+
+std::string SettingsLoad::HalfDoneText() const {
+    return "A settings file is being sent: stopped now, the logger would hold " + LinesHeld() + ".";
+}
+
+// The transfer ends before the end of its file; the panel and the timer return, and the group
+// fields show what the logger now holds once it can be read.
+void SettingsLoad::EndCut() {
+    Form& f = e_.form;
+    cut_ = true;
+    e_.LoadingFile = false;
+    e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    rereadingSetup_ = false;
+    stopRequested_ = false;
+    f.frmSUF.visible = false;
+    f.lblSUFprogress.visible = false;
+    TimerBack();
 }
 
 void SettingsLoad::ShowProgress() {
@@ -206,6 +247,9 @@ void SettingsLoad::butCancelSUF_Click() {
     Transmitter& x = e_.xmt;
     const bool lineInFlight = e_.LoadingFile && (x.ChrIndex > 0 || x.busy());
     e_.LoadingFile = false;
+    // The cancel is the transfer's own last act: the Ctrl-C and the setup read below are its.
+    const bool held = x.LineOwner() == LineUser::SettingsLoad;
+    const Transmitter::ActingFor acting(x, held ? LineUser::SettingsLoad : x.ActingUser());
     rereadingSetup_ = false;
     commands_.clear();
     next_ = 0;
@@ -219,6 +263,7 @@ void SettingsLoad::butCancelSUF_Click() {
     x.EchoString.clear();
     x.ChrIndex = 0;
     x.TimerCount = 0;
+    x.ReleaseLine(LineUser::SettingsLoad);
     if (HasSetupBlock(e_.FirmwareVersion)) x.SendCommand(std::string(kSetupFetchLine));
 }
 

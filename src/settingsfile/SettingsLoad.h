@@ -40,13 +40,24 @@ public:
     // sampling after its own line had been sent.
     void SendSamplingAfterGains(const std::string& gainsReply);
 
+    // The line went away under the transfer (the logger switched off or silent): it ends now,
+    // saying how many lines reached the logger. `reason` opens the message; empty when the
+    // transmitter has said it already.
+    void LineLost(const std::string& reason);
+    // An interrupt: the transfer ends once the line in flight is done.
+    void Stop() { stopRequested_ = true; }
+    // What a stop now would leave undone, while the transfer holds the line.
+    std::string HalfDoneText() const;
+    // Command lines of the file the logger has accepted ("15 of 86 lines of the file").
+    int linesReached() const { return static_cast<int>(reached_); }
+    // The transfer ended before the end of its file (a lost line or an interrupt).
+    bool cut() const { return cut_; }
+
     // Command lines of the file sent (offered to the logger), and their total.
     int linesSent() const { return static_cast<int>(next_); }
     int linesTotal() const { return static_cast<int>(commands_.size()); }
     // The last transfer ran to the end of the file.
     bool completed() const { return completed_; }
-    // What a stop now would leave undone, while the transfer holds the line.
-    std::string HalfDoneText() const;
 
 private:
     std::optional<SettingsFileScan> ReadFile(bool lockGroupFields);
@@ -55,6 +66,8 @@ private:
     void Finish();
     void ShowProgress();
     void TimerBack();
+    void EndCut();
+    std::string LinesHeld() const;
 
     Engine& e_;
     std::vector<std::string> commands_;
@@ -63,6 +76,9 @@ private:
     // set; the transfer ends when it is in.
     bool rereadingSetup_ = false;
     bool completed_ = false;
+    size_t reached_ = 0;
+    bool stopRequested_ = false;
+    bool cut_ = false;
 };
 
 }  // namespace kv

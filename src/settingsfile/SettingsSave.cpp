@@ -1,7 +1,5 @@
 #include "settingsfile/SettingsSave.h"
 
-#include <cerrno>
-
 #include "engine/Engine.h"
 #include "files/DefaultNames.h"
 #include "groups/GroupCommands.h"
@@ -42,10 +40,6 @@ SettingsSave::SettingsSave(Engine& engine) : e_(engine) {
 
 bool SettingsSave::running() const {
     return e_.SaveGroup != 0;
-}
-
-std::string SettingsSave::HalfDoneText() const {
-    return "The settings are being saved to a file: the save would not be complete.";
 }
 
 void SettingsSave::btnSendAll_Click() {
@@ -193,14 +187,13 @@ bool SettingsSave::OpenFile(const std::string& name) {
     const std::optional<bool> confirmed = ConfirmFile(name);
     if (!confirmed) return false;
     const bool append = *confirmed;
-    if (const auto error = OpenForWriting(name, append, out_)) {
+    if (const auto error = file_.open(name, append)) {
         ReportFileError(e_.dialogs, *error, FilePlace::SettingsOpen);
         return false;
     }
     if (!append) WriteLine(kSettingsHeader);
     if (writeError_) {
         // Nothing of the logger's has been read yet: the save simply does not start.
-        out_.close();
         ReportFileError(e_.dialogs, *writeError_, FilePlace::SettingsOpen);
         Reset();
         return false;
@@ -232,9 +225,13 @@ void SettingsSave::Command3_Click() {
 
     // 3.
     Reset();
+    failed_ = false;
+    if (!e_.xmt.LineFree()) return;
     if (!OpenFile(f.txtSSfilename.text)) return;
     e_.lastFolders.Used(FileKind::Settings, f.txtSSfilename.text);
     started_ = true;
+    // The save holds the line from its first read to its end, whichever way it ends.
+    const auto acting = e_.xmt.TakeLine(LineUser::SettingsSave);
     // 4.
     f.cmbCurveNum.enabled = false;
     // 5.
@@ -257,6 +254,8 @@ void SettingsSave::Command3_Click() {
     groupsTotal_ = (first <= last ? last - first : first - last) + 1;
     e_.groups.onBlockDecoded = [this](const GroupBlock& block) { BlockDecoded(block); };
     e_.groups.onWalkDone = [this] { SaveNextGroup(); };
+    // A group that did not read the same twice: the message names it; nothing is written.
+    e_.groups.onWalkFailed = [this] { Abandon(); };
     // 7, 8: the walk sets SaveGroup and GainSet and selects the group, which starts its fetch.
     f.Label16.caption = "Writing:";
     e_.SaveGroup = first;
@@ -327,11 +326,16 @@ void SettingsSave::Finish() {
         }
         WriteLine("");
     }
-    if (out_.is_open()) out_.close();
-    if (!writeError_ && out_.fail()) writeError_ = FileErrorFromErrno(errno);
+    if (file_.isOpen() && !writeError_) {
+        // Only now does the file take the save's place: until here it held what it held.
+        writeError_ = file_.commit();
+        if (writeError_) ReportFileError(e_.dialogs, *writeError_, FilePlace::SettingsOpen);
+    }
     e_.SaveGroup = 0;
     e_.groups.onBlockDecoded = nullptr;
     e_.groups.onWalkDone = nullptr;
+    e_.groups.onWalkFailed = nullptr;
+    e_.xmt.ReleaseLine(LineUser::SettingsSave);
     e_.CurveLoad = false;
     f.cmbCurveNum.enabled = true;
     e_.groups.ModifyCurves(true);
@@ -380,12 +384,10 @@ void SettingsSave::WriteLine(const std::string& line) {
     held_ += line;
     held_ += kSettingsLineEnd;
     ++linesWritten_;
-    if (writeError_ || !out_.is_open()) return;
-    // Flushed line by line: what the logger has sent is in the file as soon as it is read.
-    out_ << line << kSettingsLineEnd << std::flush;
-    if (!out_.fail()) return;
-    writeError_ = FileErrorFromErrno(errno);
-    out_.close();
+    if (writeError_ || !file_.isOpen()) return;
+    writeError_ = file_.write(line + kSettingsLineEnd);
+    if (!writeError_) return;
+    file_.abandon();
     if (!started_) return;  // the header: OpenFile reports it
     ReportFileError(e_.dialogs, *writeError_, FilePlace::SettingsOpen);
 }
@@ -402,8 +404,7 @@ void SettingsSave::ShowProgress() {
 }
 
 void SettingsSave::Reset() {
-    if (out_.is_open()) out_.close();
-    out_.clear();
+    if (file_.isOpen()) file_.abandon();
     held_.clear();
     writeError_.reset();
     started_ = false;
@@ -412,18 +413,53 @@ void SettingsSave::Reset() {
     groupsTotal_ = 0;
 }
 
-void SettingsSave::butSScancel_Click() {
+// A save that ends without its file: nothing is written, and a file of that name keeps exactly
+// what it held.
+void SettingsSave::Abandon() {
     Form& f = e_.form;
-    f.frmSS.visible = false;
     Reset();
+    failed_ = true;
     e_.groups.onBlockDecoded = nullptr;
     e_.groups.onWalkDone = nullptr;
-    f.lblSSprogress.visible = false;
+    e_.groups.onWalkFailed = nullptr;
     e_.SaveGroup = 0;
     e_.FetchNum = 0;
     e_.CurveLoad = false;
     e_.groups.ModifyCurves(true);
     f.cmbCurveNum.enabled = true;
+    f.lblSSprogress.visible = false;
+    f.frmSS.visible = false;
+    e_.xmt.ReleaseLine(LineUser::SettingsSave);
+}
+
+void SettingsSave::LineLost(const std::string& reason) {
+    if (!running()) return;
+    const std::string group = GroupBeingRead();
+    Abandon();
+    e_.Msg((reason.empty() ? std::string() : reason + "\r") + "The settings were not saved (" +
+               group + " was being read). An earlier file of that name is unchanged.",
+           "Communications Error:");
+}
+
+void SettingsSave::Stop() {
+    if (running()) Abandon();
+}
+
+std::string SettingsSave::GroupBeingRead() const {
+    return "group " + std::to_string(groupsSaved_.size() + 1) + " of " +
+           std::to_string(groupsTotal_);
+}
+
+std::string SettingsSave::HalfDoneText() const {
+    return "The settings are being saved (" + GroupBeingRead() +
+           " is being read): stopped now, nothing is written and an earlier file of that name "
+           "stays as it was.";
+}
+
+void SettingsSave::butSScancel_Click() {
+    // Nothing of a save cancelled part-way is written: the file keeps what it held.
+    Abandon();
+    failed_ = false;
 }
 
 }  // namespace kv

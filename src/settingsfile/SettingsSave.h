@@ -1,11 +1,11 @@
 #pragma once
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/FileUtilities.h"
+#include "files/FileWriter.h"
 #include "groups/GroupFetch.h"
 
 namespace kv {
@@ -18,7 +18,8 @@ class Engine;
 //
 // Everything a save writes is also kept until the save ends: when the file stops taking lines
 // part-way, the reading goes on, and the whole save can then be written to another file without
-// reading the logger again.
+// reading the logger again. A save that does not finish writes nothing: the file named keeps
+// what it held.
 class SettingsSave {
 public:
     explicit SettingsSave(Engine& engine);
@@ -52,6 +53,15 @@ public:
     const std::vector<int>& groupsSaved() const { return groupsSaved_; }
     // The file could not take the save's lines; they are held for another file.
     bool holding() const { return writeError_.has_value(); }
+    // The last save ended without writing its file: its line was lost, a group did not read
+    // the same twice, or it was interrupted. Any earlier file of that name is as it was.
+    bool failed() const { return failed_; }
+
+    // The line went away under the save (the logger switched off or silent): it ends now and
+    // writes nothing. `reason` opens the message; empty when the transmitter has said it.
+    void LineLost(const std::string& reason);
+    // An interrupt: the save ends after the line in flight and writes nothing.
+    void Stop();
     // What a stop now would leave undone, while the save holds the line.
     std::string HalfDoneText() const;
 
@@ -69,9 +79,13 @@ private:
     void Done();
     void ShowProgress();
     void Reset();
+    void Abandon();
+    std::string GroupBeingRead() const;
 
     Engine& e_;
-    std::ofstream out_;
+    // The file being written: a temporary file renamed over the target when the save is
+    // complete, or an append cut back when it is not.
+    FileWriter file_;
     std::string held_;  // everything this save has written, in order
     std::optional<FileError> writeError_;
     bool started_ = false;  // past the header: a failure from here on is reported as it happens
@@ -82,6 +96,7 @@ private:
     int linesWritten_ = 0;
     int groupsTotal_ = 0;
     std::vector<int> groupsSaved_;
+    bool failed_ = false;
 };
 
 }  // namespace kv

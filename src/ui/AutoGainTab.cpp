@@ -56,6 +56,7 @@ QWidget* buildAutoGainTab(Engine& e, FormBinder& b) {
              {&f.OptionNormGain, &f.OptionRvrsGain}, [&g] { g.OptionRvrsGain_Click(); });
     FixedCaption(outputs, QStringLiteral(" High Outputs = Lowest Gain"), {104, 52, 196, 22});
 
+    b.label(f.lblAGGroup, "lblAGGroup", page, {10, 280, 300, 22});
     b.label(f.Label21, "Label21", page, {330, 176, 70, 22});
     b.label(f.LabelAGMode, "LabelAGMode", page, {400, 176, 226, 22});
 

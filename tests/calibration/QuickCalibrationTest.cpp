@@ -28,6 +28,9 @@ protected:
         f.frmCurveNum.border = kBlack;
         f.cmbCurveNum.listIndex = 2;
         f.cmbQCch.listIndex = 2;
+        // The group's title and units as read from the logger, as after its fetch.
+        engine.groups.titleKnown = true;
+        engine.groups.unitsKnown = true;
         qc.QCstep(0);
     }
 

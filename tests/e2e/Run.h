@@ -54,6 +54,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Sends a signal to the running program (SIGINT as Ctrl-C does).
     void signal(int number) const {
         if (pid_ > 0) ::kill(pid_, number);
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,44 @@ TEST_P(SettingsCli, FilesThatCannotBeUsedExitFour) {
     EXPECT_EQ(r.exitCode, 2);
     r = cli({"save-settings", tmp.name("kv.txt"), "--groups", "0-3"});
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// SIGINT or SIGTERM during a save or a load stops it after the line in flight, says how far it
+// got and exits 130: a save leaves the earlier file as it was, a load says how many lines the
+// logger holds.
+// The command on the built-in virtual logger, given the signal once its progress shows.
+RunResult interrupted(std::vector<std::string> args, int number) {
+    const std::string label = args.front() + ": ";
+    args.push_back("--simulate");
+    Child child(kSettingsCli, args);
+    if (!child.waitForErr(label, 60s)) return child.wait(0s);
+    child.signal(number);
+    return child.wait(60s);
+}
+
+TEST(SettingsCliInterrupt, ASignalStopsAfterTheLineInFlightAndSaysHowFarItGot) {
+    struct stat st {};
+    if (::stat(kSettingsCli.c_str(), &st) != 0) GTEST_SKIP() << "keldervox-cli not built";
+    TempFolder tmp;
+    const std::string earlier = std::string(kSettingsHeader) + "\r\nthe earlier save\r\n";
+    ASSERT_EQ(
+        Run(kSettingsCli, {"save-settings", tmp.name("all.txt"), "--simulate"}, 120s).exitCode, 0);
+    for (const int number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        tmp.write("old.txt", earlier);
+        const RunResult saved = interrupted({"save-settings", tmp.name("old.txt")}, number);
+        EXPECT_EQ(saved.exitCode, 130) << saved.err;
+        EXPECT_NE(saved.err.find("interrupted: nothing was written; the earlier file is unchanged"),
+                  std::string::npos)
+            << saved.err;
+        EXPECT_EQ(tmp.read("old.txt"), earlier);
+
+        const RunResult loaded = interrupted({"load-settings", tmp.name("all.txt")}, number);
+        EXPECT_EQ(loaded.exitCode, 130) << loaded.err;
+        EXPECT_NE(loaded.err.find(" of 309 lines of the file reached the Keldervox"),
+                  std::string::npos)
+            << loaded.err;
+    }
 }
 
 }  // namespace

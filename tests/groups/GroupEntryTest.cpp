@@ -180,7 +180,7 @@ TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
         if (c.sent) {
             EXPECT_EQ(inFlight(), c.sent);
             EXPECT_TRUE(dialogs.shown.empty());
-            engine.xmt.ResetTransmitter();
+            dropLine();
             continue;
         }
         EXPECT_EQ(inFlight(), "");
@@ -239,15 +239,23 @@ TEST_F(GroupEntryTest, AGroupChosenDuringAnEquationWaitsForIt) {
     EXPECT_EQ(lines.back(), "STT 4 mg/l Amazon River Mud");
 }
 
-TEST_F(GroupEntryTest, ALineOfTheOldGroupInFlightIsAbandonedByANewChoice) {
+// An entered coefficient and its title line hold the group: a new choice is refused with the
+// equation's message, and the line in flight is not thrown away.
+TEST_F(GroupEntryTest, AnEnteredCoefficientInFlightIsNotAbandonedByANewChoice) {
     shown(5);
     f.txtOrder1.text = "2";
     groups.txtOrder_Enter(1);
     ASSERT_EQ(inFlight(), "SCV 41 0002000000");
     choose(8);
-    EXPECT_EQ(inFlight(), "GED XA6FC94");
-    // The late acceptance of the coefficient can no longer lead to a line for group 8.
-    EXPECT_EQ(f.txtOrder1.text, "");
+    EXPECT_EQ(inFlight(), "SCV 41 0002000000");
+    EXPECT_EQ(f.cmbCurveNum.listIndex, 4);
+    EXPECT_EQ(dialogs.last().text,
+              "Please wait until the equation has been sent to the Keldervox.");
+    acceptLine();
+    EXPECT_EQ(inFlight(), "STT 4 mg/l Amazon River Mud");
+    acceptLine();
+    EXPECT_FALSE(groups.EquationRunning());
+    EXPECT_EQ(f.txtOrder1.back, kInStep);
 }
 
 TEST_F(GroupEntryTest, AnOrderRefusedByTheEncoderEndsTheChain) {

@@ -231,26 +231,85 @@ TEST_F(GroupFetchTest, UnprogrammedTextsAreShownMarked) {
     EXPECT_EQ(groups.SavedSamplingCmd, "NOS 0FF");
 }
 
-TEST_F(GroupFetchTest, FourGainSetWalkReadsEighteenBlocks) {
+// A walk (the settings save's, the command line's) reads every one of its eighteen blocks until
+// two reads in a row agree: each is read twice over a clean line.
+TEST_F(GroupFetchTest, FourGainSetWalkReadsEighteenBlocksTwice) {
     std::vector<std::pair<int, int>> seen;  // step, gain set
     groups.onBlockDecoded = [&](const GroupBlock& b) { seen.push_back({b.step, b.gainSet}); };
     bool done = false;
     groups.onWalkDone = [&] { done = true; };
     groups.StartGainSetWalk(15);
     std::vector<std::string> lines;
-    for (int i = 0; i < 18 && !inFlight().empty(); ++i) {
+    for (int i = 0; i < 36 && !inFlight().empty(); ++i) {
         lines.push_back(inFlight());
-        answerRead(i == 1 ? InformationHex("mV   ", "010124", "7F", "10", "01000000")
-                          : std::string(32, '0'));
+        answerRead(i / 2 == 1 ? InformationHex("mV   ", "010124", "7F", "10", "01000000")
+                              : std::string(32, '0'));
     }
     EXPECT_TRUE(done);
-    ASSERT_EQ(lines.size(), 18u);
+    ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[0], "GED XA6FE94");
-    EXPECT_EQ(lines[2], "GED XA6F938");   // gain set 4: F8C0 + 96 + 24
-    EXPECT_EQ(lines[17], "GED XA6F8C0");  // gain set 1, order 0
+    EXPECT_EQ(lines[1], "GED XA6FE94");
+    EXPECT_EQ(lines[4], "GED XA6F938");   // gain set 4: F8C0 + 96 + 24
+    EXPECT_EQ(lines[35], "GED XA6F8C0");  // gain set 1, order 0
+    EXPECT_EQ(seen.size(), 18u);
     EXPECT_EQ(seen.front(), std::make_pair(1, 4));
     EXPECT_EQ(seen.back(), std::make_pair(6, 1));
     EXPECT_EQ(engine.GainSet, 1);
+    EXPECT_EQ(groups.blocksReread, 0);
+}
+
+// Two reads of a block that differ are followed by more, until two in a row agree; five reads
+// without that end the walk with a message naming the group, and nothing is decoded.
+TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
+    const std::string title = TextHex("Amazon River Mud");
+    std::string flipped = title;
+    flipped[3] = flipped[3] == '1' ? '3' : '1';  // one hex digit turned into another
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  // of the title block
+        bool kept;
+    };
+    const Case cases[] = {
+        {"agree at once", {title, title}, true},
+        {"first damaged", {flipped, title, title}, true},
+        {"second damaged", {title, flipped, title, title}, true},
+        {"damaged twice the same way", {flipped, flipped}, true},  // cannot be told apart
+        {"never two alike", {title, flipped, title, flipped, title}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine fresh{port, dialogs, clock};
+        dialogs.shown.clear();
+        fresh.groups.InitialiseLists();
+        fresh.CtsPresent = true;
+        fresh.PortFound = true;
+        fresh.SNstring = "known";
+        fresh.FirmwareVersion = 3.16;
+        fresh.SetupLoaded = true;
+        int titles = 0;
+        bool failed = false;
+        fresh.groups.onBlockDecoded = [&](const GroupBlock& b) { titles += b.step == 1; };
+        fresh.groups.onWalkFailed = [&] { failed = true; };
+        fresh.groups.StartGainSetWalk(4);
+        for (const std::string& hex : c.reads) {
+            ASSERT_EQ(fresh.xmt.xmtString, "GED XA6FCD4");
+            fresh.xmt.EchoString = GroupReply(fresh.xmt.xmtString, hex);
+            fresh.dispatcher.Dispatch();
+        }
+        EXPECT_EQ(titles, c.kept ? 1 : 0);
+        EXPECT_EQ(failed, !c.kept);
+        if (c.kept) {
+            EXPECT_EQ(fresh.FetchNum, 2);
+            continue;
+        }
+        EXPECT_EQ(fresh.SaveGroup, 0);
+        EXPECT_EQ(fresh.FetchNum, 0);
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.last().text,
+                  "Group 5 did not read the same twice in 5 reads.\rThe connection to the "
+                  "Keldervox is damaging data; nothing was kept.");
+        EXPECT_EQ(dialogs.last().title, "Communications Error:");
+    }
 }
 
 }  // namespace

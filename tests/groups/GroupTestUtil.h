@@ -56,6 +56,8 @@ protected:
     // The logger accepts the line in flight and answers with `reply` (the transmitter's
     // acceptance step hands it to the dispatcher).
     void accept(const std::string& reply) {
+        // The transmitter's tick acts for whatever operation holds the line.
+        const Transmitter::ActingFor owner(engine.xmt, engine.xmt.LineOwner());
         engine.xmt.EchoString = reply;
         engine.dispatcher.Dispatch();
     }
@@ -73,6 +75,12 @@ protected:
     }
 
     std::string inFlight() const { return engine.xmt.xmtString; }
+    // The line in flight goes without an answer (given up); the next main tick sees it.
+    void dropLine() {
+        const Transmitter::ActingFor owner(engine.xmt, engine.xmt.LineOwner());
+        engine.xmt.ResetTransmitter();
+        engine.groups.EquationTick();
+    }
 
     Form& f = engine.form;
     Groups& groups = engine.groups;

@@ -89,11 +89,15 @@ TEST_F(DispatcherTest, ColoursTheFieldsTheLoggerHasConfirmed) {
         {"SCV 01FFFFFFFFFF\r*", {all[9]}},
         {"SCV 02FFFFFFFFFF\r*", {all[10]}},
         {"SCV 03FFFFFFFFFF\r*", {all[11]}},
-        {"SCV 04FFFFFFFFFF\r*", {}},
+        {"SCV 04FFFFFFFFFF\r*", {}},  // gain range 2: not the one shown
+        {"SCV 13FFFFFFFFFF\r*", {}},  // group 2: not the one shown
         {"NOS 0FF\r*", {all[12], all[13], all[14]}},
         {"CSD\r*", {}},
         {"STTX\r*", {}},
     };
+    // Group 1 is shown, gain range 1.
+    engine.groups.InitialiseLists();
+    engine.form.cmbCurveNum.listIndex = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         Form& f = engine.form;

@@ -120,6 +120,42 @@ TEST_F(IdentificationTest, WellFormedIdentificationsOfBothFormsAreTaken) {
     }
 }
 
+// Every row of the serial label table, with the shortest serial number of its form: the form
+// is recognised and labelled as the table says. The same serial with one character lost is a
+// damaged line and is not taken.
+TEST_F(IdentificationTest, SerialLabelTableRowByRow) {
+    struct Case {
+        const char* row;
+        const char* serial;
+        const char* label;  // nullptr: refused
+    } cases[] = {
+        {"A0", "S/N A0123", "Keldervox:  S/N A0123  Ver. 3.16"},
+        {"A0, longer", "S/N A012345", "Keldervox:  S/N A0123  Ver. 3.16"},
+        {"A0, lost a digit", "S/N A012", nullptr},
+        {"A2", "S/N A2123456", "Keldervox:  S/N 2123456  Ver. 3.16"},
+        {"A2, lost a digit", "S/N A212345", nullptr},
+        {"character 57 is 0", "S/N 0123", "Keldervox:  S/N A0123  Ver. 3.16"},
+        {"character 57 is 0, longer", "S/N 0123456", "Keldervox:  S/N A0123  Ver. 3.16"},
+        {"character 57 is 0, lost a digit", "S/N 012", nullptr},
+        {"any other", "S/N 2900000", "Keldervox:  S/N 2900000  Ver. 3.16"},
+        {"any other, letters", "S/N B1234567", "Keldervox:  S/N B123456  Ver. 3.16"},
+        {"any other, lost a digit", "S/N 290000", nullptr},
+        {"any other, garbled", "S/N 29?0000", nullptr},
+    };
+    for (const auto prefix : {kMaker, kDealer}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(prefix.substr(0, 6)) + " " + c.row);
+            Engine fresh{port, dialogs, clock};
+            const std::string text = IdentText(prefix, "3.16", c.serial, "\r\n");
+            EXPECT_EQ(IdentificationWellFormed(text), c.label != nullptr);
+            EXPECT_EQ(fresh.search.srvSNstring("\rRST\r*" + text), c.label != nullptr);
+            EXPECT_EQ(fresh.PortFound, c.label != nullptr);
+            EXPECT_EQ(fresh.form.lblKeldervox.caption, c.label ? c.label : "");
+            EXPECT_EQ(fresh.FirmwareVersion, c.label ? 3.16 : 0);
+        }
+    }
+}
+
 TEST_F(IdentificationTest, TakingTheTextResetsTheWatchdogAndHint) {
     engine.xmt.TimerCount = 17;
     engine.form.lblHitEnter.visible = true;

@@ -192,7 +192,7 @@ TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecond
         {"GED XA60010", true, 0, 1, 2},                                    // first failure: never
         {"GED XA60010", true, 0, 2, 3},                                    // 12 of 49 expected
         {"GED XA60010", true, 0, 3, 4},  {"GED XA60010", false, 0, 3, 2},  // logger not seen on CTS
-        {"GED XA60010", true, 0, 5, 4},   // it stops at 4, or every later wait would grow with it
+        {"GED XA60010", true, 0, 5, 6},   // a logger that needs longer waits gets them
         {"GED XA60010", true, 37, 3, 2},  // 49 characters: not short
         {"GED XA60010", true, 36, 2, 3},  // 48 characters: short
         {"NOS 12", true, 0, 3, 2},        // expects nothing: never short
@@ -214,6 +214,17 @@ TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecond
         EXPECT_EQ(xmt.CommErrCtr, c.failures) << c.line << " tail " << c.tail;
         EXPECT_EQ(xmt.SSdoubler, c.doubler) << c.line << " tail " << c.tail;
     }
+}
+
+// The multiplier stops where the longest wait, the identification's, still fits the 16-bit tick
+// counters that count it; a logger that needs long waits is far below that.
+TEST_F(TransmitterRetryTest, DoublerStopsWhereTheLongestWaitStillFitsTheTickCounters) {
+    EXPECT_GT(kMaxSSdoubler, 1000);
+    xmt.SSdoubler = kMaxSSdoubler;
+    xmt.SendCommand(std::string(kIdentLine));
+    EXPECT_LE(xmt.ReplyWait(), INT16_MAX);
+    EXPECT_GT(xmt.ReplyWait(), INT16_MAX - 20);
+    EXPECT_GT(xmt.TimerCount, INT16_MAX - 20);
 }
 
 TEST_F(TransmitterRetryTest, RaisedDoublerLengthensLaterWaitsAndShowsInDebugMode) {

@@ -152,8 +152,8 @@ TEST_F(SettingsLoadTest, TheExtraSamplingCommandGoesToTheFilesGroupNotTheShownOn
     ASSERT_TRUE(r.rig.settle());
     f.cmbQCch.listIndex = 0;
 
+    // Hand-made lines without a group heading: a headed group would have to be whole.
     const std::vector<std::string> sent = loadAll(kHeader +
-                                                  "Group # 5\r\n"
                                                   "SGV 4 01 0A 00 00\r\n"
                                                   "NOS 435\r\n");
     const std::vector<std::string> expected = {"SGV 4 01 0A 00 00", "NOS 47F", "NOS 435",
@@ -168,7 +168,7 @@ TEST_F(SettingsLoadTest, TheExtraSamplingCommandGoesToTheFilesGroupNotTheShownOn
 }
 
 TEST_F(SettingsLoadTest, OnlyCommandLinesAreSentAndDisplayLinesGoWithALeadingCr) {
-    r.tmp.write("f.txt", kHeader + "ABC descriptor\r\n\r\nGroup # 1\r\nRST D\r\nRST\r\n");
+    r.tmp.write("f.txt", kHeader + "ABC descriptor\r\n\r\nRST D\r\nRST\r\n");
     load.Command6_Click();
     EXPECT_EQ(f.Label19.caption, "Error Message:");  // the default name does not exist
     f.txtSUFfilename.text = r.tmp.name("f.txt");
@@ -226,8 +226,8 @@ TEST_F(SettingsLoadTest, AGivenUpLineStallsAndOkSendsTheFileAgainFromItsFirstCom
 TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
     const std::vector<std::string> expected = {"SOV C2", "WRM 050", "GED XA00000"};
     for (const std::string end : {"\r\n", "\n", "\r"}) {
-        const std::string file = std::string(kSettingsHeader) + end + "bench" + end + "Group # 1" +
-                                 end + "SOV C2" + end + "WRM 050" + end;
+        const std::string file = std::string(kSettingsHeader) + end + "bench" + end + end +
+                                 "SOV C2" + end + "WRM 050" + end;
         EXPECT_EQ(loadAll(file), expected);
         EXPECT_EQ(r.dialogs.last().text, "Transfer Complete");
     }

@@ -21,7 +21,8 @@ public:
         return c;
     }
 
-    explicit SettingsRig(bool factorySettings = true) : rig(FastLogger()) {
+    explicit SettingsRig(bool factorySettings = true, sim::LoggerConfig config = FastLogger())
+        : rig(std::move(config)) {
         if (factorySettings) rig.logger.memory().loadFactorySettings();
     }
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include "settingsfile/SettingsFileFormat.h"
 #include "settingsfile/SettingsRig.h"
@@ -227,7 +228,7 @@ TEST_F(SettingsSaveTest, OpeningTheSaveIsRefusedWhereTheLoggerCannotSaveOrIsNotR
     (void)name;
 }
 
-TEST_F(SettingsSaveTest, CancelPartWayKeepsTheLinesWrittenAndTheNextFetchRereadsCoefficients) {
+TEST_F(SettingsSaveTest, CancelPartWayWritesNothingAndTheNextFetchRereadsCoefficients) {
     r.save(r.tmp.name("part.txt"), false, 3, 3, true);
     for (int guard = 0; guard < 2000 && r.engine.GainSet > 2; ++guard) r.rig.run(10);
     ASSERT_EQ(r.engine.GainSet, 2);
@@ -236,10 +237,8 @@ TEST_F(SettingsSaveTest, CancelPartWayKeepsTheLinesWrittenAndTheNextFetchRereads
     EXPECT_EQ(r.engine.SaveGroup, 0);
     EXPECT_EQ(r.engine.FetchNum, 0);
     EXPECT_TRUE(f.cmbCurveNum.enabled);
-    const std::vector<std::string> kept = lines("part.txt");
-    ASSERT_GE(kept.size(), 9u);
-    EXPECT_EQ(kept[4], "STT 2 mg/l Amazon River Mud");
-    EXPECT_EQ(kept[5], "SCV 2F 000000000F");
+    // A file that would look whole and is not is never left behind.
+    EXPECT_FALSE(std::filesystem::exists(r.tmp.path("part.txt")));
     ASSERT_TRUE(r.rig.settle());
     // GainSet stays above 1: an ordinary fetch reads coefficient steps again until it is 1.
     EXPECT_EQ(r.engine.GainSet, 2);
@@ -280,7 +279,8 @@ TEST_F(SettingsSaveTest, AWriteFailureHoldsTheSaveForAnotherFile) {
     const std::vector<std::string> held = lines("other.txt");
     EXPECT_EQ(held.front(), kSettingsHeader);
     EXPECT_EQ(held.size(), 3u + 20 + 1 + 20 + 1 + 6);
-    EXPECT_EQ(r.tmp.read("full.txt").size(), 150u);
+    // The file that failed is not left cut short.
+    EXPECT_FALSE(std::filesystem::exists(r.tmp.path("full.txt")));
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST_F(GroupTabsTest, EnterInTheTitleBoxSendsTheTitleLine) {
     loggerReady();
     engine.form.cmbCurveNum.listIndex = 0;
     engine.groups.ModifyCurves(true);
+    engine.groups.unitsKnown = true;  // read from the logger with the group
     window->render();
     auto* title = find<QLineEdit>("txtTitle");
     title->setText(QStringLiteral("Lake"));
