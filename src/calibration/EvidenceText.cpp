@@ -62,9 +62,7 @@ std::string ReportEvidenceText(const FitQuality& q, const std::string& units, in
         "Standard error:   " + WithUnits(SignificantText(q.standardError, kErrorDigits), units) +
         kCrLf;
     text += std::to_string(points) + " points, " + DegreesText(q.degreesOfFreedom) +
-            (forcedThroughFirst ? ", one of them taken by the forcing through the first point"
-                                : "") +
-            kCrLf;
+            (forcedThroughFirst ? ", forced through the first point" : "") + kCrLf;
     return text;
 }
 
