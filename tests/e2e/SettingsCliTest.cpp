@@ -108,7 +108,8 @@ TEST(SettingsCliInterrupt, ASignalStopsAfterTheLineInFlightAndSaysHowFarItGot) {
     TempFolder tmp;
     const std::string earlier = std::string(kSettingsHeader) + "\r\nthe earlier save\r\n";
     ASSERT_EQ(
-        Run(kSettingsCli, {"save-settings", tmp.name("all.txt"), "--simulate"}, 120s).exitCode, 0);
+        test::Run(kSettingsCli, {"save-settings", tmp.name("all.txt"), "--simulate"}, 120s).exitCode,
+        0);
     for (const int number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(number);
         tmp.write("old.txt", earlier);
