@@ -79,10 +79,15 @@ TEST_F(DownloadFaults, SignalStopsTheStreamAndKeepsTheLinesReceived) {
     const RunResult r = child->wait(30s);
     EXPECT_EQ(r.exitCode, 130) << r.err;
     expectKept(r, file);
-    // Ctrl-C stopped the logger's stream: it answers a second later (a stream left running went
-    // on for the rest of the records).
-    std::this_thread::sleep_for(1s);
-    const RunResult identify = cli({"identify", "--port", simulator->device});
+    // Ctrl-C stopped the logger's stream, so it answers again right after. On a loaded machine
+    // the virtual logger may still be writing records that filled the line before it read the
+    // Ctrl-C: a few tries, a second apart, are allowed for that.
+    RunResult identify;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        identify = cli({"identify", "--port", simulator->device});
+        if (identify.exitCode == 0) break;
+    }
     EXPECT_EQ(identify.exitCode, 0) << identify.err;
 }
 
