@@ -69,7 +69,7 @@ QString aboutText() {
 }
 
 void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt,
-                      std::function<void()> upgradeFirmware) {
+                      std::function<void()> upgradeFirmware, std::function<void()> openHistory) {
     auto* logWindow = new CommLogWindow(engine.commLog, window);
     auto* log = new QPushButton(QStringLiteral("Log"), window);
     log->setObjectName(QStringLiteral("btnCommLog"));
@@ -94,6 +94,9 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
     QAction* logAction = menu->addAction(QStringLiteral("Communication log"));
     logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(logAction, &QAction::triggered, log, &QPushButton::click);
+    QAction* history = menu->addAction(QStringLiteral("Calibration &history..."));
+    history->setObjectName(QStringLiteral("mnuHistory"));
+    QObject::connect(history, &QAction::triggered, window, std::move(openHistory));
     menu->addSeparator();
     // Always there, also without a logger and in demo mode: the way back to a logger whose
     // upgrade was cut short, which answers nothing and is never found.

@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -17,7 +19,9 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "ui/CalibrationDueLine.h"
 #include "ui/HelpMenu.h"
+#include "ui/HistoryWindow.h"
 #include "ui/Keyboard.h"
 #include "ui/PanelBackdrop.h"
 #include "ui/StatusLine.h"
@@ -142,8 +146,17 @@ void MainWindow::buildShell() {
 
     // After the title's renderer: demo mode adds its mark to the title.
     buildStatusLine(e_, binder_, content_, {8, 532, kWidth - 16, 22});
-    buildHelpButtons(e_, content_, {550, 3, 48, 24}, {602, 3, 48, 24},
-                     [this] { userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); }); });
+    due_ = std::make_unique<CalibrationDueLine>(
+        e_, content_->findChild<QLabel*>(QStringLiteral("lblConnection")));
+    {
+        QSettings settings;
+        due_->intervals() = CalibrationIntervals::Load(settings);
+    }
+    binder_.addRenderer([this] { due_->update(); });
+    buildHelpButtons(
+        e_, content_, {550, 3, 48, 24}, {602, 3, 48, 24},
+        [this] { userAction([this] { e_.firmware.mnuUpgradeFirmware_Click(); }); },
+        [this] { openHistory(); });
     installKeyboard(content_);
     for (const char* panel : {"frmSS", "frmSUF", "frmUpgrade", "frmClrCaution"}) {
         coverTabBehind(content_->findChild<QWidget*>(QLatin1String(panel)));
@@ -193,6 +206,50 @@ void MainWindow::tick1() {
 void MainWindow::tick2() {
     if (closing_) return;
     ticker_.tick2();
+}
+
+void MainWindow::setHistoryStore(HistoryStore* store) {
+    if (store == history_) return;
+    history_ = store;
+    // The window reads the store it was made for: a new store gets a new window.
+    delete historyWindow_;
+    historyWindow_ = nullptr;
+    due_->setStore(store);
+    render();
+}
+
+void MainWindow::historyChanged() {
+    due_->refresh();
+    render();
+    if (historyWindow_ != nullptr && historyWindow_->isVisible()) historyWindow_->reload(false);
+}
+
+void MainWindow::openHistory() {
+    if (history_ == nullptr) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Calibration history"),
+                                    QStringLiteral("No calibration history is kept in this "
+                                                   "session: the history database is not open."),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("NoHistoryBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    if (historyWindow_ == nullptr) {
+        historyWindow_ = new HistoryWindow(*history_, due_->intervals(), this);
+        historyWindow_->setConnectedSerial(
+            [this] { return CalibrationDueLine::ConnectedSerial(e_); });
+        historyWindow_->setIntervalsChanged([this] {
+            QSettings settings;
+            due_->intervals().save(settings);
+            due_->refresh();
+            render();
+        });
+    }
+    historyWindow_->reload();
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,7 +17,10 @@ class QTabWidget;
 
 namespace kv {
 
+class CalibrationDueLine;
 class Engine;
+class HistoryStore;
+class HistoryWindow;
 
 // The program's one window. It renders the engine's Form after every handled event (ticks, port
 // events, user actions), forwards the user's actions, and owns the engine's clockwork.
@@ -59,6 +63,16 @@ public:
     void tick1();
     void tick2();
 
+    // The calibration history that the History window shows and the status line's
+    // "Calibration due" reads; null when there is none (the menu item then says so).
+    void setHistoryStore(HistoryStore* store);
+    // An entry was recorded: the due notice and an open History window read the store again.
+    void historyChanged();
+    // Help, "Calibration history...".
+    void openHistory();
+    HistoryWindow* historyWindow() const { return historyWindow_; }
+    CalibrationDueLine& calibrationDue() { return *due_; }
+
     QTimer& timer1() { return ticker_.timer1(); }
     QTimer& timer2() { return ticker_.timer2(); }
 
@@ -75,6 +89,9 @@ private:
     QTabWidget* tabs_ = nullptr;
     EngineTicker ticker_;
     bool closing_ = false;
+    HistoryStore* history_ = nullptr;
+    HistoryWindow* historyWindow_ = nullptr;
+    std::unique_ptr<CalibrationDueLine> due_;
     // The Form as last drawn; ticks and port events that change nothing draw nothing.
     std::optional<Form> rendered_;
 };

@@ -1,30 +1,19 @@
 #include "ui/QtReportPrinter.h"
 
-#include <QBuffer>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "files/FileUtilities.h"
+#include "historyview/PdfFile.h"
 #include "ui/ReportLayout.h"
 
 namespace kv {
 
 namespace {
 
-constexpr double kMarginMm = 15;
-constexpr int kPdfDpi = 300;
 constexpr double kMmPerInch = 25.4;
-
-QPageLayout ReportPage() {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                       QPageLayout::Millimeter);
-}
 
 // An A4 page as a picture, and the printable area on it.
 QImage BlankPage(double dpi, QRectF& printable) {
@@ -35,8 +24,9 @@ QImage BlankPage(double dpi, QRectF& printable) {
     image.setDotsPerMeterX(qRound(dpi / kMmPerInch * 1000));
     image.setDotsPerMeterY(qRound(dpi / kMmPerInch * 1000));
     image.fill(Qt::white);
-    printable = QRectF(kMarginMm * perMm, kMarginMm * perMm, image.width() - 2 * kMarginMm * perMm,
-                       image.height() - 2 * kMarginMm * perMm);
+    printable = QRectF(kPageMarginMm * perMm, kPageMarginMm * perMm,
+                       image.width() - 2 * kPageMarginMm * perMm,
+                       image.height() - 2 * kPageMarginMm * perMm);
     return image;
 }
 
@@ -70,7 +60,7 @@ int QtReportPrinter::pageCount(const CalibrationReport& report) {
 }
 
 void QtReportPrinter::preparePrinter(QPrinter& printer, const CalibrationReport& report) {
-    printer.setPageLayout(ReportPage());
+    printer.setPageLayout(A4PageLayout());
     // The print dialog offers the document name as the PDF file's name: never the title, whose
     // date and colons would name folders that do not exist.
     printer.setDocName(QString::fromStdString(report.documentName));
@@ -91,23 +81,12 @@ PrintOutcome QtReportPrinter::printReport(const CalibrationReport& report) {
 PrintOutcome QtReportPrinter::saveReportPdf(const CalibrationReport& report,
                                             const std::string& path) {
     const std::string failed = "The PDF file " + path + " could not be written.";
-    // Painted into memory, then written whole by the one file writer: a full disk or a close
-    // never leaves a PDF that looks complete and is not, nor spoils the file it replaces.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setPageLayout(ReportPage());
-        writer.setResolution(kPdfDpi);
-        writer.setTitle(QString::fromStdString(report.title));
-        writer.setCreator(QStringLiteral("Keldervox Tool"));
-        if (!paintReport(report, writer)) return {PrintOutcome::Result::Failed, failed};
+    const std::optional<std::string> error =
+        WritePdfFile(path, QString::fromStdString(report.title),
+                     [&report](QPagedPaintDevice& device) { return paintReport(report, device); });
+    if (error) {
+        return {PrintOutcome::Result::Failed, error->empty() ? failed : failed + "\r" + *error};
     }
-    const QByteArray& bytes = pdf.data();
-    const std::optional<FileError> error =
-        WriteWholeFile(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
-                       false);
-    if (error) return {PrintOutcome::Result::Failed, failed + "\r" + error->text};
     return {};
 }
 

@@ -82,6 +82,12 @@ void fit(QWidget* w) {
 
 }  // namespace
 
+void setFittedWidth(QWidget* control, int width) {
+    control->setProperty(kOwnWidth, width);
+    control->setProperty(kFittedFor, QVariant());
+    control->resize(width, control->height());
+}
+
 void fitCaptions(QWidget* root) {
     // Only the window's own fixed-place controls: dialogs lay themselves out, and the tab bar
     // scrolls its tabs.

@@ -12,4 +12,8 @@ namespace kv {
 // a control is measured again only when its caption or the font changed.
 void fitCaptions(QWidget* root);
 
+// For a control whose width the window changes while it runs (the status line's state when a
+// notice shares the line): the width the next fitCaptions() starts from.
+void setFittedWidth(QWidget* control, int width);
+
 }  // namespace kv

@@ -1,0 +1,93 @@
+#include "ui/DriftChart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QGridLayout>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "historyview/DriftSeries.h"
+
+namespace kv {
+
+namespace {
+
+constexpr qint64 kLoneSpanSecs = 24 * 3600;  // the time axis around a single calibration
+constexpr double kValueMargin = 0.05;        // of the value range, above and below
+
+void fitAxes(QChart* chart, const std::vector<DriftPoint>& points) {
+    auto* x = static_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).front());
+    auto* y = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    if (points.empty()) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        x->setRange(now.addSecs(-kLoneSpanSecs), now);
+        y->setRange(-1, 1);
+        return;
+    }
+    QDateTime first = points.front().time;
+    QDateTime last = points.back().time;
+    if (first == last) {
+        first = first.addSecs(-kLoneSpanSecs);
+        last = last.addSecs(kLoneSpanSecs);
+    }
+    x->setRange(first, last);
+    const auto [low, high] =
+        std::minmax_element(points.begin(), points.end(),
+                            [](const auto& a, const auto& b) { return a.value < b.value; });
+    double span = high->value - low->value;
+    // A coefficient that never moved still gets a readable band around it.
+    if (span == 0) span = std::max(std::abs(low->value), 1e-12);
+    y->setRange(low->value - span * kValueMargin, high->value + span * kValueMargin);
+}
+
+}  // namespace
+
+DriftChart::DriftChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DriftChart"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int order = 0; order < kOrders; ++order) {
+        auto* chart = new QChart;
+        chart->setTitle(QStringLiteral("Order %1").arg(order));
+        chart->legend()->hide();
+        chart->setMargins(QMargins(2, 2, 2, 2));
+        auto* series = new QLineSeries;
+        series->setPointsVisible(true);
+        chart->addSeries(series);
+        auto* x = new QDateTimeAxis;
+        x->setFormat(QStringLiteral("yyyy-MM-dd"));
+        x->setTickCount(3);
+        auto* y = new QValueAxis;
+        y->setLabelFormat(QStringLiteral("%.4g"));
+        y->setTickCount(4);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        auto* view = new QChartView(chart, this);
+        view->setObjectName(QStringLiteral("driftOrder%1").arg(order));
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumSize(200, 140);
+        grid->addWidget(view, order / 2, order % 2);
+        views_[static_cast<size_t>(order)] = view;
+        series_[static_cast<size_t>(order)] = series;
+    }
+}
+
+void DriftChart::plot(const std::vector<history::Entry>& entries, int group, int gain) {
+    const auto drift = DriftOf(entries, group, gain);
+    for (int order = 0; order < kOrders; ++order) {
+        const std::vector<DriftPoint>& points = drift[static_cast<size_t>(order)];
+        QList<QPointF> xy;
+        for (const DriftPoint& p : points) {
+            xy.append(QPointF(double(p.time.toMSecsSinceEpoch()), p.value));
+        }
+        series_[static_cast<size_t>(order)]->replace(xy);
+        fitAxes(views_[static_cast<size_t>(order)]->chart(), points);
+    }
+}
+
+}  // namespace kv
