@@ -10,6 +10,9 @@ namespace kv {
 namespace {
 
 constexpr int kGap = 4;
+// The state keeps this share (in tenths) of its place when the notice is shown: it names the
+// logger and is bold.
+constexpr int kStateShare = 6;
 const char* const kConnected = "Connected";
 
 }  // namespace
@@ -24,9 +27,9 @@ CalibrationDueLine::CalibrationDueLine(Engine& engine, QLabel* state)
     label_->setFrameShape(QFrame::StyledPanel);
     label_->setFrameShadow(QFrame::Sunken);
     label_->setIndent(4);
-    const int half = stateFull_.width() / 2;
-    label_->setGeometry(stateFull_.x() + half + kGap, stateFull_.y(),
-                        stateFull_.width() - half - kGap, stateFull_.height());
+    const int kept = stateFull_.width() * kStateShare / 10;
+    label_->setGeometry(stateFull_.x() + kept + kGap, stateFull_.y(),
+                        stateFull_.width() - kept - kGap, stateFull_.height());
     label_->hide();
 }
 
@@ -70,7 +73,7 @@ void CalibrationDueLine::show(const QString& text, const QString& tip) {
     label_->setText(text);
     label_->setToolTip(tip);
     label_->setVisible(shown);
-    const int width = shown ? stateFull_.width() / 2 : stateFull_.width();
+    const int width = shown ? stateFull_.width() * kStateShare / 10 : stateFull_.width();
     if (state_->width() != width) setFittedWidth(state_, width);
 }
 

@@ -17,7 +17,7 @@ namespace kv {
 class Engine;
 
 // "Calibration due: groups 1, 3–16" on the status line, beside the connection's state, while a
-// logger is identified and some of its groups are due. The state keeps the first half of its
+// logger is identified and some of its groups are due. The state keeps three fifths of its
 // place, so the connection is never hidden. The store is asked again when the logger, the
 // connection's state, the day or the intervals change, and on refresh().
 class CalibrationDueLine {

@@ -27,13 +27,10 @@ void fitAxes(QChart* chart, const std::vector<DriftPoint>& points) {
         y->setRange(-1, 1);
         return;
     }
-    QDateTime first = points.front().time;
-    QDateTime last = points.back().time;
-    if (first == last) {
-        first = first.addSecs(-kLoneSpanSecs);
-        last = last.addSecs(kLoneSpanSecs);
-    }
-    x->setRange(first, last);
+    // Room on both sides, so the first and last calibrations are not cut by the frame.
+    const qint64 seconds = points.front().time.secsTo(points.back().time);
+    const qint64 pad = seconds == 0 ? kLoneSpanSecs : qint64(double(seconds) * kValueMargin);
+    x->setRange(points.front().time.addSecs(-pad), points.back().time.addSecs(pad));
     const auto [low, high] =
         std::minmax_element(points.begin(), points.end(),
                             [](const auto& a, const auto& b) { return a.value < b.value; });
