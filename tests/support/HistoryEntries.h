@@ -26,6 +26,19 @@ inline history::Coefficients MakeCoefficients(double base) {
     return k;
 }
 
+// An entry of `serial` at `time` by "technician" with program and firmware 3.16; no detail yet.
+inline history::Entry MakeEntry(const std::string& id, const std::string& time,
+                                const std::string& serial) {
+    history::Entry e;
+    e.id = id;
+    e.time = time;
+    e.serial = serial;
+    e.firmware = "3.16";
+    e.operatorName = "technician";
+    e.programVersion = "3.16";
+    return e;
+}
+
 // A complete calibration of `group`, gain set `gain`, whose "after" is MakeCoefficients(after).
 inline history::Entry MakeCalibration(const std::string& id, const std::string& time,
                                       const std::string& serial, int group, int gain = 1,
@@ -43,26 +56,14 @@ inline history::Entry MakeCalibration(const std::string& id, const std::string& 
     c.standardError = 0.4375;
     c.before = MakeCoefficients(after - 50);
     c.after = MakeCoefficients(after);
-    history::Entry e;
-    e.id = id;
-    e.time = time;
-    e.serial = serial;
-    e.firmware = "3.16";
-    e.operatorName = "technician";
-    e.programVersion = "3.16";
+    history::Entry e = MakeEntry(id, time, serial);
     e.detail = c;
     return e;
 }
 
 inline history::Entry MakeDownload(const std::string& id, const std::string& time,
                                    const std::string& serial) {
-    history::Entry e;
-    e.id = id;
-    e.time = time;
-    e.serial = serial;
-    e.firmware = "3.16";
-    e.operatorName = "technician";
-    e.programVersion = "3.16";
+    history::Entry e = MakeEntry(id, time, serial);
     e.detail =
         history::Download{"all", "/data/site4.csv", 1234,
                           "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"};
