@@ -304,11 +304,24 @@ void QuickCalibration::Finalize() {
         return;
     }
     if (!CalculateSlopes()) return;
+    AnnounceToHistory(S);
     e_.QCsendNum = kFirstResultItem;
     lastItem_ = 0;
     resultResumes_ = 0;
     refusedItems_.clear();
     SendQCResults();
+}
+
+// The two points the slopes come from: the blank of the first range and the standard. Every
+// result line of all four ranges belongs to this one calibration.
+void QuickCalibration::AnnounceToHistory(double standardReading) {
+    history::CalibrationStart start;
+    start.method = "quick";
+    start.order = 1;
+    start.points = {{Blank[0], 0, 0}, {standardReading, StdValue, 0}};
+    e_.history.Announce(std::move(start));
+    e_.history.ChainStarted(std::max(e_.form.cmbQCch.listIndex, 0), -1,
+                            kLastResultItem - kFirstResultItem + 1);
 }
 
 bool QuickCalibration::CalculateSlopes() {
@@ -378,6 +391,7 @@ void QuickCalibration::SendQCResults() {
 }
 
 void QuickCalibration::CompleteResults() {
+    e_.history.ChainEnded();
     // The transfer is over before the box opens: the main tick runs while it is open, and a
     // transfer still marked as running would be "resumed" with its last line sent again.
     e_.QCsendNum = 0;
@@ -431,6 +445,7 @@ void QuickCalibration::WatchResults() {
 }
 
 void QuickCalibration::AbandonResults() {
+    e_.history.ChainEnded();
     const int sent = std::max(lastItem_ - 1, 0);
     e_.QCsendNum = 0;
     lastItem_ = 0;

@@ -21,10 +21,12 @@ void Groups::BeginEquation() {
     equationOrders_ = e_.FetchNum + 1 + (titleKnown && unitsKnown ? 1 : 0);
     equationSent_ = 0;
     stopEquation_ = false;
+    e_.history.ChainStarted(equationGroup_, equationGain_, e_.FetchNum + 1);
 }
 
 void Groups::EquationEnded() {
     if (!EquationRunning()) return;
+    e_.history.ChainEnded();
     lastEquationGroup_ = equationGroup_;
     equationGroup_ = -1;
     stopEquation_ = false;

@@ -137,6 +137,7 @@ void SettingsLoad::butContinueSUF_Click() {
     completed_ = false;
     stopRequested_ = false;
     cut_ = false;
+    recorded_ = false;
     // 5.
     SendNextFileLine();
 }
@@ -192,6 +193,7 @@ void SettingsLoad::Finish() {
     completed_ = true;
     e_.LoadingFile = false;
     e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    RecordInHistory();
     e_.Msg("Transfer Complete", "File Message:");
     f.frmSUF.visible = false;
     f.lblSUFprogress.visible = false;
@@ -209,6 +211,13 @@ void SettingsLoad::LineLost(const std::string& reason) {
            "Communications Error:");
 }
 
+// Lines the logger took: a cut or cancelled load changed the logger as far as it got.
+void SettingsLoad::RecordInHistory() {
+    if (reached_ == 0 || recorded_) return;
+    recorded_ = true;
+    e_.history.RecordSettingsLoad({e_.form.txtSUFfilename.text, static_cast<int>(reached_)});
+}
+
 std::string SettingsLoad::LinesHeld() const {
     return std::to_string(reached_) + " of " + std::to_string(commands_.size()) +
            " lines of the file";
@@ -223,6 +232,7 @@ std::string SettingsLoad::HalfDoneText() const {
 void SettingsLoad::EndCut() {
     Form& f = e_.form;
     cut_ = true;
+    RecordInHistory();
     e_.LoadingFile = false;
     e_.xmt.ReleaseLine(LineUser::SettingsLoad);
     rereadingSetup_ = false;
@@ -251,6 +261,7 @@ void SettingsLoad::butCancelSUF_Click() {
     const bool held = x.LineOwner() == LineUser::SettingsLoad;
     const Transmitter::ActingFor acting(x, held ? LineUser::SettingsLoad : x.ActingUser());
     rereadingSetup_ = false;
+    if (!commands_.empty()) RecordInHistory();
     commands_.clear();
     next_ = 0;
     f.frmSUF.visible = false;
