@@ -119,9 +119,10 @@ int main(int argc, char* argv[]) {
 
     std::string historyError;
     std::unique_ptr<kv::JournalledStore> history = kv::OpenHistoryStore(
-        kv::ChosenDatabase(parser.isSet(databaseOption)
-                               ? std::optional<std::string>(parser.value(databaseOption).toStdString())
-                               : std::nullopt),
+        kv::ChosenDatabase(
+            parser.isSet(databaseOption)
+                ? std::optional<std::string>(parser.value(databaseOption).toStdString())
+                : std::nullopt),
         historyError);
     if (!history) {
         std::fprintf(stderr, "keldervox: --database: %s\n", historyError.c_str());

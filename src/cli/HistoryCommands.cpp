@@ -74,8 +74,8 @@ std::string Summary(const history::Entry& e) {
         return text;
     }
     if (const auto* d = std::get_if<history::Download>(&e.detail)) {
-        return d->mode + " " + std::to_string(d->records) + " records to " + d->file +
-               " sha256 " + d->sha256;
+        return d->mode + " " + std::to_string(d->records) + " records to " + d->file + " sha256 " +
+               d->sha256;
     }
     if (const auto* u = std::get_if<history::Upgrade>(&e.detail)) {
         return u->image + ": " + u->result + " (from " + u->firmwareBefore + ")";
@@ -88,8 +88,8 @@ void PrintCsv(std::ostream& out, const std::vector<history::Entry>& entries) {
     out << "id,time,kind,serial,firmware,operator,summary\n";
     for (const history::Entry& e : entries) {
         out << e.id << "," << e.time << "," << history::KindName(e.kind()) << ","
-            << CsvField(e.serial) << "," << CsvField(e.firmware) << ","
-            << CsvField(e.operatorName) << "," << CsvField(Summary(e)) << "\n";
+            << CsvField(e.serial) << "," << CsvField(e.firmware) << "," << CsvField(e.operatorName)
+            << "," << CsvField(Summary(e)) << "\n";
     }
 }
 

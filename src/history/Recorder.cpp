@@ -46,10 +46,9 @@ std::string FirmwareText(double version) {
 }  // namespace
 
 std::string Recorder::NewId() {
-    static std::mt19937_64 generator{std::random_device{}() ^
-                                     static_cast<uint64_t>(std::chrono::system_clock::now()
-                                                               .time_since_epoch()
-                                                               .count())};
+    static std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
     std::array<uint8_t, 16> bytes{};
     for (size_t i = 0; i < bytes.size(); i += 8) {
         const uint64_t word = generator();
@@ -74,9 +73,10 @@ std::string Recorder::UtcNow() {
     const year_month_day date{day};
     const hh_mm_ss time{now - day};
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
                   static_cast<int>(time.seconds().count()));
     return text;
 }

@@ -69,7 +69,8 @@ void PutDetail(QJsonObject& o, const Calibration& c) {
     o["linesAccepted"] = c.linesAccepted;
     QJsonArray points;
     for (const CalibrationPoint& p : c.points) {
-        points.append(QJsonObject{{"reading", p.reading}, {"value", p.value}, {"residual", p.residual}});
+        points.append(
+            QJsonObject{{"reading", p.reading}, {"value", p.value}, {"residual", p.residual}});
     }
     o["points"] = points;
     o["r2"] = Optional(c.r2);
@@ -110,7 +111,8 @@ Calibration CalibrationFrom(const QJsonObject& o) {
     c.linesAccepted = o["linesAccepted"].toInt();
     for (const QJsonValue& v : o["points"].toArray()) {
         const QJsonObject p = v.toObject();
-        c.points.push_back({p["reading"].toDouble(), p["value"].toDouble(), p["residual"].toDouble()});
+        c.points.push_back(
+            {p["reading"].toDouble(), p["value"].toDouble(), p["residual"].toDouble()});
     }
     c.r2 = OptionalNumber(o["r2"]);
     c.standardError = OptionalNumber(o["standardError"]);
@@ -160,9 +162,9 @@ std::optional<Entry> FromJson(const QJsonObject& o) {
             entry.detail = CalibrationFrom(o);
             break;
         case Kind::Download:
-            entry.detail = Download{S(o["mode"]), S(o["file"]),
-                                    static_cast<long long>(o["records"].toInteger()),
-                                    S(o["sha256"])};
+            entry.detail =
+                Download{S(o["mode"]), S(o["file"]),
+                         static_cast<long long>(o["records"].toInteger()), S(o["sha256"])};
             break;
         case Kind::Upgrade:
             entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),

@@ -83,9 +83,10 @@ std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::stri
         spec.user = decode(user.substr(0, colon));
         if (colon != std::string::npos) spec.password = decode(user.substr(colon + 1));
     }
-    std::string host = rest.substr(at == std::string::npos ? 0 : at + 1,
-                                   slash == std::string::npos ? std::string::npos
-                                                              : slash - (at == std::string::npos ? 0 : at + 1));
+    std::string host =
+        rest.substr(at == std::string::npos ? 0 : at + 1,
+                    slash == std::string::npos ? std::string::npos
+                                               : slash - (at == std::string::npos ? 0 : at + 1));
     if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
         bool ok = false;
         spec.port = QString::fromStdString(host.substr(colon + 1)).toInt(&ok);
@@ -217,7 +218,8 @@ bool SqlHistoryStore::insert(const history::Entry& entry) {
     q.addBindValue(Q(entry.serial));
     q.addBindValue(QString::fromLatin1(history::KindName(entry.kind())));
     const auto* calibration = std::get_if<history::Calibration>(&entry.detail);
-    q.addBindValue(calibration ? QVariant(calibration->group) : QVariant(QMetaType::fromType<int>()));
+    q.addBindValue(calibration ? QVariant(calibration->group)
+                               : QVariant(QMetaType::fromType<int>()));
     q.addBindValue(Q(history::ToJsonLine(entry)));
     if (q.exec()) return true;
     return fail("cannot be written", q.lastError().text());

@@ -26,7 +26,8 @@ std::vector<std::string> Slots(const QJsonArray& items) {
     for (const QJsonValue& v : items) {
         const QJsonObject o = v.toObject();
         const int slot = (o["gain"].toInt() - 1) * 4 + o["order"].toInt();
-        if (slot >= 0 && slot < 16) slots[static_cast<size_t>(slot)] = o["hex"].toString().toStdString();
+        if (slot >= 0 && slot < 16)
+            slots[static_cast<size_t>(slot)] = o["hex"].toString().toStdString();
     }
     return slots;
 }
@@ -41,9 +42,9 @@ protected:
         folder.write("points.csv", "100,0\n300,100\n200,40\n500,180\n");
     }
     std::vector<std::string> calibrate(const std::vector<std::string>& more) const {
-        return with({"calibrate", "2", "--gain", "1", folder.name("points.csv"), "--order", "1",
-                     "--json"},
-                    more);
+        return with(
+            {"calibrate", "2", "--gain", "1", folder.name("points.csv"), "--order", "1", "--json"},
+            more);
     }
     TempFolder folder;
     const std::string database = folder.name("lab.sqlite");
@@ -69,9 +70,9 @@ TEST_F(HistoryCliTest, ACalibrationIsListedWithTheLoggersMemoryBeforeAndAfter) {
     const QJsonArray entries = Parse(listed.out)["entries"].toArray();
     ASSERT_EQ(entries.size(), 1) << listed.out;
     const QJsonObject e = entries[0].toObject();
-    for (const char* key : {"id", "time", "serial", "firmware", "operator", "group", "gain",
-                            "method", "order", "forced", "complete", "points", "r2", "before",
-                            "after"}) {
+    for (const char* key :
+         {"id", "time", "serial", "firmware", "operator", "group", "gain", "method", "order",
+          "forced", "complete", "points", "r2", "before", "after"}) {
         EXPECT_TRUE(e.contains(key)) << key;
     }
     EXPECT_EQ(e["method"].toString(), "calibrate");
@@ -92,9 +93,9 @@ TEST_F(HistoryCliTest, ACalibrationIsListedWithTheLoggersMemoryBeforeAndAfter) {
         int count;
     };
     const std::string serial = e["serial"].toString().toStdString();
-    for (const Case& c : {Case{{"--group", "2"}, 1}, Case{{"--group", "3"}, 0},
-                          Case{{"--kind", "download"}, 0}, Case{{"--serial", serial}, 1},
-                          Case{{"--serial", "nobody"}, 0}}) {
+    for (const Case& c :
+         {Case{{"--group", "2"}, 1}, Case{{"--group", "3"}, 0}, Case{{"--kind", "download"}, 0},
+          Case{{"--serial", serial}, 1}, Case{{"--serial", "nobody"}, 0}}) {
         const RunResult r = cli(with({"history", "--json", "--database", database}, c.flags));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(Parse(r.out)["entries"].toArray().size(), c.count) << c.flags[1];

@@ -50,8 +50,8 @@ inline history::Entry SampleCalibration(int n, const std::string& serial = "KV12
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
     e.id = id;
     char time[32];
-    std::snprintf(time, sizeof time, "2026-01-%02dT%02d:%02d:00Z", 1 + n / 1440 % 28,
-                  n / 60 % 24, n % 60);
+    std::snprintf(time, sizeof time, "2026-01-%02dT%02d:%02d:00Z", 1 + n / 1440 % 28, n / 60 % 24,
+                  n % 60);
     e.time = time;
     e.serial = serial;
     e.firmware = "3.16";
@@ -69,8 +69,8 @@ inline history::Entry SampleCalibration(int n, const std::string& serial = "KV12
     c.r2 = 0.9999;
     c.standardError = 0.02;
     for (size_t i = 0; i < c.before.size(); ++i) {
-        c.before[i] = {static_cast<int>(i) / 4 + 1, static_cast<int>(i) % 4, "000000000" +
-                       std::to_string(i % 10), static_cast<double>(i)};
+        c.before[i] = {static_cast<int>(i) / 4 + 1, static_cast<int>(i) % 4,
+                       "000000000" + std::to_string(i % 10), static_cast<double>(i)};
     }
     c.after = c.before;
     c.after[4] = {2, 0, "4140000000", 12.5};

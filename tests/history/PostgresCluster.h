@@ -53,7 +53,8 @@ public:
     // The --database address of the cluster's database.
     std::string Address() const {
         std::string encoded;
-        for (const char c : folder.name("sock")) encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+        for (const char c : folder.name("sock"))
+            encoded += c == '/' ? std::string("%2F") : std::string(1, c);
         return "postgresql://kv@" + encoded + "/history";
     }
     std::string Log() const { return folder.read("initdb.log") + folder.read("server.log"); }
