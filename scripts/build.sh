@@ -7,6 +7,8 @@ launcher=()
 # ccache, where present, shares compiled objects between work trees and clean rebuilds.
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+    # Debug info names the build folder; objects are still shared between clones.
+    export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null

@@ -97,7 +97,19 @@ mount_into -t proc proc "$root/proc"
 mount_into --bind /dev "$root/dev"
 mount_into --bind /dev/pts "$root/dev/pts"
 
+# The machine's compiler cache is lent to the clean root, so the build there reuses the objects
+# the machine already compiled from the same sources. It proves no less: the cache is only used
+# once the root's own packages installed the compiler, and a header the root lacks still fails.
+cache_env=()
+host_cache=
+if command -v ccache >/dev/null; then host_cache=$(ccache -k cache_dir 2>/dev/null || true); fi
+if [ -n "$host_cache" ] && [ -d "$host_cache" ]; then
+    mkdir -p "$root/var/cache/kv-ccache"
+    mount_into --bind "$host_cache" "$root/var/cache/kv-ccache"
+    cache_env=(CCACHE_DIR=/var/cache/kv-ccache)
+fi
+
 echo "fresh-check: running '$command_in_clone' in a clean clone"
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 CI="${CI:-}" /bin/bash -c "cd /src/keldervox && $command_in_clone"
+    LANG=C.UTF-8 CI="${CI:-}" "${cache_env[@]}" /bin/bash -c "cd /src/keldervox && $command_in_clone"
 echo "fresh-check: passed"

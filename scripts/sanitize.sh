@@ -9,6 +9,8 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+    # Debug info names the build folder; objects are still shared between clones.
+    export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" "${gen[@]}" "${launcher[@]}" -DKV_SANITIZE=ON -DKV_BUILD_GUI=ON \

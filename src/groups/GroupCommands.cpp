@@ -37,6 +37,20 @@ std::string TitleLine(int group, std::string_view units, std::string_view title)
     return line;
 }
 
+std::optional<TitleOfLine> ParseTitleLine(std::string_view line) {
+    constexpr size_t kGroupAt = 4;
+    constexpr size_t kTitleAt = kGroupAt + 2 + kUnitsField;
+    if (!line.starts_with("STT ") || line.size() <= kGroupAt) return std::nullopt;
+    const char digit = line[kGroupAt];
+    int group = -1;
+    if (digit >= '0' && digit <= '9') group = digit - '0';
+    if (digit >= 'A' && digit <= 'F') group = digit - 'A' + 10;
+    if (group < 0) return std::nullopt;
+    std::string title(line.size() > kTitleAt ? line.substr(kTitleAt, kTitleLength) : "");
+    title.erase(title.find_last_not_of(' ') + 1);
+    return TitleOfLine{group, title};
+}
+
 std::string SamplingLine(int group) {
     return std::string("NOS ") + HexDigit(group) + "7F";
 }

@@ -26,6 +26,14 @@ std::string UnitsField(std::string_view units);
 // 27 characters.
 std::string TitleLine(int group, std::string_view units, std::string_view title);
 
+// The group index (0 to 15) and the title, without its trailing blanks, of a title line; nothing
+// when the line is not one.
+struct TitleOfLine {
+    int group = 0;
+    std::string title;
+};
+std::optional<TitleOfLine> ParseTitleLine(std::string_view line);
+
 // "NOS ", group digit, "7F": every group the program writes samples 8 bursts of 16 readings.
 std::string SamplingLine(int group);
 

@@ -1,6 +1,5 @@
 #include "groups/Groups.h"
 
-#include <cctype>
 #include <chrono>
 #include <string>
 
@@ -279,6 +278,7 @@ void Groups::FetchGroupStep() {
         return;
     }
     // 4, 5.
+    fetchGroup_ = group;
     const FetchRequest request = MakeFetchRequest(group, e_.FetchNum, GainIndex());
     e_.xmt.SrvTimerCount();
     e_.xmt.SendCommand(request.command);
@@ -388,6 +388,7 @@ void Groups::DecodeTitle(const GroupBlock& block) {
         }
     }
     const std::string title = HexToText(block.hex);
+    NoteLoggerTitle(fetchGroup_, title);
     if (e_.TitleOnlyFetch) {
         showLoggerText(f.txtDLtitle, title);
         e_.FetchNum = 0;
@@ -400,6 +401,25 @@ void Groups::DecodeTitle(const GroupBlock& block) {
     showLoggerText(f.TextChName, title);
     f.txtTitle.back = kInStep;
     f.TextChName.back = kInStep;
+}
+
+void Groups::NoteLoggerTitle(int groupIndex, std::string title) {
+    if (groupIndex < 0 || groupIndex >= kGroupCount) return;
+    if (titlesOf_ != e_.SNstring) {
+        loggerTitles_.clear();
+        titlesOf_ = e_.SNstring;
+    }
+    title.erase(title.find_last_not_of(' ') + 1);
+    loggerTitles_[groupIndex + 1] = title;
+}
+
+void Groups::TitleLineAccepted(const std::string& line) {
+    if (const auto parsed = ParseTitleLine(line)) NoteLoggerTitle(parsed->group, parsed->title);
+}
+
+std::map<int, std::string> Groups::LoggerTitles() const {
+    if (titlesOf_ != e_.SNstring || e_.SNstring.empty()) return {};
+    return loggerTitles_;
 }
 
 void Groups::DecodeInformation(const GroupBlock& block) {
@@ -478,10 +498,9 @@ void Groups::cmbGain_Click() {
     if (e_.FlagLoad || e_.CurveLoad) return;
     // A download holds the line: the list shows the range it showed.
     if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
-        e_.form.cmbGain.listIndex = shownGainIndex_;
+        e_.form.cmbGain.listIndex = shownGain_;
         return;
     }
-    shownGainIndex_ = e_.form.cmbGain.listIndex;
     e_.form.cmbGain.back = kWhite;
     cmbCurveNum_Click();
     if (e_.DemoMode) e_.form.cmbGain.back = kInStep;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ public:
     int SelectedGroup() const;
     // Whether a group is selected (the group frame is not red).
     bool GroupSelected() const;
+    // The titles the identified logger holds, by group number 1 to 16, for the groups read from
+    // it or whose title line it accepted since it was identified: what names the groups of its
+    // records.
+    std::map<int, std::string> LoggerTitles() const;
+    // A title line the logger accepted.
+    void TitleLineAccepted(const std::string& line);
 
     // --- Coefficients (Coefficients.cpp) ---
 
@@ -182,12 +189,16 @@ private:
     int GainIndex() const;
     static void RebuildGainList(ComboBox& list, const std::array<int, 4>& gains);
 
+    void NoteLoggerTitle(int groupIndex, std::string title);
+
     Engine& e_;
-    // The gain range last chosen, shown again when a choice is refused.
-    int shownGainIndex_ = 0;
+    std::map<int, std::string> loggerTitles_;
+    std::string titlesOf_;  // the identification of the logger the titles are from
+    int fetchGroup_ = -1;   // the group of the read last sent
     int equationGroup_ = -1;
     int lastEquationGroup_ = -1;
-    // The group and gain entry whose fetch was last started: what the fields show.
+    // The group and gain entry whose fetch was last started: what the fields show, and what the
+    // lists show again when a choice is refused.
     int shownGroup_ = -1;
     int shownGain_ = 0;
     int equationGain_ = 0;

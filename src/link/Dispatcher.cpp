@@ -52,6 +52,7 @@ void Dispatcher::Dispatch() {
 void Dispatcher::ColourConfirmedFields(const std::string& reply) {
     Form& f = e_.form;
     if (reply.starts_with("STT ")) {
+        e_.groups.TitleLineAccepted(reply);
         f.txtEngUnits.back = kInStep;
         f.ComboQCunits.back = kInStep;
         f.txtTitle.back = kInStep;

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,6 +53,16 @@ void buildCautionPanel(Engine& e, FormBinder& b, QWidget* page) {
     panel->raise();
 }
 
+// The titles of the logger's groups name the records of the file it was just downloaded into;
+// a file from elsewhere, or from another logger, gets none.
+GroupTitles DownloadedTitles(Engine& e, const QString& path) {
+    const QString downloaded = QString::fromStdString(e.records.download.fileName());
+    if (downloaded.isEmpty()) return {};
+    const QString a = QFileInfo(downloaded).canonicalFilePath();
+    if (a.isEmpty() || a != QFileInfo(path).canonicalFilePath()) return {};
+    return e.groups.LoggerTitles();
+}
+
 }  // namespace
 
 QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
@@ -98,8 +109,9 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
     auto* view = new QPushButton(QStringLiteral("VIEW RECORDS..."), page);
     view->setObjectName(QStringLiteral("butViewRecords"));
     view->setGeometry(476, 398, 140, 30);
-    QObject::connect(view, &QPushButton::clicked, page, [page, &f] {
-        browseRecordsViewer(page, QString::fromStdString(f.txtfilename.text));
+    QObject::connect(view, &QPushButton::clicked, page, [page, &f, &e] {
+        browseRecordsViewer(page, QString::fromStdString(f.txtfilename.text),
+                            [&e](const QString& path) { return DownloadedTitles(e, path); });
     });
     return page;
 }

@@ -586,7 +586,8 @@ RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const Grou
         // A viewer of its own is closed for good; one of a window stays for the next file.
         if (!window) viewer->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (!titles.empty()) viewer->setGroupTitles(titles);
+    // A file from elsewhere must not carry the titles of the last download.
+    viewer->setGroupTitles(titles);
     viewer->openFile(path);
     // Over the main window, not at the screen's corner; where the user moves it, it stays.
     if (created) placeCentred(viewer, window);
@@ -596,10 +597,12 @@ RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const Grou
     return viewer;
 }
 
-void browseRecordsViewer(QWidget* owner, const QString& initialName) {
+void browseRecordsViewer(QWidget* owner, const QString& initialName,
+                         const std::function<GroupTitles(const QString&)>& titlesFor) {
     const QString path = QFileDialog::getOpenFileName(owner, QObject::tr("Open a record file"),
                                                       initialName, kDataFileFilter);
-    if (!path.isEmpty()) showRecordsViewer(owner, path);
+    if (path.isEmpty()) return;
+    showRecordsViewer(owner, path, titlesFor ? titlesFor(path) : GroupTitles{});
 }
 
 }  // namespace kv

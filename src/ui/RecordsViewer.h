@@ -132,7 +132,9 @@ private:
 RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path,
                                  const GroupTitles& titles = {});
 
-// Asks for a data file, starting at `initialName`, and shows it in the records viewer.
-void browseRecordsViewer(QWidget* owner, const QString& initialName);
+// Asks for a data file, starting at `initialName`, and shows it in the records viewer, with the
+// group titles `titlesFor` knows for the file chosen.
+void browseRecordsViewer(QWidget* owner, const QString& initialName,
+                         const std::function<GroupTitles(const QString&)>& titlesFor = {});
 
 }  // namespace kv

@@ -13,7 +13,6 @@ namespace kv {
 namespace {
 
 constexpr std::size_t kColonAndFixedDigits = 11;  // ":" LL AAAA TT CC
-constexpr std::size_t kDataStart = 9;             // the first data digit, counted from 0
 
 std::optional<int> hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -23,6 +23,19 @@ TEST(GroupCommands, TitleLines) {
     EXPECT_EQ(CoefficientLine(15, 3, 3, "4000000000"), "SCV FF 4000000000");
 }
 
+TEST(GroupCommands, TitleLinesReadBack) {
+    for (const std::string line : {TitleLine(0, "mg/l", "Amazon River Mud"),
+                                   TitleLine(9, "", "Lake"), TitleLine(15, "ppb", "")}) {
+        const auto parsed = ParseTitleLine(line);
+        ASSERT_TRUE(parsed) << line;
+        EXPECT_EQ(TitleLine(parsed->group, line.substr(6, 5), parsed->title), line);
+    }
+    EXPECT_EQ(ParseTitleLine("STT A mg/l Lake")->group, 10);
+    EXPECT_FALSE(ParseTitleLine("SCV 00 0000000000"));
+    EXPECT_FALSE(ParseTitleLine("STT "));
+    EXPECT_FALSE(ParseTitleLine("STT x mg/l Lake"));
+}
+
 TEST(GroupCommands, GainsLines) {
     const std::array<bool, 4> three = {true, true, true, false};
     const std::array<bool, 4> all = {true, true, true, true};

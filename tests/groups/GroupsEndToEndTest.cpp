@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "link/MainTick.h"
@@ -134,6 +135,23 @@ TEST_F(GroupsEndToEndTest, AStalledGroupLoadEndsInItsQuestion) {
     EXPECT_TRUE(f.txtTitle.enabled);
     run(5000);
     EXPECT_EQ(asked, 1);
+}
+
+// The titles that name the groups of downloaded records: those read from the logger or written
+// to it, and only while it is the logger identified.
+TEST_F(GroupsEndToEndTest, TheLoggersTitlesAreKnownForTheGroupsReadOrWritten) {
+    EXPECT_TRUE(groups.LoggerTitles().empty());
+    choose(3);
+    choose(5);
+    EXPECT_EQ(groups.LoggerTitles(), (std::map<int, std::string>{{3, "Group 3"}, {5, "Group 5"}}));
+
+    choose(3);
+    enter(f.txtTitle, "Amazon River Mud", &Groups::txtTitle_Enter);
+    EXPECT_EQ(groups.LoggerTitles().at(3), "Amazon River Mud");
+
+    // Another logger on the line: its groups have not been read.
+    engine.SNstring = "Keldervox Inc.; Firmware Ver. 3.16 ........ S/N 1234567";
+    EXPECT_TRUE(groups.LoggerTitles().empty());
 }
 
 }  // namespace
