@@ -391,11 +391,11 @@ void QuickCalibration::SendQCResults() {
 }
 
 void QuickCalibration::CompleteResults() {
-    e_.history.ChainEnded();
     // The transfer is over before the box opens: the main tick runs while it is open, and a
     // transfer still marked as running would be "resumed" with its last line sent again.
     e_.QCsendNum = 0;
     lastItem_ = 0;
+    e_.history.ChainEnded();
     RememberCompleted();
     std::string text = "This Calibration is Complete.\rThe Keldervox is programmed.";
     if (!refusedItems_.empty()) {
@@ -445,11 +445,11 @@ void QuickCalibration::WatchResults() {
 }
 
 void QuickCalibration::AbandonResults() {
-    e_.history.ChainEnded();
     const int sent = std::max(lastItem_ - 1, 0);
     e_.QCsendNum = 0;
     lastItem_ = 0;
     resultResumes_ = 0;
+    e_.history.ChainEnded();
     e_.Msg("The Quick Calibration was not completed: " + std::to_string(sent) +
                " of 16 coefficient lines reached the Keldervox.\rIts equation for this group "
                "may be a mixture of old and new values.  Please run the calibration again.",

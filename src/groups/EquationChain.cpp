@@ -26,7 +26,6 @@ void Groups::BeginEquation() {
 
 void Groups::EquationEnded() {
     if (!EquationRunning()) return;
-    e_.history.ChainEnded();
     lastEquationGroup_ = equationGroup_;
     equationGroup_ = -1;
     stopEquation_ = false;
@@ -37,6 +36,8 @@ void Groups::EquationEnded() {
         e_.FetchNum = 0;
         ModifyCurves(true);
     }
+    // Once the chain has let go of the line: a box about the history must find it ended.
+    e_.history.ChainEnded();
     RunWaitingChoice();
 }
 

@@ -1,5 +1,6 @@
 #include "history/Recorder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -21,18 +22,16 @@ constexpr size_t kDigitsAt = 7;  // "SCV " group slot " " then the ten digits
 constexpr size_t kDigitCount = 10;
 constexpr const char* kHistoryTitle = "History:";
 
+// One hex digit's value; -1 for anything else.
 int HexValueOf(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
+    return std::stoi(std::string(1, c), nullptr, 16);
 }
 
 bool AllHex(std::string_view digits) {
-    for (const char c : digits) {
-        if (HexValueOf(c) < 0) return false;
-    }
-    return !digits.empty();
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
 }
 
 std::string FirmwareText(double version) {

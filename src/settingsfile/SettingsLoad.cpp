@@ -232,9 +232,9 @@ std::string SettingsLoad::HalfDoneText() const {
 void SettingsLoad::EndCut() {
     Form& f = e_.form;
     cut_ = true;
-    RecordInHistory();
     e_.LoadingFile = false;
     e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    RecordInHistory();
     rereadingSetup_ = false;
     stopRequested_ = false;
     f.frmSUF.visible = false;

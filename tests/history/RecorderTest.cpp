@@ -17,14 +17,7 @@ using Memory = std::array<std::string, 16>;
 // against what the logger's memory holds before and after.
 class RecorderTest : public ::testing::Test, public VirtualLoggerRig {
 protected:
-    static sim::LoggerConfig config() {
-        sim::LoggerConfig c;
-        c.readingPeriodMs = 200;
-        c.offsetMv = 40;
-        c.mvPerUnit = 3.5;
-        return c;
-    }
-    RecorderTest() : VirtualLoggerRig(config()) {}
+    RecorderTest() : VirtualLoggerRig(LinearSensor()) {}
 
     void SetUp() override {
         logger.memory().loadFactorySettings();
