@@ -34,4 +34,7 @@ id kvuser >/dev/null 2>&1 || useradd --create-home kvuser
 su kvuser -c 'keldervox-cli --version'
 su kvuser -c 'cd && keldervox-cli download Keldervox-first.txt --simulate --yes >/dev/null'
 su kvuser -c 'test -s ~/Keldervox-first.txt'
+# Without a file name: the records tab's default file, which cannot be in /usr/bin.
+su kvuser -c 'cd / && keldervox-cli download --simulate --yes'
+su kvuser -c 'ls ~/Documents/Keldervox/KVdata*.txt && test -s "$(ls ~/Documents/Keldervox/KVdata*.txt)"'
 echo "check-deb: passed"

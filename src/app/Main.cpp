@@ -25,7 +25,7 @@
 #include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RecordsViewer.h"
-#include "ui/RememberedFolders.h"
+#include "front/RememberedFolders.h"
 #include "ui/Screenshot.h"
 
 namespace {

@@ -117,14 +117,15 @@ const std::vector<Command>& Commands() {
                      {"--order", 0, 3, "--order is an order from 0 to 3", true}},
          .run = RunWriteCoefficient},
         {.name = "download",
-         .usage = "FILE [--sequential | --group N] [--append] [--yes]",
-         .summary = "download the logger's records into FILE",
+         .usage = "[FILE] [--sequential | --group N] [--append] [--yes]",
+         .summary = "download the logger's records into FILE (without FILE: the records tab's "
+                    "file in its default folder)",
          .flags = {{"--sequential", "",
                     "all records sorted by group (\"All Records, "
                     "Sequentially\")"},
                    {"--group", "N", "the records of group N only (\"Selected Group Only\")"},
                    {"--append", "", "add to an existing FILE instead of replacing it"}},
-         .minPositionals = 1,
+         .minPositionals = 0,
          .maxPositionals = 1,
          .asksQuestions = true,
          // Counted from the last record received: a download lasts as long as it has records.

@@ -1,10 +1,12 @@
 #include "cli/RecordsCommands.h"
 
+#include <QCoreApplication>
 #include <filesystem>
 
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
+#include "front/RememberedFolders.h"
 #include "records/RecordReport.h"
 
 namespace kv::cli {
@@ -41,6 +43,13 @@ int KeepHeldRecords(CommandContext& c, RecordDownload& download, const std::stri
     return kExitFile;
 }
 
+// Without FILE: the name the records tab offers, in the window's default folder (the program's
+// folder where the user may write there, else the documents folder's "Keldervox").
+std::string DefaultDownloadFile(Engine& e) {
+    const QString folder = DefaultFilesFolderHere(QCoreApplication::applicationDirPath());
+    return DefaultDataFileName(folder.toStdString(), e.clock.now());
+}
+
 }  // namespace
 
 int RunRecords(CommandContext& c) {
@@ -64,7 +73,8 @@ int RunDownload(CommandContext& c) {
     Session& s = *c.session;
     Engine& e = s.engine();
     RecordDownload& download = e.records.download;
-    const std::string file = c.args.positionals.at(0);
+    const std::string file =
+        c.args.positionals.empty() ? DefaultDownloadFile(e) : c.args.positionals.at(0);
 
     DownloadMode mode = DownloadMode::AllAsStored;
     int group = 0;
@@ -79,6 +89,7 @@ int RunDownload(CommandContext& c) {
         group = *n;
     }
 
+    download.offersSaveButton = false;
     // The tab filled in and "DOWNLOAD" pressed: the name rule, the writability test and the
     // question about an existing file come first, each with the window's message.
     bool requested = false;

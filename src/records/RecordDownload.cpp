@@ -163,6 +163,7 @@ void RecordDownload::EndDownload() {
     // A file that cannot be written loses nothing: the lines stay until written or discarded.
     ReportFileError(e_.dialogs, *error, FilePlace::RecordsAtEnd);
     Hold();
+    if (!offersSaveButton) return;
     e_.Msg("The " + Plural(DownloadCount, "downloaded record is", "downloaded records are") +
                " kept.\rCorrect the file name, or the cause of the error, and press\r"
                "\"SAVE Downloaded Records\".",

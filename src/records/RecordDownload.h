@@ -82,6 +82,9 @@ public:
 
     // True while received lines are held that have not been written to a file.
     bool holdsUnsavedLines() const { return held_; }
+    // The window offers "SAVE Downloaded Records" for lines it could not write; the command line
+    // has no such button and says itself where the lines went.
+    bool offersSaveButton = true;
 
     // The window is about to close: received lines that are not in a file (a running download,
     // or held lines) go only if the user says so. True when the window may close.

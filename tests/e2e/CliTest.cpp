@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -172,6 +175,22 @@ TEST_F(CliWithoutLogger, VersionNeedsNoLogger) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "keldervox-cli 3.16\n");
     EXPECT_EQ(r.err, "");
+}
+
+// Without a file name, the records tab's file in the default folder: here the program's own
+// folder, which the user may write to.
+TEST_F(CliWithoutLogger, DownloadWithoutAFileWritesTheRecordsTabsFile) {
+    const RunResult r = cli({"download", "--simulate", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::smatch m;
+    const std::regex result(R"re(^\{"file": "(.*/KVdata[0-9]{2,4}\.txt)", "lines": 20, )re");
+    ASSERT_TRUE(std::regex_search(r.out, m, result)) << r.out;
+    const std::string file = m[1];
+    EXPECT_EQ(file.substr(0, file.rfind('/')), std::string(KV_BINDIR));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
+    std::remove(file.c_str());
 }
 
 // A typing error is told at once: no port is opened and no search is made for it.

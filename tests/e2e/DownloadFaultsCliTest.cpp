@@ -118,6 +118,8 @@ TEST_F(DownloadFaults, UnwritableFileKeepsTheLinesInAPartialFile) {
     const std::string marker =
         "the " + std::to_string(kRecords) + " lines received are in " + partial + "\n";
     EXPECT_NE(r.err.find(marker), std::string::npos) << r.err;
+    // The command line has no button to press for the lines it kept.
+    EXPECT_EQ(r.err.find("SAVE Downloaded Records"), std::string::npos) << r.err;
     std::ifstream in(partial, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, fileOf(sim::makeSampleRecordLines(kRecords, kRecordsSeed)));

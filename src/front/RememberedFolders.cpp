@@ -1,4 +1,4 @@
-#include "ui/RememberedFolders.h"
+#include "front/RememberedFolders.h"
 
 #include <QDir>
 #include <QSettings>
