@@ -68,5 +68,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The shared libraries the programs link (Qt 6, the C++ runtime) are found by dpkg-shlibdeps;
 # the Qt platform plugins are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The history opens its databases through Qt SQL driver plugins, which the library scan misses.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql")
 include(CPack)

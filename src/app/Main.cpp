@@ -19,6 +19,7 @@
 #include "engine/Engine.h"
 #include "front/RealClock.h"
 #include "front/SimulatedLogger.h"
+#include "qthistory/OpenHistoryStore.h"
 #include "qtport/QtSerialPort.h"
 #include "ui/MainWindow.h"
 #include "ui/PortSelector.h"
@@ -80,6 +81,13 @@ int main(int argc, char* argv[]) {
     parser.addOptions({portOption, simulateOption, demoOption, screenshotOption,
                        screenshotDelayOption, screenshotTabOption, simFirmwareOption,
                        screenshotOfOption});
+    const QCommandLineOption databaseOption(
+        QStringLiteral("database"),
+        QStringLiteral("Keep the calibration history in SPEC: a SQLite file (FILE.sqlite) or "
+                       "postgresql://USER@HOST[:PORT]/DB. Without it: KELDERVOX_DATABASE, else "
+                       "a file in the user's data folder."),
+        QStringLiteral("SPEC"));
+    parser.addOption(databaseOption);
     const QCommandLineOption viewRecordsOption(
         QStringLiteral("view-records"), QStringLiteral("Show a record file in the records viewer."),
         QStringLiteral("FILE"));
@@ -109,6 +117,18 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    std::string historyError;
+    std::unique_ptr<kv::JournalledStore> history = kv::OpenHistoryStore(
+        kv::ChosenDatabase(
+            parser.isSet(databaseOption)
+                ? std::optional<std::string>(parser.value(databaseOption).toStdString())
+                : std::nullopt),
+        historyError);
+    if (!history) {
+        std::fprintf(stderr, "keldervox: --database: %s\n", historyError.c_str());
+        return 2;
+    }
+
     std::unique_ptr<kv::SimulatedLogger> simulated;
     std::unique_ptr<kv::SerialPort> realPort;
     kv::QtSerialPort* qtPort = nullptr;
@@ -136,10 +156,14 @@ int main(int argc, char* argv[]) {
         kv::DefaultFilesFolderHere(QCoreApplication::applicationDirPath()).toStdString();
     kv::LoadRememberedFolders(engine.lastFolders);
     engine.startInDemoMode = parser.isSet(demoOption);
+    engine.history.store = history.get();
+    engine.history.programVersion = QCoreApplication::applicationVersion().toStdString();
     engine.Form_Initialize();
 
     kv::MainWindow window(engine);
     dialogs.setParent(&window);
+    window.setHistoryStore(history.get());
+    engine.history.onWritten = [&window] { window.historyChanged(); };
 
     // Nobody can press the buttons of a logger inside the program: the simulation plays the
     // technician's sequence that starts the download loader once the instructions are shown.
@@ -214,6 +238,8 @@ int main(int argc, char* argv[]) {
         kv::showRecordsViewer(&window, parser.value(viewRecordsOption));
     }
     const int code = app.exec();
+    // The window goes before the engine: nothing written from now on may reach it.
+    engine.history.onWritten = nullptr;
     kv::SaveRememberedFolders(engine.lastFolders);
     return code;
 }

@@ -206,6 +206,7 @@ void AssistedCalibration::Command7_Click() {
     // An equation that could not be fitted is not sent as zeros.
     if (RefuseFailedFit(kGraphError)) return;
     const FittedEquation eq = Equation();
+    history::CalibrationStart made = HistoryStart();
     // 2., 3.
     e_.CurveLoad = true;
     const std::array<TextBox*, 4> boxes{&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
@@ -234,7 +235,32 @@ void AssistedCalibration::Command7_Click() {
         return;
     }
     // 6. The dispatcher sends orders 2, 1 and 0, then the title, one accepted reply at a time.
+    e_.history.Announce(std::move(made));
     e_.groups.SendEquation();
+    // Refused before its first line: the next chain is not this calibration.
+    e_.history.Withdraw();
+}
+
+// The points as entered, the fit and its evidence: the chain of lines that follows is this
+// calibration. Readings are kept in mV whichever view the points were taken in.
+history::CalibrationStart AssistedCalibration::HistoryStart() const {
+    const FittedEquation eq = Equation();
+    const FitQuality quality = Quality();
+    history::CalibrationStart start;
+    start.method = "assisted";
+    start.order = eq.order;
+    start.forced = e_.form.optForceYes.value;
+    const double toMillivolt = e_.form.optmA.value ? MilliampFactor(1) : 1.0;
+    for (int point = 1; point <= PointCount; ++point) {
+        const auto i = static_cast<size_t>(point - 1);
+        start.points.push_back({graph.DataCell(point, 0) * toMillivolt, graph.DataCell(point, 1),
+                                i < quality.residuals.size() ? quality.residuals[i] : 0.0});
+    }
+    if (!quality.exact) {
+        start.r2 = quality.r2;
+        start.standardError = quality.standardError;
+    }
+    return start;
 }
 
 void AssistedCalibration::butCancelCal_Click() {

@@ -8,6 +8,7 @@
 #include "calibration/EquationText.h"
 #include "calibration/FitQuality.h"
 #include "calibration/GraphComponent.h"
+#include "history/Recorder.h"
 #include "ports/ReportPrinter.h"
 
 namespace kv {
@@ -120,6 +121,8 @@ private:
     void RememberPreviousEquation();
     // The evidence labels of the graph page, after a fit.
     void ShowEvidence();
+    // Tells the history how the equation about to be sent was made.
+    history::CalibrationStart HistoryStart() const;
 
     // The unit the points' readings were taken in.
     bool pointsMilliamp_ = false;

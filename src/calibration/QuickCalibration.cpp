@@ -304,11 +304,24 @@ void QuickCalibration::Finalize() {
         return;
     }
     if (!CalculateSlopes()) return;
+    AnnounceToHistory(S);
     e_.QCsendNum = kFirstResultItem;
     lastItem_ = 0;
     resultResumes_ = 0;
     refusedItems_.clear();
     SendQCResults();
+}
+
+// The two points the slopes come from: the blank of the first range and the standard. Every
+// result line of all four ranges belongs to this one calibration.
+void QuickCalibration::AnnounceToHistory(double standardReading) {
+    history::CalibrationStart start;
+    start.method = "quick";
+    start.order = 1;
+    start.points = {{Blank[0], 0, 0}, {standardReading, StdValue, 0}};
+    e_.history.Announce(std::move(start));
+    e_.history.ChainStarted(std::max(e_.form.cmbQCch.listIndex, 0), -1,
+                            kLastResultItem - kFirstResultItem + 1);
 }
 
 bool QuickCalibration::CalculateSlopes() {
@@ -382,6 +395,7 @@ void QuickCalibration::CompleteResults() {
     // transfer still marked as running would be "resumed" with its last line sent again.
     e_.QCsendNum = 0;
     lastItem_ = 0;
+    e_.history.ChainEnded();
     RememberCompleted();
     std::string text = "This Calibration is Complete.\rThe Keldervox is programmed.";
     if (!refusedItems_.empty()) {
@@ -435,6 +449,7 @@ void QuickCalibration::AbandonResults() {
     e_.QCsendNum = 0;
     lastItem_ = 0;
     resultResumes_ = 0;
+    e_.history.ChainEnded();
     e_.Msg("The Quick Calibration was not completed: " + std::to_string(sent) +
                " of 16 coefficient lines reached the Keldervox.\rIts equation for this group "
                "may be a mixture of old and new values.  Please run the calibration again.",

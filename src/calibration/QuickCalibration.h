@@ -78,6 +78,7 @@ public:
     void SetRangeTime();
     // False when a range has no equation (the user has been told and the wizard is at step 1).
     bool CalculateSlopes();
+    void AnnounceToHistory(double standardReading);
     void SendQCResults();
 
     // Buttons and fields of the wizard.

@@ -11,6 +11,7 @@
 #include "cli/GroupCommands.h"
 #include "cli/Session.h"
 #include "groups/NumberText.h"
+#include "link/FirmwareVersion.h"
 
 namespace kv::cli {
 
@@ -125,6 +126,7 @@ int RunFit(CommandContext& c) {
 int RunCalibrate(CommandContext& c) {
     Session& s = *c.session;
     Engine& e = s.engine();
+    e.history.commandMethod = "calibrate";
     Form& f = e.form;
     int order = 0;
     bool force = true;
@@ -140,7 +142,8 @@ int RunCalibrate(CommandContext& c) {
 
     // The group, as the user chooses it, and its data read.
     const auto loaded = [&e] { return !e.CurveLoad && e.FetchNum == 0 && !e.xmt.busy(); };
-    int code = ChooseGroup(s, *group - 1);
+    int code = HasSetupBlock(e.FirmwareVersion) ? ReadAllGainSets(s, *group - 1) : 0;
+    if (code == 0) code = ChooseGroup(s, *group - 1);
     if (code != 0) return code;
     // The gain range, from the group's gain list.
     int entry = -1;

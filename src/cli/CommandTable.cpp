@@ -9,10 +9,12 @@
 #include "cli/ExitCodes.h"
 #include "cli/FirmwareCommands.h"
 #include "cli/GroupCommands.h"
+#include "cli/HistoryCommands.h"
 #include "cli/RecordsCommands.h"
 #include "cli/Session.h"
 #include "cli/SettingsCommands.h"
 #include "cli/SetupOptionCommands.h"
+#include "qthistory/SqlHistoryStore.h"
 
 namespace kv::cli {
 
@@ -22,6 +24,9 @@ using namespace std::chrono_literals;
 
 const FlagSpec kHelpFlag{"--help", "", "this command's flags"};
 const FlagSpec kJsonFlag{"--json", "", "print the result as one JSON object"};
+const FlagSpec kDatabaseFlag{"--database", "FILE.sqlite|postgresql://USER@HOST[:PORT]/DB",
+                             "where the history is kept (default: KELDERVOX_DATABASE, else the "
+                             "local file)"};
 const FlagSpec kYesFlag{"--yes", "", "answer Yes to the questions the window would ask"};
 // For trials without hardware: the virtual logger's firmware version (e.g. 3.05).
 const FlagSpec kSimFirmwareFlag{"--simulate-firmware", "VERSION", ""};
@@ -38,6 +43,7 @@ std::vector<FlagSpec> AllFlags(const Command& command) {
         flags.insert(flags.end(), common.begin(), common.end());
         flags.push_back(kSimFirmwareFlag);
     }
+    if (command.needsLogger || command.usesHistory) flags.push_back(kDatabaseFlag);
     flags.push_back(kJsonFlag);
     flags.push_back(kHelpFlag);
     return flags;
@@ -200,6 +206,22 @@ const std::vector<Command>& Commands() {
                      {"--gain", 1, 4, "--gain must be 1 to 4", true},
                      {"--order", 1, 3, "--order must be 1, 2 or 3", true}},
          .run = RunCalibrate},
+        {.name = "history",
+         .usage = "[push | certificate ID OUT.pdf] [--serial S] [--group N] "
+                  "[--kind calibration|download|upgrade|load] [--json|--csv]",
+         .summary = "list the calibration history, newest first; 'push' sends the local "
+                    "entries to --database; 'certificate' writes a calibration's certificate",
+         .flags = {{"--serial", "S", "the entries of this logger only"},
+                   {"--group", "N", "the calibrations of group N only"},
+                   {"--kind", "KIND", "calibration, download, upgrade or load"},
+                   {"--csv", "", "one line per entry, comma-separated"},
+                   {"--local", "FILE.sqlite", "push: the local history (default: the local file)"}},
+         .maxPositionals = 3,
+         .needsLogger = false,
+         .printsItself = true,
+         .usesHistory = true,
+         .numbers = {{"--group", 1, 16, "--group is a group number from 1 to 16", false}},
+         .run = RunHistory},
     };
     return table;
 }
@@ -320,6 +342,12 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         return UsageError(err, "--port needs a device, for example --port /dev/ttyUSB0",
                           command->name);
     }
+    if (const auto database = args.value("--database")) {
+        std::string error;
+        if (!ParseDatabaseSpec(*database, error)) {
+            return UsageError(err, "--database: " + error, command->name);
+        }
+    }
     if (const auto broken = BrokenNumberRule(*command, args)) {
         return UsageError(err, command->name + ": " + *broken, command->name);
     }
@@ -333,6 +361,7 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         options.simulateFirmware = args.value("--simulate-firmware").value_or("");
         options.answerYes = args.has("--yes");
         options.timeLimit = command->timeLimit;
+        options.database = args.value("--database");
         Session session(options, err);
         const bool offline =
             !command->startsOfflineWith.empty() && args.has(command->startsOfflineWith);

@@ -47,6 +47,7 @@ struct Command {
     bool needsLogger = true;
     bool asksQuestions = false;  // takes --yes
     bool printsItself = false;   // writes its result to `out` instead of filling `result`
+    bool usesHistory = false;    // takes --database without needing a logger
     // A flag with which the command does not wait for the logger's identification: the engine
     // starts as in demo mode, and the command itself says which port to use.
     std::string startsOfflineWith;

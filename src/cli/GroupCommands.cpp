@@ -59,6 +59,12 @@ int ChooseGroup(Session& s, int index) {
     return s.runUntil([&s] { return GroupSettled(s); });
 }
 
+int ReadAllGainSets(Session& s, int index) {
+    Engine& e = s.engine();
+    const int code = s.act([&e, index] { e.groups.StartGainSetWalk(index); });
+    return code != 0 ? code : s.runUntil([&s] { return GroupSettled(s); });
+}
+
 int SendEquation(CommandContext& c, const std::string& command, const std::function<void()>& action,
                  std::vector<std::string>& sent) {
     Session& s = *c.session;
@@ -110,8 +116,7 @@ int RunReadGroup(CommandContext& c) {
         const int order = kFetchSteps - block.step;
         coefficients.push_back({block.gainSet, order, block.digits(0, 5), OrderBox(f, order).text});
     };
-    int code = s.act([&e, index] { e.groups.StartGainSetWalk(index); });
-    if (code == 0) code = s.runUntil([&s] { return GroupSettled(s); });
+    const int code = ReadAllGainSets(s, index);
     e.groups.onBlockDecoded = nullptr;
     if (code != 0) return code;
     if (coefficients.size() != kGainSets * kOrders) return kExitNoLogger;
@@ -144,6 +149,7 @@ int RunWriteCoefficient(CommandContext& c) {
     const std::string command = "write-coefficient";
     Session& s = *c.session;
     Engine& e = s.engine();
+    e.history.commandMethod = command;
     Form& f = e.form;
     const auto group = WholeNumber(c.args.positionals.at(0), 1, kGroupCount);
     if (!group) return WrongUse(c, command, "the group is a number from 1 to 16");
@@ -156,6 +162,9 @@ int RunWriteCoefficient(CommandContext& c) {
 
     // 1. The group is read first, so that the title line that follows the coefficient carries
     // the group's own title and units.
+    if (HasSetupBlock(e.FirmwareVersion)) {
+        if (const int code = ReadAllGainSets(s, *group - 1)) return code;
+    }
     if (const int code = ChooseGroup(s, *group - 1)) return code;
 
     // 2. Another gain range reads the group again with that range's coefficients.

@@ -10,6 +10,10 @@ namespace kv::cli {
 
 class Session;
 
+// Reads the group with the coefficients of all four gain sets, as the settings save does: the
+// history then knows the whole equation a write replaces. 0, or the exit code.
+int ReadAllGainSets(Session& s, int index);
+
 // The user picks group `index` (0 to 15) in the group list; waits until it is shown. 0, or the
 // exit code.
 int ChooseGroup(Session& s, int index);

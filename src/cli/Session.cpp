@@ -1,5 +1,6 @@
 #include "cli/Session.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Interrupts.h"
 #include "link/FirmwareVersion.h"
+#include "qthistory/OpenHistoryStore.h"
 #include "qtport/QtSerialPort.h"
 
 namespace kv::cli {
@@ -35,12 +37,23 @@ Session::Session(const SessionOptions& options, std::ostream& err)
         port = realPort_.get();
     }
     engine_ = std::make_unique<Engine>(*port, dialogs_, clock_);
+    std::string error;
+    history_ = OpenHistoryStore(ChosenDatabase(options.database), error);
+    if (history_) {
+        engine_->history.store = history_.get();
+    } else {
+        err_ << "keldervox-cli: the history is not kept: " << error << std::endl;
+    }
+    engine_->history.programVersion = QCoreApplication::applicationVersion().toStdString();
     engine_->Form_Initialize();
     ticker_ = std::make_unique<EngineTicker>(*engine_, [this] { afterEvent(); });
 }
 
 Session::~Session() {
     ticker_.reset();
+    // A chain of coefficient lines cut short by the end of the command is recorded as far as
+    // the logger took it.
+    engine_->history.ChainEnded();
     // Leave the line as the window leaves it when it closes: whatever was in flight stops here.
     if (engine_->port.isOpen()) engine_->port.close();
 }

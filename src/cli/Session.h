@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "front/EngineTicker.h"
 #include "front/RealClock.h"
 #include "front/SimulatedLogger.h"
+#include "qthistory/HistoryJournal.h"
 
 namespace kv::cli {
 
@@ -22,6 +24,8 @@ struct SessionOptions {
     bool answerYes = false;        // --yes
     // The whole command's time; when it has passed the logger counts as not responding.
     std::chrono::milliseconds timeLimit{30000};
+    // --database: where the history goes (KELDERVOX_DATABASE or the local file without it).
+    std::optional<std::string> database;
 };
 
 // One engine driven as the window drives it, by a user who is a script: the same ticks on the
@@ -89,6 +93,7 @@ private:
     RealClock clock_;
     std::unique_ptr<SimulatedLogger> simulated_;
     std::unique_ptr<SerialPort> realPort_;
+    std::unique_ptr<JournalledStore> history_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<EngineTicker> ticker_;
     std::function<void()> watch_;

@@ -10,6 +10,7 @@
 #include "files/DefaultNames.h"
 #include "form/Form.h"
 #include "groups/Groups.h"
+#include "history/Recorder.h"
 #include "link/CommLog.h"
 #include "link/ConnectionStatus.h"
 #include "link/Dispatcher.h"
@@ -131,6 +132,8 @@ public:
     ConnectionStatus connection{*this};
     // The four-step quick calibration (after `sensor`, whose reading hook it sets).
     QuickCalibration quickCal{*this};
+    // The calibration history: what the program changed in the logger, and when.
+    history::Recorder history{*this};
 
 private:
     bool inTimer1_ = false;

@@ -21,6 +21,7 @@ void Groups::BeginEquation() {
     equationOrders_ = e_.FetchNum + 1 + (titleKnown && unitsKnown ? 1 : 0);
     equationSent_ = 0;
     stopEquation_ = false;
+    e_.history.ChainStarted(equationGroup_, equationGain_, e_.FetchNum + 1);
 }
 
 void Groups::EquationEnded() {
@@ -35,6 +36,8 @@ void Groups::EquationEnded() {
         e_.FetchNum = 0;
         ModifyCurves(true);
     }
+    // Once the chain has let go of the line: a box about the history must find it ended.
+    e_.history.ChainEnded();
     RunWaitingChoice();
 }
 

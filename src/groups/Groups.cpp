@@ -305,9 +305,14 @@ void Groups::GroupBlockReply() {
         case 2:
             DecodeInformation(*block);
             break;
-        default:
-            DecodeOrder(*block, kFetchSteps - e_.FetchNum);
+        default: {
+            const int order = kFetchSteps - e_.FetchNum;
+            DecodeOrder(*block, order);
+            const ComboBox& list = e_.TitleOnlyFetch ? e_.form.cmbCURVE : e_.form.cmbCurveNum;
+            e_.history.CoefficientRead(list.listIndex, GainIndex() * kOrders + order,
+                                       block->digits(0, 5));
             break;
+        }
     }
     if (e_.FetchNum == kFetchSteps) ShowGroupLoaded();
     if (block->step != 0 && onBlockDecoded) onBlockDecoded(*block);

@@ -38,6 +38,8 @@ void ColourConfirmedCoefficient(Engine& e, const std::string& reply) {
 void Dispatcher::Dispatch() {
     // A follow-up line clears EchoString when it is queued, so keep the reply.
     const std::string reply = e_.xmt.EchoString;
+    // Before any follow-up: the chain that this line may end is recorded with it.
+    if (reply.starts_with("SCV ")) e_.history.CoefficientAccepted(reply, !e_.LoadingFile);
     ColourConfirmedFields(reply);
     e_.setup.SetupLineAccepted(reply);
     DecodeSetupBlockIfAny(reply);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/Engine.h"
+#include "history/Sha256.h"
 #include "records/RecordFileReader.h"
 
 namespace kv {
@@ -270,10 +271,37 @@ void RecordDownload::butDLDsave_Click() {
 std::optional<FileError> RecordDownload::WriteRecordFile() {
     // The streamed file completed; after a failure (which took back what it had written), the
     // kept text written again, whole or not at all.
+    std::optional<FileError> error;
     if (writer_.isOpen()) {
-        if (!writer_.commit()) return std::nullopt;
+        error = writer_.commit();
+        if (!error) {
+            RecordInHistory();
+            return std::nullopt;
+        }
     }
-    return WriteWholeFile(fileName_, text_, append_);
+    error = WriteWholeFile(fileName_, text_, append_);
+    if (!error) RecordInHistory();
+    return error;
+}
+
+// The file as written is what the history vouches for: its digest is taken from the disk.
+void RecordDownload::RecordInHistory() {
+    history::Download d;
+    switch (ChosenMode()) {
+        case DownloadMode::AllAsStored:
+            d.mode = "all";
+            break;
+        case DownloadMode::Sequentially:
+            d.mode = "sorted";
+            break;
+        case DownloadMode::SelectedGroup:
+            d.mode = "group " + std::to_string(std::atoi(e_.form.cmbCURVE.text().c_str()));
+            break;
+    }
+    d.file = fileName_;
+    d.records = static_cast<long long>(DownloadCount);
+    d.sha256 = history::Sha256OfFile(fileName_).value_or("");
+    e_.history.RecordDownload(std::move(d));
 }
 
 std::string RecordDownload::WrittenText() const {

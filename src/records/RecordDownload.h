@@ -120,6 +120,7 @@ private:
     std::optional<FileError> WriteRecordFile();
     // "N records written to FILE.", and the lines that do not read as records.
     std::string WrittenText() const;
+    void RecordInHistory();
     // The name rule, the writability test and the question about an existing file, with their
     // messages. True when the lines may be written to the name in the box.
     bool FileReadyForWriting();

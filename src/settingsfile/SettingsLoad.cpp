@@ -137,6 +137,7 @@ void SettingsLoad::butContinueSUF_Click() {
     completed_ = false;
     stopRequested_ = false;
     cut_ = false;
+    recorded_ = false;
     // 5.
     SendNextFileLine();
 }
@@ -192,6 +193,7 @@ void SettingsLoad::Finish() {
     completed_ = true;
     e_.LoadingFile = false;
     e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    RecordInHistory();
     e_.Msg("Transfer Complete", "File Message:");
     f.frmSUF.visible = false;
     f.lblSUFprogress.visible = false;
@@ -207,6 +209,13 @@ void SettingsLoad::LineLost(const std::string& reason) {
     e_.Msg((reason.empty() ? std::string() : reason + "\r") +
                "The file was not sent whole: the Keldervox holds " + held + ".",
            "Communications Error:");
+}
+
+// Lines the logger took: a cut or cancelled load changed the logger as far as it got.
+void SettingsLoad::RecordInHistory() {
+    if (reached_ == 0 || recorded_) return;
+    recorded_ = true;
+    e_.history.RecordSettingsLoad({e_.form.txtSUFfilename.text, static_cast<int>(reached_)});
 }
 
 std::string SettingsLoad::LinesHeld() const {
@@ -225,6 +234,7 @@ void SettingsLoad::EndCut() {
     cut_ = true;
     e_.LoadingFile = false;
     e_.xmt.ReleaseLine(LineUser::SettingsLoad);
+    RecordInHistory();
     rereadingSetup_ = false;
     stopRequested_ = false;
     f.frmSUF.visible = false;
@@ -251,6 +261,7 @@ void SettingsLoad::butCancelSUF_Click() {
     const bool held = x.LineOwner() == LineUser::SettingsLoad;
     const Transmitter::ActingFor acting(x, held ? LineUser::SettingsLoad : x.ActingUser());
     rereadingSetup_ = false;
+    if (!commands_.empty()) RecordInHistory();
     commands_.clear();
     next_ = 0;
     f.frmSUF.visible = false;

@@ -68,6 +68,7 @@ private:
     void TimerBack();
     void EndCut();
     std::string LinesHeld() const;
+    void RecordInHistory();
 
     Engine& e_;
     std::vector<std::string> commands_;
@@ -77,6 +78,7 @@ private:
     bool rereadingSetup_ = false;
     bool completed_ = false;
     size_t reached_ = 0;
+    bool recorded_ = false;  // this load is in the history
     bool stopRequested_ = false;
     bool cut_ = false;
 };

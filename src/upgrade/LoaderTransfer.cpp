@@ -71,6 +71,7 @@ void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundTex
     e_.Upgrade = upgradeState;
     f.lblUpgrade.caption = foundText;
 
+    e_.history.UpgradeStarted(f.txtHexFilename.text);
     // 3. The logger is no longer identified.
     e_.SNstring.clear();
     e_.FirmwareVersion = 0.0;
@@ -193,6 +194,7 @@ void LoaderTransfer::Complete() {
     e_.xmt.LeaveBinaryMode(false);
     e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::Completed;
+    e_.history.UpgradeEnded("done");
     // The panel stays without buttons until the logger, reset by the user, drops CTS.
 }
 
@@ -247,6 +249,7 @@ void LoaderTransfer::GiveUp() {
     lineLost_ = false;
     e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::GaveUp;
+    e_.history.UpgradeEnded(erasing ? "erase failed" : "transfer given up");
     if (erasing) {
         e_.Msg(
             "Erase Failure.  Please start over.\r\nPress all four buttons on Keldervox.\r\nTurn "

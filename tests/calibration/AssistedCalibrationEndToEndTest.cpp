@@ -17,14 +17,7 @@ namespace {
 // Equation", and the group read back from the logger.
 class AssistedCalibrationEndToEndTest : public ::testing::Test, public VirtualLoggerRig {
 protected:
-    static sim::LoggerConfig config() {
-        sim::LoggerConfig c;
-        c.readingPeriodMs = 200;
-        c.offsetMv = 40;
-        c.mvPerUnit = 3.5;
-        return c;
-    }
-    AssistedCalibrationEndToEndTest() : VirtualLoggerRig(config()) {}
+    AssistedCalibrationEndToEndTest() : VirtualLoggerRig(LinearSensor()) {}
 
     void SetUp() override {
         logger.memory().loadFactorySettings();

@@ -14,6 +14,16 @@ namespace kv::test {
 // An engine on the in-process virtual logger, on virtual time, run as the window runs it.
 class VirtualLoggerRig {
 public:
+    // A sensor of 40 mV plus 3.5 mV per unit of the solution, read five times a second: what
+    // an assisted calibration fits.
+    static sim::LoggerConfig LinearSensor() {
+        sim::LoggerConfig c;
+        c.readingPeriodMs = 200;
+        c.offsetMv = 40;
+        c.mvPerUnit = 3.5;
+        return c;
+    }
+
     explicit VirtualLoggerRig(sim::LoggerConfig config = {}) : logger(std::move(config)) {}
 
     // 10 ms steps: the port's arrivals, Timer2 every step, Timer1 every tenth.

@@ -1,0 +1,205 @@
+#include "history/Recorder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "engine/Engine.h"
+#include "groups/CoefficientCodec.h"
+#include "link/FirmwareVersion.h"
+#include "ports/HistoryStore.h"
+
+namespace kv::history {
+
+namespace {
+
+constexpr int kSlots = 16;
+constexpr int kOrdersPerGain = 4;
+constexpr size_t kDigitsAt = 7;  // "SCV " group slot " " then the ten digits
+constexpr size_t kDigitCount = 10;
+constexpr const char* kHistoryTitle = "History:";
+
+// One hex digit's value; -1 for anything else.
+int HexValueOf(char c) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
+    return std::stoi(std::string(1, c), nullptr, 16);
+}
+
+bool AllHex(std::string_view digits) {
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+std::string FirmwareText(double version) {
+    if (version <= 0) return {};
+    const int hundredths = FirmwareHundredths(version);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+    return text;
+}
+
+}  // namespace
+
+std::string Recorder::NewId() {
+    static std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
+    std::array<uint8_t, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); i += 8) {
+        const uint64_t word = generator();
+        for (size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
+    }
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    std::string id;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        id += pair;
+    }
+    return id;
+}
+
+std::string Recorder::UtcNow() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+std::string Recorder::LoginName() {
+    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "unknown";
+}
+
+void Recorder::CoefficientRead(int group, int slot, std::string_view digits) {
+    if (group < 0 || group >= kSlots || slot < 0 || slot >= kSlots) return;
+    if (digits.size() != kDigitCount || !AllHex(digits)) return;
+    std::string hex(digits);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    known_[static_cast<size_t>(group)][static_cast<size_t>(slot)] = hex;
+}
+
+Coefficients Recorder::Known(int group) const {
+    Coefficients out{};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        Coefficient& c = out[static_cast<size_t>(slot)];
+        c.gain = slot / kOrdersPerGain + 1;
+        c.order = slot % kOrdersPerGain;
+        if (group < 0 || group >= kSlots) continue;
+        c.hex = known_[static_cast<size_t>(group)][static_cast<size_t>(slot)];
+        if (c.hex.empty()) continue;
+        c.value = DecodeCoefficientDigits(c.hex, c.order).value_or(0);
+    }
+    return out;
+}
+
+void Recorder::Announce(CalibrationStart start) {
+    announced_ = std::move(start);
+}
+
+void Recorder::ChainStarted(int group, int gainIndex, int lines) {
+    // A chain still open (its end never came) is written first, as far as it got.
+    if (running_) ChainEnded();
+    Calibration c;
+    c.group = group + 1;
+    c.gain = gainIndex < 0 ? 0 : gainIndex + 1;
+    c.title = e_.form.txtTitle.text;
+    c.units = e_.form.txtEngUnits.text;
+    c.method = "entered";
+    if (announced_) {
+        c.method = announced_->method;
+        c.points = announced_->points;
+        c.order = announced_->order;
+        c.forced = announced_->forced;
+        c.r2 = announced_->r2;
+        c.standardError = announced_->standardError;
+        announced_.reset();
+    }
+    if (!commandMethod.empty()) c.method = commandMethod;
+    c.before = Known(group);
+    c.after = c.before;
+    c.complete = false;
+    running_ = std::move(c);
+    expectedLines_ = lines;
+}
+
+void Recorder::CoefficientAccepted(std::string_view reply, bool ofCalibration) {
+    if (reply.size() < kDigitsAt + kDigitCount) return;
+    const int group = HexValueOf(reply[4]);
+    const int slot = HexValueOf(reply[5]);
+    const std::string_view digits = reply.substr(kDigitsAt, kDigitCount);
+    if (group < 0 || slot < 0 || !AllHex(digits)) return;
+    CoefficientRead(group, slot, digits);
+    if (!ofCalibration || !running_ || running_->group != group + 1) return;
+    ++running_->linesAccepted;
+    running_->after[static_cast<size_t>(slot)] = Known(group)[static_cast<size_t>(slot)];
+}
+
+void Recorder::ChainEnded() {
+    if (!running_) return;
+    Calibration c = std::move(*running_);
+    running_.reset();
+    // A chain none of whose lines reached the logger changed nothing there.
+    if (c.linesAccepted == 0) return;
+    c.complete = c.linesAccepted >= expectedLines_;
+    Write(std::move(c));
+}
+
+void Recorder::UpgradeStarted(std::string image) {
+    UpgradeRunning running;
+    running.upgrade.image = std::move(image);
+    running.upgrade.firmwareBefore = FirmwareText(e_.FirmwareVersion);
+    running.serial = e_.SNstring;
+    upgrade_ = std::move(running);
+}
+
+void Recorder::UpgradeEnded(std::string result) {
+    if (!upgrade_) return;
+    UpgradeRunning running = std::move(*upgrade_);
+    upgrade_.reset();
+    running.upgrade.result = std::move(result);
+    // The new version is known only once the user has reset the logger and it identifies
+    // itself again; the entry is written now, so that a transfer is never left unrecorded.
+    Entry entry;
+    entry.serial = running.serial;
+    entry.firmware = running.upgrade.firmwareBefore;
+    entry.detail = std::move(running.upgrade);
+    Write(std::move(entry));
+}
+
+void Recorder::Write(decltype(Entry::detail) detail) {
+    Entry entry;
+    entry.serial = e_.SNstring;
+    entry.firmware = FirmwareText(e_.FirmwareVersion);
+    entry.detail = std::move(detail);
+    Write(std::move(entry));
+}
+
+void Recorder::Write(Entry entry) {
+    if (store == nullptr) return;
+    entry.id = NewId();
+    entry.time = now ? now() : UtcNow();
+    entry.operatorName = operatorName.empty() ? LoginName() : operatorName;
+    entry.programVersion = programVersion;
+    if (!store->add(entry)) e_.Msg(store->lastError(), kHistoryTitle);
+    if (onWritten) onWritten();
+}
+
+}  // namespace kv::history

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/HistoryEntry.h"
+
+namespace kv {
+class Engine;
+class HistoryStore;
+}  // namespace kv
+
+namespace kv::history {
+
+// What the code that starts a calibration knows and the chain of lines does not: how the
+// equation was made and from which points.
+struct CalibrationStart {
+    std::string method;
+    std::vector<CalibrationPoint> points;
+    int order = 0;
+    bool forced = false;
+    std::optional<double> r2;
+    std::optional<double> standardError;
+};
+
+// Keeps the history of what the program changed in the logger. The coefficients are followed
+// where the logger confirms them (every accepted coefficient line, every coefficient read), so
+// that "before" and "after" are the logger's memory, whichever button or command sent the lines.
+// Writing an entry never stops the logger's work: a store that fails is reported and the entry
+// is left to the store's journal.
+class Recorder {
+public:
+    explicit Recorder(Engine& engine) : e_(engine) {}
+
+    // Where entries go; none: nothing is recorded.
+    HistoryStore* store = nullptr;
+    std::string programVersion;
+    // The login name; taken from the environment when empty.
+    std::string operatorName;
+    // UTC "YYYY-MM-DDThh:mm:ssZ"; the computer's clock unless a test sets it.
+    std::function<std::string()> now;
+    // The command line's command ("calibrate", "write-coefficient"): it names the method of
+    // every calibration the command makes, whichever handler of the window it drives.
+    std::string commandMethod;
+    // After every entry, written or journalled: what shows the history reads it again.
+    std::function<void()> onWritten;
+
+    // The next chain of coefficient lines is this calibration (called before its first line).
+    void Announce(CalibrationStart start);
+    // An announcement no chain took up is forgotten.
+    void Withdraw() { announced_.reset(); }
+    // A chain of coefficient lines starts: its group (0..15), the gain index written (0..3, or
+    // -1 for all four) and how many coefficient lines it means to send.
+    void ChainStarted(int group, int gainIndex, int lines);
+    // The chain ended; the entry is written.
+    void ChainEnded();
+    // A coefficient as the logger holds it: read (fetch) or accepted ("SCV " echo).
+    void CoefficientRead(int group, int slot, std::string_view digits);
+    // An accepted "SCV " reply; `ofCalibration` false for lines of a settings load.
+    void CoefficientAccepted(std::string_view reply, bool ofCalibration);
+
+    void RecordDownload(Download d) { Write(std::move(d)); }
+    // A firmware transfer starts: the logger is still identified now, not at its end.
+    void UpgradeStarted(std::string image);
+    // It ended: "done", or what went wrong.
+    void UpgradeEnded(std::string result);
+    void RecordSettingsLoad(SettingsLoad s) { Write(std::move(s)); }
+
+    // The coefficients of a group as last read from or accepted by the logger; a slot never
+    // seen has an empty hex.
+    Coefficients Known(int group) const;
+
+    // A new random UUID, lower-case with hyphens.
+    static std::string NewId();
+    static std::string UtcNow();
+    static std::string LoginName();
+
+private:
+    void Write(decltype(Entry::detail) detail);
+    void Write(Entry entry);
+
+    struct UpgradeRunning {
+        Upgrade upgrade;
+        std::string serial;
+    };
+
+    Engine& e_;
+    std::array<std::array<std::string, 16>, 16> known_{};
+    std::optional<CalibrationStart> announced_;
+    std::optional<Calibration> running_;
+    int expectedLines_ = 0;
+    std::optional<UpgradeRunning> upgrade_;
+};
+
+}  // namespace kv::history

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <filesystem>
+
+#include "HistoryTestUtil.h"
+#include "qthistory/EntryJson.h"
+#include "qthistory/SqlHistoryStore.h"
+#include "support/TempFolder.h"
+
+namespace kv::test {
+namespace {
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureQtApplication(); }
+    DatabaseSpec spec(const std::string& leaf = "h/history.sqlite") const {
+        DatabaseSpec s;
+        s.file = folder.name(leaf);
+        return s;
+    }
+    TempFolder folder;
+};
+
+std::vector<std::string> Ids(const std::vector<history::Entry>& entries) {
+    std::vector<std::string> ids;
+    for (const auto& e : entries) ids.push_back(e.id);
+    return ids;
+}
+
+TEST_F(SqliteStoreTest, AnEmptyFileIsMigratedAndKeepsItsEntries) {
+    {
+        SqlHistoryStore store(spec());
+        EXPECT_EQ(store.schemaVersion(), 1) << store.lastError();
+        ASSERT_TRUE(store.add(SampleCalibration(1))) << store.lastError();
+    }
+    // Opened again: no second migration, the entry read back whole.
+    SqlHistoryStore again(spec());
+    EXPECT_EQ(again.schemaVersion(), 1);
+    const auto found = again.find(SampleCalibration(1).id);
+    ASSERT_TRUE(found.has_value()) << again.lastError();
+    EXPECT_EQ(history::ToJsonLine(*found), history::ToJsonLine(SampleCalibration(1)));
+    EXPECT_FALSE(again.find("no-such-id").has_value());
+}
+
+TEST_F(SqliteStoreTest, AddingAnIdAgainKeepsOneEntry) {
+    SqlHistoryStore store(spec());
+    history::Entry changed = SampleCalibration(7);
+    ASSERT_TRUE(store.add(SampleCalibration(7)));
+    std::get<history::Calibration>(changed.detail).title = "changed";
+    EXPECT_TRUE(store.add(changed));
+    EXPECT_TRUE(store.addAll({SampleCalibration(7), SampleCalibration(8)}));
+    const auto all = store.list({});
+    ASSERT_TRUE(all.has_value());
+    ASSERT_EQ(all->size(), 2u);
+    // The first write stands: an entry is history, not a record to update.
+    EXPECT_EQ(std::get<history::Calibration>(store.find(changed.id)->detail).title, "Nitrate");
+}
+
+TEST_F(SqliteStoreTest, ListsNewestFirstAndFiltersBySerialGroupAndKind) {
+    SqlHistoryStore store(spec());
+    ASSERT_TRUE(store.addAll({SampleCalibration(5, "A", 3), SampleCalibration(9, "A", 4),
+                              SampleDownload(7, "A"), SampleCalibration(2, "B", 3),
+                              SampleDownload(11, "B")}));
+    struct Case {
+        std::optional<std::string> serial;
+        std::optional<int> group;
+        std::optional<history::Kind> kind;
+        std::vector<int> numbers;  // newest first
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, {11, 9, 7, 5, 2}},
+        {"A", std::nullopt, std::nullopt, {9, 7, 5}},
+        {std::nullopt, 3, std::nullopt, {5, 2}},
+        {"A", 4, std::nullopt, {9}},
+        {std::nullopt, std::nullopt, history::Kind::Download, {11, 7}},
+        {"B", std::nullopt, history::Kind::Calibration, {2}},
+        {"C", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (const int n : c.numbers) expected.push_back(SampleCalibration(n).id);
+        HistoryQuery query;
+        query.serial = c.serial;
+        query.group = c.group;
+        query.kind = c.kind;
+        const auto listed = store.list(query);
+        ASSERT_TRUE(listed.has_value()) << store.lastError();
+        EXPECT_EQ(Ids(*listed), expected);
+    }
+}
+
+TEST_F(SqliteStoreTest, AFileThatCannotBeOpenedSaysSoAndNothingIsListed) {
+    folder.write("plain", "not a folder");
+    SqlHistoryStore store(spec("plain/history.sqlite"));
+    EXPECT_FALSE(store.add(SampleCalibration(1)));
+    EXPECT_FALSE(store.list({}).has_value());
+    EXPECT_NE(store.lastError().find("plain/history.sqlite"), std::string::npos)
+        << store.lastError();
+}
+
+TEST_F(SqliteStoreTest, ADatabaseOfANewerProgramIsNotTouched) {
+    {
+        SqlHistoryStore store(spec());
+        ASSERT_TRUE(store.open());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        db.setDatabaseName(QString::fromStdString(spec().file));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("INSERT INTO schema_version (version) VALUES (99)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    SqlHistoryStore store(spec());
+    EXPECT_FALSE(store.add(SampleCalibration(1)));
+    EXPECT_NE(store.lastError().find("newer program"), std::string::npos) << store.lastError();
+}
+
+TEST(DatabaseSpecTest, ServerAddressesAndFiles) {
+    struct Case {
+        std::string text;
+        bool ok;
+        DatabaseSpec::Engine engine;
+        std::string user, host, database;
+        int port;
+    };
+    const Case cases[] = {
+        {"lab.sqlite", true, DatabaseSpec::Engine::Sqlite, "", "", "", 5432},
+        {"postgresql://tech@db.lab/history", true, DatabaseSpec::Engine::Postgres, "tech", "db.lab",
+         "history", 5432},
+        {"postgres://tech@10.0.0.5:6543/h", true, DatabaseSpec::Engine::Postgres, "tech",
+         "10.0.0.5", "h", 6543},
+        {"postgresql://tech@%2Ftmp%2Fpg/h", true, DatabaseSpec::Engine::Postgres, "tech", "/tmp/pg",
+         "h", 5432},
+        {"postgresql://tech@localhost/h?host=/run/pg", true, DatabaseSpec::Engine::Postgres, "tech",
+         "/run/pg", "h", 5432},
+        {"postgresql://db.lab/history", false, {}, "", "", "", 0},
+        {"postgresql://tech@db.lab", false, {}, "", "", "", 0},
+        {"postgresql://tech@db.lab:x/h", false, {}, "", "", "", 0},
+        {"", false, {}, "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto spec = ParseDatabaseSpec(c.text, error);
+        ASSERT_EQ(spec.has_value(), c.ok) << c.text << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(spec->engine, c.engine) << c.text;
+        if (c.engine == DatabaseSpec::Engine::Sqlite) {
+            EXPECT_EQ(spec->file, c.text);
+            continue;
+        }
+        EXPECT_EQ(spec->user, c.user) << c.text;
+        EXPECT_EQ(spec->host, c.host) << c.text;
+        EXPECT_EQ(spec->database, c.database) << c.text;
+        EXPECT_EQ(spec->port, c.port) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kv::test
