@@ -18,6 +18,7 @@
 
 #include "engine/Engine.h"
 #include "front/RealClock.h"
+#include "front/RememberedFolders.h"
 #include "front/SimulatedLogger.h"
 #include "qthistory/OpenHistoryStore.h"
 #include "qtport/QtSerialPort.h"
@@ -25,7 +26,6 @@
 #include "ui/PortSelector.h"
 #include "ui/QtDialogs.h"
 #include "ui/RecordsViewer.h"
-#include "front/RememberedFolders.h"
 #include "ui/Screenshot.h"
 
 namespace {

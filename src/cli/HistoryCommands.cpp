@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "cli/ExitCodes.h"
-#include "qthistory/EntryJson.h"
 #include "cli/HistoryCertificateCommand.h"
+#include "qthistory/EntryJson.h"
 #include "qthistory/OpenHistoryStore.h"
 #include "qthistory/SqlHistoryStore.h"
 

@@ -58,7 +58,9 @@ TEST_F(HistoryCertificateTest, ExitCodesAndMessages) {
                       "{\"id\": \"cal-1\", \"certificate\": " + JsonQuote(dir.name(c.file)) + "}");
         } else {
             EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
-            if (!c.file.empty()) EXPECT_FALSE(std::filesystem::exists(dir.path(c.file)));
+            if (!c.file.empty()) {
+                EXPECT_FALSE(std::filesystem::exists(dir.path(c.file)));
+            }
         }
     }
 }

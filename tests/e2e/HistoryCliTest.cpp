@@ -104,6 +104,16 @@ TEST_F(HistoryCliTest, ACalibrationIsListedWithTheLoggersMemoryBeforeAndAfter) {
     EXPECT_EQ(csv.exitCode, 0);
     EXPECT_TRUE(csv.out.starts_with("id,time,kind,serial")) << csv.out;
     EXPECT_EQ(cli({"history", "--kind", "party", "--database", database}).exitCode, 2);
+
+    // Its certificate, without a display.
+    const std::string id = e["id"].toString().toStdString();
+    const std::string pdf = folder.name("certificate.pdf");
+    const RunResult cert = cli({"history", "certificate", id, pdf, "--database", database});
+    EXPECT_EQ(cert.exitCode, 0) << cert.err;
+    EXPECT_TRUE(folder.read("certificate.pdf").starts_with("%PDF")) << cert.err;
+    EXPECT_EQ(cli({"history", "certificate", "no-such-id", pdf, "--database", database}).exitCode,
+              1);
+    EXPECT_EQ(cli({"history", "certificate", id, "--database", database}).exitCode, 2);
 }
 
 TEST_F(HistoryCliTest, ADownloadIsListedWithTheDigestOfItsFile) {

@@ -24,8 +24,8 @@ TEST(GroupCommands, TitleLines) {
 }
 
 TEST(GroupCommands, TitleLinesReadBack) {
-    for (const std::string line : {TitleLine(0, "mg/l", "Amazon River Mud"),
-                                   TitleLine(9, "", "Lake"), TitleLine(15, "ppb", "")}) {
+    for (const std::string& line : {TitleLine(0, "mg/l", "Amazon River Mud"),
+                                    TitleLine(9, "", "Lake"), TitleLine(15, "ppb", "")}) {
         const auto parsed = ParseTitleLine(line);
         ASSERT_TRUE(parsed) << line;
         EXPECT_EQ(TitleLine(parsed->group, line.substr(6, 5), parsed->title), line);

@@ -100,7 +100,9 @@ TEST_F(WindowFitTest, EscDoesWhatTheOverlaysCancelDoesAndTheFocusComesBack) {
     Q_EMIT esc->activated();
     EXPECT_FALSE(engine.form.frmSS.visible);
     EXPECT_FALSE(find("frmSS")->isVisible());
-    if (QApplication::focusWidget() != nullptr) EXPECT_EQ(QApplication::focusWidget(), interval);
+    if (QApplication::focusWidget() != nullptr) {
+        EXPECT_EQ(QApplication::focusWidget(), interval);
+    }
 
     // Without an overlay, Esc does nothing.
     Q_EMIT esc->activated();
