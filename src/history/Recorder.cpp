@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "groups/CoefficientCodec.h"
 #include "link/FirmwareVersion.h"
+#include "link/IdentificationFields.h"
 #include "ports/HistoryStore.h"
 
 namespace kv::history {
@@ -166,7 +167,7 @@ void Recorder::UpgradeStarted(std::string image) {
     UpgradeRunning running;
     running.upgrade.image = std::move(image);
     running.upgrade.firmwareBefore = FirmwareText(e_.FirmwareVersion);
-    running.serial = e_.SNstring;
+    running.serial = LoggerSerial(e_.SNstring);
     upgrade_ = std::move(running);
 }
 
@@ -186,7 +187,7 @@ void Recorder::UpgradeEnded(std::string result) {
 
 void Recorder::Write(decltype(Entry::detail) detail) {
     Entry entry;
-    entry.serial = e_.SNstring;
+    entry.serial = LoggerSerial(e_.SNstring);
     entry.firmware = FirmwareText(e_.FirmwareVersion);
     entry.detail = std::move(detail);
     Write(std::move(entry));

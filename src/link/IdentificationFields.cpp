@@ -36,4 +36,9 @@ IdentificationFields SplitIdentification(const std::string& sn) {
     return fields;
 }
 
+std::string LoggerSerial(const std::string& snString) {
+    std::string serial = SplitIdentification(snString).serial;
+    return serial.empty() ? snString : serial;
+}
+
 }  // namespace kv

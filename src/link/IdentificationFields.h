@@ -14,4 +14,8 @@ struct IdentificationFields {
 // From `SNstring` (the text from its prefix on); empty fields where the text has none.
 IdentificationFields SplitIdentification(const std::string& snString);
 
+// The logger's serial number ("2900000"), which names it in the calibration history; the whole
+// text when it carries none.
+std::string LoggerSerial(const std::string& snString);
+
 }  // namespace kv

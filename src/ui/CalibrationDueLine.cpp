@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "engine/Engine.h"
+#include "link/IdentificationFields.h"
 #include "ui/TextFit.h"
 
 namespace kv {
@@ -40,7 +41,7 @@ void CalibrationDueLine::setStore(HistoryStore* store) {
 
 std::string CalibrationDueLine::ConnectedSerial(const Engine& engine) {
     if (engine.DemoMode || !engine.PortFound || engine.FirmwareVersion <= 0) return {};
-    return engine.SNstring;
+    return LoggerSerial(engine.SNstring);
 }
 
 void CalibrationDueLine::update() {

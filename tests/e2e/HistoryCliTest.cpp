@@ -93,6 +93,7 @@ TEST_F(HistoryCliTest, ACalibrationIsListedWithTheLoggersMemoryBeforeAndAfter) {
         int count;
     };
     const std::string serial = e["serial"].toString().toStdString();
+    EXPECT_EQ(serial, "2900000");
     for (const Case& c :
          {Case{{"--group", "2"}, 1}, Case{{"--group", "3"}, 0}, Case{{"--kind", "download"}, 0},
           Case{{"--serial", serial}, 1}, Case{{"--serial", "nobody"}, 0}}) {

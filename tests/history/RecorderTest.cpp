@@ -117,7 +117,7 @@ TEST_F(RecorderTest, AnAssistedCalibrationRecordsTheLoggersMemoryBeforeAndAfter)
     ASSERT_TRUE(c.r2.has_value());
     EXPECT_NEAR(*c.r2, 1, 1e-9);
     EXPECT_NEAR(c.after[1].value, 1 / 3.5, 1e-6);
-    EXPECT_EQ(entry.serial, engine.SNstring);
+    EXPECT_EQ(entry.serial, "2900000");  // the number after "S/N " in the identification
     EXPECT_FALSE(entry.serial.empty());
     EXPECT_EQ(entry.id.size(), 36u);
     EXPECT_EQ(entry.time.size(), 20u);

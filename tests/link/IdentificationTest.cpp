@@ -341,6 +341,9 @@ TEST(IdentificationFields, MakerFirmwareAndSerialApart) {
         EXPECT_EQ(got.firmware, c.expected.firmware) << c.text;
         EXPECT_EQ(got.serial, c.expected.serial) << c.text;
     }
+    // The history's name for a logger: its serial number, or the whole text without one.
+    EXPECT_EQ(LoggerSerial(IdentText(kMaker, "3.16", "S/N 2900000")), "2900000");
+    EXPECT_EQ(LoggerSerial("KV-48213"), "KV-48213");
 }
 
 }  // namespace
