@@ -27,6 +27,7 @@
 #include "ui/StatusLine.h"
 #include "ui/Tabs.h"
 #include "ui/TextFit.h"
+#include "ui/WindowPlacement.h"
 
 namespace kv {
 
@@ -245,6 +246,8 @@ void MainWindow::openHistory() {
             due_->refresh();
             render();
         });
+        // Over the main window, not at the screen's corner; where the user moves it, it stays.
+        placeCentred(historyWindow_, this);
     }
     historyWindow_->reload();
     historyWindow_->show();
