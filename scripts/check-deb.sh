@@ -37,4 +37,7 @@ su kvuser -c 'test -s ~/Keldervox-first.txt'
 # Without a file name: the records tab's default file, which cannot be in /usr/bin.
 su kvuser -c 'cd / && keldervox-cli download --simulate --yes'
 su kvuser -c 'ls ~/Documents/Keldervox/KVdata*.txt && test -s "$(ls ~/Documents/Keldervox/KVdata*.txt)"'
+# Both downloads are in the user's calibration history, kept in the default local database.
+su kvuser -c 'keldervox-cli history --kind download --csv' | tee /tmp/kv-history.csv
+test "$(grep -c ',download,' /tmp/kv-history.csv)" -eq 2
 echo "check-deb: passed"
