@@ -57,10 +57,10 @@ double Seconds(std::chrono::steady_clock::duration d) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    kv::DatabaseSpec spec;
-    spec.file = (folder.path() + "/history.sqlite").toStdString();
+    kv::DatabaseAddress address;
+    address.file = (folder.path() + "/history.sqlite").toStdString();
     {
-        kv::SqlHistoryStore store(spec);
+        kv::SqlHistoryStore store(address);
         std::vector<kv::history::Entry> entries;
         for (int n = 0; n < kEntries; ++n) entries.push_back(Calibration(n));
         const auto start = std::chrono::steady_clock::now();
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         // Opened afresh each time, as a new window or command opens it.
-        kv::SqlHistoryStore store(spec);
+        kv::SqlHistoryStore store(address);
         const auto entries = store.list({});
         if (!entries || entries->size() != static_cast<size_t>(kEntries)) {
             std::fprintf(stderr, "listing failed: %s\n", store.lastError().c_str());

@@ -83,10 +83,10 @@ int main(int argc, char* argv[]) {
                        screenshotOfOption});
     const QCommandLineOption databaseOption(
         QStringLiteral("database"),
-        QStringLiteral("Keep the calibration history in SPEC: a SQLite file (FILE.sqlite) or "
+        QStringLiteral("Keep the calibration history in ADDRESS: a SQLite file (FILE.sqlite) or "
                        "postgresql://USER@HOST[:PORT]/DB. Without it: KELDERVOX_DATABASE, else "
                        "a file in the user's data folder."),
-        QStringLiteral("SPEC"));
+        QStringLiteral("ADDRESS"));
     parser.addOption(databaseOption);
     const QCommandLineOption viewRecordsOption(
         QStringLiteral("view-records"), QStringLiteral("Show a record file in the records viewer."),

@@ -344,7 +344,7 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
     }
     if (const auto database = args.value("--database")) {
         std::string error;
-        if (!ParseDatabaseSpec(*database, error)) {
+        if (!ParseDatabaseAddress(*database, error)) {
             return UsageError(err, "--database: " + error, command->name);
         }
     }

@@ -105,9 +105,9 @@ int Push(CommandContext& c) {
     const std::optional<std::string> target = c.args.value("--database");
     if (!target) return WrongUse(c, "history push", "--database names the server to push to");
     std::string error;
-    const std::optional<DatabaseSpec> to = ParseDatabaseSpec(*target, error);
-    const std::optional<DatabaseSpec> from =
-        ParseDatabaseSpec(c.args.value("--local").value_or(DefaultHistoryFile()), error);
+    const std::optional<DatabaseAddress> to = ParseDatabaseAddress(*target, error);
+    const std::optional<DatabaseAddress> from =
+        ParseDatabaseAddress(c.args.value("--local").value_or(DefaultHistoryFile()), error);
     if (!to || !from) return WrongUse(c, "history push", error);
     // Entries that waited in the journal for a database go to this one as well.
     JournalledStore server(std::make_unique<SqlHistoryStore>(*to), DefaultJournalFile());

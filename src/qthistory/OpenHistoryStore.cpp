@@ -42,8 +42,8 @@ std::string ChosenDatabase(const std::optional<std::string>& option) {
     return DefaultHistoryFile();
 }
 
-std::unique_ptr<JournalledStore> OpenHistoryStore(const std::string& spec, std::string& error) {
-    const std::optional<DatabaseSpec> parsed = ParseDatabaseSpec(spec, error);
+std::unique_ptr<JournalledStore> OpenHistoryStore(const std::string& address, std::string& error) {
+    const std::optional<DatabaseAddress> parsed = ParseDatabaseAddress(address, error);
     if (!parsed) return nullptr;
     auto store = std::make_unique<JournalledStore>(std::make_unique<SqlHistoryStore>(*parsed),
                                                    DefaultJournalFile());

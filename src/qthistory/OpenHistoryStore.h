@@ -20,7 +20,7 @@ std::string DefaultJournalFile();
 
 // The history store both front ends hand to the engine, with its journal. Entries journalled
 // earlier are written now if the database can be reached. Nothing, with `error` set, when the
-// spec is not one of a database.
-std::unique_ptr<JournalledStore> OpenHistoryStore(const std::string& spec, std::string& error);
+// address is not one of a database.
+std::unique_ptr<JournalledStore> OpenHistoryStore(const std::string& address, std::string& error);
 
 }  // namespace kv

@@ -48,13 +48,13 @@ QString NextConnectionName() {
 
 }  // namespace
 
-std::string DatabaseSpec::describe() const {
+std::string DatabaseAddress::describe() const {
     if (engine == Engine::Sqlite) return file;
     return "postgresql://" + user + "@" + host + ":" + std::to_string(port) + "/" + database;
 }
 
-std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::string& error) {
-    DatabaseSpec spec;
+std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text, std::string& error) {
+    DatabaseAddress address;
     const std::string kLong = "postgresql://";
     const std::string kShort = "postgres://";
     if (!text.starts_with(kLong) && !text.starts_with(kShort)) {
@@ -62,10 +62,10 @@ std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::stri
             error = "no database file given";
             return std::nullopt;
         }
-        spec.file = text;
-        return spec;
+        address.file = text;
+        return address;
     }
-    spec.engine = DatabaseSpec::Engine::Postgres;
+    address.engine = DatabaseAddress::Engine::Postgres;
     const auto decode = [](const std::string& part) {
         return QUrl::fromPercentEncoding(QByteArray::fromStdString(part)).toStdString();
     };
@@ -80,8 +80,8 @@ std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::stri
     if (at != std::string::npos) {
         const std::string user = rest.substr(0, at);
         const size_t colon = user.find(':');
-        spec.user = decode(user.substr(0, colon));
-        if (colon != std::string::npos) spec.password = decode(user.substr(colon + 1));
+        address.user = decode(user.substr(0, colon));
+        if (colon != std::string::npos) address.password = decode(user.substr(colon + 1));
     }
     std::string host =
         rest.substr(at == std::string::npos ? 0 : at + 1,
@@ -89,41 +89,41 @@ std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::stri
                                                : slash - (at == std::string::npos ? 0 : at + 1));
     if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
         bool ok = false;
-        spec.port = QString::fromStdString(host.substr(colon + 1)).toInt(&ok);
-        if (!ok || spec.port <= 0 || spec.port > 65535) {
+        address.port = QString::fromStdString(host.substr(colon + 1)).toInt(&ok);
+        if (!ok || address.port <= 0 || address.port > 65535) {
             error = "the port of " + text + " is not a number from 1 to 65535";
             return std::nullopt;
         }
         host.resize(colon);
     }
-    spec.host = decode(host);
-    if (slash != std::string::npos) spec.database = decode(rest.substr(slash + 1));
+    address.host = decode(host);
+    if (slash != std::string::npos) address.database = decode(rest.substr(slash + 1));
     const QUrlQuery items(QString::fromStdString(query));
     if (items.hasQueryItem("host")) {
-        spec.host = items.queryItemValue("host", QUrl::FullyDecoded).toStdString();
+        address.host = items.queryItemValue("host", QUrl::FullyDecoded).toStdString();
     }
-    if (spec.user.empty() || spec.host.empty() || spec.database.empty()) {
+    if (address.user.empty() || address.host.empty() || address.database.empty()) {
         error = "a server database is postgresql://USER@HOST[:PORT]/DB: " + text;
         return std::nullopt;
     }
-    return spec;
+    return address;
 }
 
-SqlHistoryStore::SqlHistoryStore(DatabaseSpec spec)
-    : spec_(std::move(spec)), connection_(NextConnectionName()) {
-    const bool postgres = spec_.engine == DatabaseSpec::Engine::Postgres;
+SqlHistoryStore::SqlHistoryStore(DatabaseAddress address)
+    : address_(std::move(address)), connection_(NextConnectionName()) {
+    const bool postgres = address_.engine == DatabaseAddress::Engine::Postgres;
     QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", connection_);
     if (!postgres) {
-        db.setDatabaseName(Q(spec_.file));
+        db.setDatabaseName(Q(address_.file));
         // The window and a command may write at the same moment: one waits for the other.
         db.setConnectOptions(kSqliteOptions);
         return;
     }
-    db.setHostName(Q(spec_.host));
-    db.setPort(spec_.port);
-    db.setUserName(Q(spec_.user));
-    db.setPassword(Q(spec_.password));
-    db.setDatabaseName(Q(spec_.database));
+    db.setHostName(Q(address_.host));
+    db.setPort(address_.port);
+    db.setUserName(Q(address_.user));
+    db.setPassword(Q(address_.password));
+    db.setDatabaseName(Q(address_.database));
     db.setConnectOptions(kPostgresOptions);
 }
 
@@ -136,7 +136,7 @@ SqlHistoryStore::~SqlHistoryStore() {
 }
 
 bool SqlHistoryStore::fail(const QString& what, const QString& why) {
-    error_ = "The history database " + spec_.describe() + " " + what.toStdString() +
+    error_ = "The history database " + address_.describe() + " " + what.toStdString() +
              (why.isEmpty() ? std::string() : ": " + why.trimmed().toStdString());
     // The next call connects afresh: a server that went away may be back by then.
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -153,8 +153,8 @@ bool SqlHistoryStore::open() {
     if (!db.isValid()) return fail("cannot be used", "the Qt SQL driver is missing");
     if (db.isOpen() && migrated_) return true;
     if (!db.isOpen()) {
-        if (spec_.engine == DatabaseSpec::Engine::Sqlite) {
-            const QString folder = QFileInfo(Q(spec_.file)).absolutePath();
+        if (address_.engine == DatabaseAddress::Engine::Sqlite) {
+            const QString folder = QFileInfo(Q(address_.file)).absolutePath();
             if (!QDir().mkpath(folder)) return fail("cannot be created", "no folder " + folder);
         }
         if (!db.open()) return fail("cannot be opened", db.lastError().text());

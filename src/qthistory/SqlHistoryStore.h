@@ -13,7 +13,7 @@ namespace kv {
 
 // Where a history lives: a SQLite file, or a PostgreSQL database reached by TCP or through a
 // Unix socket folder.
-struct DatabaseSpec {
+struct DatabaseAddress {
     enum class Engine { Sqlite, Postgres };
     Engine engine = Engine::Sqlite;
     std::string file;  // SQLite
@@ -23,21 +23,21 @@ struct DatabaseSpec {
     int port = 5432;
     std::string database;
 
-    // The spec without its password, for messages.
+    // The address without its password, for messages.
     std::string describe() const;
 };
 
 // "postgresql://USER[:PASSWORD]@HOST[:PORT]/DB" (also "postgres://"); the host may be a socket
 // folder written percent-encoded ("%2Ftmp%2Fpg") or given as "?host=/tmp/pg". Anything else is
-// a SQLite file name. Nothing, with `error` set, when a server spec lacks its parts.
-std::optional<DatabaseSpec> ParseDatabaseSpec(const std::string& text, std::string& error);
+// a SQLite file name. Nothing, with `error` set, when a server address lacks its parts.
+std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text, std::string& error);
 
 // The history in a database through Qt SQL: one schema for both engines, brought up to date by
 // numbered migrations when the database is first reached. The connection is made again at the
 // next call after a failure, so a server that comes back is used again.
 class SqlHistoryStore : public HistoryStore {
 public:
-    explicit SqlHistoryStore(DatabaseSpec spec);
+    explicit SqlHistoryStore(DatabaseAddress address);
     ~SqlHistoryStore() override;
     SqlHistoryStore(const SqlHistoryStore&) = delete;
     SqlHistoryStore& operator=(const SqlHistoryStore&) = delete;
@@ -54,14 +54,14 @@ public:
     // Connects and migrates now; false (lastError set) when the database cannot be reached.
     bool open();
     int schemaVersion();
-    const DatabaseSpec& spec() const { return spec_; }
+    const DatabaseAddress& address() const { return address_; }
 
 private:
     bool fail(const QString& what, const QString& why);
     bool migrate();
     bool insert(const history::Entry& entry);
 
-    DatabaseSpec spec_;
+    DatabaseAddress address_;
     QString connection_;
     std::string error_;
     bool migrated_ = false;

@@ -29,7 +29,7 @@ protected:
         }
         ASSERT_TRUE(started) << cluster->Log();
         std::string error;
-        const auto parsed = ParseDatabaseSpec(cluster->Address(), error);
+        const auto parsed = ParseDatabaseAddress(cluster->Address(), error);
         ASSERT_TRUE(parsed.has_value()) << error;
         server = *parsed;
         // The server answers before each test; the tests keep to ids of their own.
@@ -42,14 +42,14 @@ protected:
         cluster->Resume();
     }
     // A local SQLite history of `count` entries.
-    DatabaseSpec local(int count) {
-        DatabaseSpec spec;
-        spec.file = folder.name("local.sqlite");
-        SqlHistoryStore store(spec);
+    DatabaseAddress local(int count) {
+        DatabaseAddress address;
+        address.file = folder.name("local.sqlite");
+        SqlHistoryStore store(address);
         std::vector<history::Entry> entries;
         for (int n = 0; n < count; ++n) entries.push_back(SampleCalibration(base + n));
         EXPECT_TRUE(store.addAll(entries)) << store.lastError();
-        return spec;
+        return address;
     }
 
     static inline PostgresCluster* cluster = nullptr;
@@ -57,7 +57,7 @@ protected:
     // Every test uses entries of its own, on the one server.
     static inline int base = 0;
     TempFolder folder;
-    DatabaseSpec server;
+    DatabaseAddress server;
 };
 
 TEST_F(PostgresStoreTest, StoresQueriesAndKeepsOneEntryPerId) {

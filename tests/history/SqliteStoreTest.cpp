@@ -15,8 +15,8 @@ namespace {
 class SqliteStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureQtApplication(); }
-    DatabaseSpec spec(const std::string& leaf = "h/history.sqlite") const {
-        DatabaseSpec s;
+    DatabaseAddress address(const std::string& leaf = "h/history.sqlite") const {
+        DatabaseAddress s;
         s.file = folder.name(leaf);
         return s;
     }
@@ -31,12 +31,12 @@ std::vector<std::string> Ids(const std::vector<history::Entry>& entries) {
 
 TEST_F(SqliteStoreTest, AnEmptyFileIsMigratedAndKeepsItsEntries) {
     {
-        SqlHistoryStore store(spec());
+        SqlHistoryStore store(address());
         EXPECT_EQ(store.schemaVersion(), 1) << store.lastError();
         ASSERT_TRUE(store.add(SampleCalibration(1))) << store.lastError();
     }
     // Opened again: no second migration, the entry read back whole.
-    SqlHistoryStore again(spec());
+    SqlHistoryStore again(address());
     EXPECT_EQ(again.schemaVersion(), 1);
     const auto found = again.find(SampleCalibration(1).id);
     ASSERT_TRUE(found.has_value()) << again.lastError();
@@ -45,7 +45,7 @@ TEST_F(SqliteStoreTest, AnEmptyFileIsMigratedAndKeepsItsEntries) {
 }
 
 TEST_F(SqliteStoreTest, AddingAnIdAgainKeepsOneEntry) {
-    SqlHistoryStore store(spec());
+    SqlHistoryStore store(address());
     history::Entry changed = SampleCalibration(7);
     ASSERT_TRUE(store.add(SampleCalibration(7)));
     std::get<history::Calibration>(changed.detail).title = "changed";
@@ -59,7 +59,7 @@ TEST_F(SqliteStoreTest, AddingAnIdAgainKeepsOneEntry) {
 }
 
 TEST_F(SqliteStoreTest, ListsNewestFirstAndFiltersBySerialGroupAndKind) {
-    SqlHistoryStore store(spec());
+    SqlHistoryStore store(address());
     ASSERT_TRUE(store.addAll({SampleCalibration(5, "A", 3), SampleCalibration(9, "A", 4),
                               SampleDownload(7, "A"), SampleCalibration(2, "B", 3),
                               SampleDownload(11, "B")}));
@@ -93,7 +93,7 @@ TEST_F(SqliteStoreTest, ListsNewestFirstAndFiltersBySerialGroupAndKind) {
 
 TEST_F(SqliteStoreTest, AFileThatCannotBeOpenedSaysSoAndNothingIsListed) {
     folder.write("plain", "not a folder");
-    SqlHistoryStore store(spec("plain/history.sqlite"));
+    SqlHistoryStore store(address("plain/history.sqlite"));
     EXPECT_FALSE(store.add(SampleCalibration(1)));
     EXPECT_FALSE(store.list({}).has_value());
     EXPECT_NE(store.lastError().find("plain/history.sqlite"), std::string::npos)
@@ -102,18 +102,18 @@ TEST_F(SqliteStoreTest, AFileThatCannotBeOpenedSaysSoAndNothingIsListed) {
 
 TEST_F(SqliteStoreTest, ADatabaseOfANewerProgramIsNotTouched) {
     {
-        SqlHistoryStore store(spec());
+        SqlHistoryStore store(address());
         ASSERT_TRUE(store.open());
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
-        db.setDatabaseName(QString::fromStdString(spec().file));
+        db.setDatabaseName(QString::fromStdString(address().file));
         ASSERT_TRUE(db.open());
         QSqlQuery(db).exec("INSERT INTO schema_version (version) VALUES (99)");
         db.close();
     }
     QSqlDatabase::removeDatabase("newer");
-    SqlHistoryStore store(spec());
+    SqlHistoryStore store(address());
     EXPECT_FALSE(store.add(SampleCalibration(1)));
     EXPECT_NE(store.lastError().find("newer program"), std::string::npos) << store.lastError();
 }
@@ -122,20 +122,20 @@ TEST(DatabaseSpecTest, ServerAddressesAndFiles) {
     struct Case {
         std::string text;
         bool ok;
-        DatabaseSpec::Engine engine;
+        DatabaseAddress::Engine engine;
         std::string user, host, database;
         int port;
     };
     const Case cases[] = {
-        {"lab.sqlite", true, DatabaseSpec::Engine::Sqlite, "", "", "", 5432},
-        {"postgresql://tech@db.lab/history", true, DatabaseSpec::Engine::Postgres, "tech", "db.lab",
-         "history", 5432},
-        {"postgres://tech@10.0.0.5:6543/h", true, DatabaseSpec::Engine::Postgres, "tech",
+        {"lab.sqlite", true, DatabaseAddress::Engine::Sqlite, "", "", "", 5432},
+        {"postgresql://tech@db.lab/history", true, DatabaseAddress::Engine::Postgres, "tech",
+         "db.lab", "history", 5432},
+        {"postgres://tech@10.0.0.5:6543/h", true, DatabaseAddress::Engine::Postgres, "tech",
          "10.0.0.5", "h", 6543},
-        {"postgresql://tech@%2Ftmp%2Fpg/h", true, DatabaseSpec::Engine::Postgres, "tech", "/tmp/pg",
-         "h", 5432},
-        {"postgresql://tech@localhost/h?host=/run/pg", true, DatabaseSpec::Engine::Postgres, "tech",
-         "/run/pg", "h", 5432},
+        {"postgresql://tech@%2Ftmp%2Fpg/h", true, DatabaseAddress::Engine::Postgres, "tech",
+         "/tmp/pg", "h", 5432},
+        {"postgresql://tech@localhost/h?host=/run/pg", true, DatabaseAddress::Engine::Postgres,
+         "tech", "/run/pg", "h", 5432},
         {"postgresql://db.lab/history", false, {}, "", "", "", 0},
         {"postgresql://tech@db.lab", false, {}, "", "", "", 0},
         {"postgresql://tech@db.lab:x/h", false, {}, "", "", "", 0},
@@ -143,21 +143,21 @@ TEST(DatabaseSpecTest, ServerAddressesAndFiles) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto spec = ParseDatabaseSpec(c.text, error);
-        ASSERT_EQ(spec.has_value(), c.ok) << c.text << ": " << error;
+        const auto address = ParseDatabaseAddress(c.text, error);
+        ASSERT_EQ(address.has_value(), c.ok) << c.text << ": " << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty());
             continue;
         }
-        EXPECT_EQ(spec->engine, c.engine) << c.text;
-        if (c.engine == DatabaseSpec::Engine::Sqlite) {
-            EXPECT_EQ(spec->file, c.text);
+        EXPECT_EQ(address->engine, c.engine) << c.text;
+        if (c.engine == DatabaseAddress::Engine::Sqlite) {
+            EXPECT_EQ(address->file, c.text);
             continue;
         }
-        EXPECT_EQ(spec->user, c.user) << c.text;
-        EXPECT_EQ(spec->host, c.host) << c.text;
-        EXPECT_EQ(spec->database, c.database) << c.text;
-        EXPECT_EQ(spec->port, c.port) << c.text;
+        EXPECT_EQ(address->user, c.user) << c.text;
+        EXPECT_EQ(address->host, c.host) << c.text;
+        EXPECT_EQ(address->database, c.database) << c.text;
+        EXPECT_EQ(address->port, c.port) << c.text;
     }
 }
 
