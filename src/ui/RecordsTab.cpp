@@ -1,4 +1,3 @@
-#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -7,6 +6,7 @@
 #include <QWidget>
 
 #include "engine/Engine.h"
+#include "records/DownloadedTitles.h"
 #include "ui/FormBinder.h"
 #include "ui/RecordsViewer.h"
 #include "ui/Tabs.h"
@@ -51,16 +51,6 @@ void buildCautionPanel(Engine& e, FormBinder& b, QWidget* page) {
     b.button(f.butCancelClrRec, "butCancelClrRec", panel, {262, 170, 210, 44},
              [&r] { r.butCancelClrRec_Click(); });
     panel->raise();
-}
-
-// The titles of the logger's groups name the records of the file it was just downloaded into;
-// a file from elsewhere, or from another logger, gets none.
-GroupTitles DownloadedTitles(Engine& e, const QString& path) {
-    const QString downloaded = QString::fromStdString(e.records.download.fileName());
-    if (downloaded.isEmpty()) return {};
-    const QString a = QFileInfo(downloaded).canonicalFilePath();
-    if (a.isEmpty() || a != QFileInfo(path).canonicalFilePath()) return {};
-    return e.groups.LoggerTitles();
 }
 
 }  // namespace
@@ -110,8 +100,9 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
     view->setObjectName(QStringLiteral("butViewRecords"));
     view->setGeometry(476, 398, 140, 30);
     QObject::connect(view, &QPushButton::clicked, page, [page, &f, &e] {
-        browseRecordsViewer(page, QString::fromStdString(f.txtfilename.text),
-                            [&e](const QString& path) { return DownloadedTitles(e, path); });
+        browseRecordsViewer(
+            page, QString::fromStdString(f.txtfilename.text),
+            [&e](const QString& path) { return DownloadedTitles(e, path.toStdString()); });
     });
     return page;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
+#include "records/DownloadedTitles.h"
 #include "sim/RecordLines.h"
 #include "support/TempFolder.h"
 #include "support/VirtualLoggerRig.h"
@@ -98,6 +100,23 @@ TEST_F(DownloadEndToEndTest, TwelveThousandRecordsInEachModeEqualWhatTheLoggerHo
     EXPECT_EQ(download.DownloadCount, 12000u);
     EXPECT_EQ(tmp.read("data.txt"), fileOf(group11));
     EXPECT_EQ(port.overrunBytes(), 0u);
+}
+
+// The titles of the groups read from the logger name the records of the file just downloaded,
+// and of no other file.
+TEST_F(DownloadEndToEndTest, TheFileJustDownloadedIsNamedWithTheLoggersTitles) {
+    logger.memory().loadFactorySettings();
+    logger.setRecords(sim::makeSampleRecordLines(20, 1));
+    f.cmbCurveNum.listIndex = 2;
+    engine.groups.cmbCurveNum_Click();
+    ASSERT_TRUE(rig.settle());
+    download.DOWNLOAD_Click();
+    untilDownloadEnds();
+    const std::map<int, std::string> titles{{3, "Group 3"}};
+    EXPECT_EQ(DownloadedTitles(engine, tmp.name("data.txt")), titles);
+    EXPECT_EQ(DownloadedTitles(engine, tmp.name("./data.txt")), titles);
+    tmp.write("other.txt", "");
+    EXPECT_TRUE(DownloadedTitles(engine, tmp.name("other.txt")).empty());
 }
 
 TEST_F(DownloadEndToEndTest, CancelledDownloadSavesExactlyTheLinesReceived) {
