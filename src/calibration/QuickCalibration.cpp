@@ -304,7 +304,16 @@ void QuickCalibration::Finalize() {
         return;
     }
     if (!CalculateSlopes()) return;
-    AnnounceToHistory(S);
+    // The results overwrite all four gain ranges: the history reads what the window has not
+    // read of the group first, so that it records the logger's memory as it was. A transmitter
+    // that gives up meanwhile meets the results' own resumes and their message.
+    const int group = std::max(e_.form.cmbQCch.listIndex, 0);
+    if (e_.survey.Start(group, [this, S](bool) { SendResults(S); })) return;
+    SendResults(S);
+}
+
+void QuickCalibration::SendResults(double standardReading) {
+    AnnounceToHistory(standardReading);
     e_.QCsendNum = kFirstResultItem;
     lastItem_ = 0;
     resultResumes_ = 0;

@@ -79,6 +79,8 @@ public:
     // False when a range has no equation (the user has been told and the wizard is at step 1).
     bool CalculateSlopes();
     void AnnounceToHistory(double standardReading);
+    // The sixteen result lines, once the history has what it needs of the group.
+    void SendResults(double standardReading);
     void SendQCResults();
 
     // Buttons and fields of the wizard.

@@ -84,6 +84,8 @@ std::optional<std::string> Engine::HalfDone() const {
         case LineUser::SettingsLoad:
             return settingsLoad.HalfDoneText();
         case LineUser::Equation:
+            // Only reads so far: stopped now, the logger holds what it held.
+            if (survey.Running()) return std::nullopt;
             return groups.HalfDoneText();
         case LineUser::None:
             break;

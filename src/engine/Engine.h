@@ -9,6 +9,7 @@
 #include "calibration/SensorStream.h"
 #include "files/DefaultNames.h"
 #include "form/Form.h"
+#include "groups/CoefficientSurvey.h"
 #include "groups/Groups.h"
 #include "history/Recorder.h"
 #include "link/CommLog.h"
@@ -134,6 +135,8 @@ public:
     QuickCalibration quickCal{*this};
     // The calibration history: what the program changed in the logger, and when.
     history::Recorder history{*this};
+    // Reads what the history lacks of a group before an equation is written into it.
+    CoefficientSurvey survey{*this};
 
 private:
     bool inTimer1_ = false;

@@ -100,6 +100,20 @@ void Groups::SendCoefficient(int order) {
     if (!e_.xmt.LineFree()) return;
     const auto acting = e_.xmt.TakeLine(LineUser::Equation);
     BeginEquation();
+    // The history records the group's whole memory before the first line: what the window has
+    // not read of it is read now, once per group and logger.
+    const bool surveying = e_.survey.Start(group, [this, line](bool lineWorks) {
+        if (!lineWorks) {
+            EquationEnded();
+            return;
+        }
+        SendFirstLine(line);
+    });
+    if (!surveying) SendFirstLine(line);
+}
+
+void Groups::SendFirstLine(const std::string& line) {
+    e_.history.ChainStarted(equationGroup_, equationGain_, equationCoefficients_);
     if (!e_.xmt.SendCommand(line)) EquationEnded();
 }
 

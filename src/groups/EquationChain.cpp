@@ -19,15 +19,18 @@ void Groups::BeginEquation() {
     equationGroup_ = SelectedGroup();
     equationGain_ = e_.form.cmbGain.listIndex < 0 ? 0 : e_.form.cmbGain.listIndex;
     equationOrders_ = e_.FetchNum + 1 + (titleKnown && unitsKnown ? 1 : 0);
+    equationCoefficients_ = e_.FetchNum + 1;
     equationSent_ = 0;
     stopEquation_ = false;
-    e_.history.ChainStarted(equationGroup_, equationGain_, e_.FetchNum + 1);
+    e_.history.ChainComing();
 }
 
 void Groups::EquationEnded() {
     if (!EquationRunning()) return;
     lastEquationGroup_ = equationGroup_;
     equationGroup_ = -1;
+    // Cut while the history's reads ran: nothing of the equation was sent.
+    e_.survey.Abandon();
     stopEquation_ = false;
     e_.xmt.ReleaseLine(LineUser::Equation);
     // A chain cut short (an order given up and not resumed) leaves no countdown behind for the
@@ -89,11 +92,14 @@ void Groups::RunWaitingChoice() {
 // was made for, whole: it holds the line, the lists show its group and range again and the
 // choice is not made.
 bool Groups::RefuseDuringEquation(bool gainChoice) {
-    if (!EquationRunning()) return false;
+    // The quick calibration's results wait for the history's reads of their group in the same
+    // way.
+    const int group = EquationRunning() ? equationGroup_ : e_.survey.Group();
+    if (group < 0) return false;
     Form& f = e_.form;
-    f.cmbCurveNum.listIndex = equationGroup_;
-    f.cmbQCch.listIndex = equationGroup_;
-    if (gainChoice) f.cmbGain.listIndex = equationGain_;
+    f.cmbCurveNum.listIndex = group;
+    f.cmbQCch.listIndex = group;
+    if (gainChoice) f.cmbGain.listIndex = EquationRunning() ? equationGain_ : shownGain_;
     e_.Msg(kEquationWait, kCommWarning);
     return true;
 }

@@ -172,6 +172,7 @@ private:
 
     void ShowAutoGainGroup();
     void BeginEquation();
+    void SendFirstLine(const std::string& line);
     bool WriteLineInFlight() const;
     bool RefuseDuringEquation(bool gainChoice);
     bool WaitForLineInFlight(bool gainChoice);
@@ -204,6 +205,7 @@ private:
     int equationGain_ = 0;
     bool stopEquation_ = false;
     int equationOrders_ = 0;  // lines of the chain: its orders and the title line
+    int equationCoefficients_ = 0;  // of them coefficient lines
     int equationSent_ = 0;    // of them accepted
     std::optional<WaitingChoice> waitingChoice_;
     std::optional<std::string> lastRead_;  // a walk's previous read of the step, to compare

@@ -94,6 +94,10 @@ void Recorder::CoefficientRead(int group, int slot, std::string_view digits) {
     if (digits.size() != kDigitCount || !AllHex(digits)) return;
     std::string hex(digits);
     for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (knownOf_ != e_.SNstring) {
+        known_ = {};
+        knownOf_ = e_.SNstring;
+    }
     known_[static_cast<size_t>(group)][static_cast<size_t>(slot)] = hex;
 }
 
@@ -103,7 +107,7 @@ Coefficients Recorder::Known(int group) const {
         Coefficient& c = out[static_cast<size_t>(slot)];
         c.gain = slot / kOrdersPerGain + 1;
         c.order = slot % kOrdersPerGain;
-        if (group < 0 || group >= kSlots) continue;
+        if (group < 0 || group >= kSlots || knownOf_ != e_.SNstring) continue;
         c.hex = known_[static_cast<size_t>(group)][static_cast<size_t>(slot)];
         if (c.hex.empty()) continue;
         c.value = DecodeCoefficientDigits(c.hex, c.order).value_or(0);
@@ -113,6 +117,7 @@ Coefficients Recorder::Known(int group) const {
 
 void Recorder::Announce(CalibrationStart start) {
     announced_ = std::move(start);
+    announcementTaken_ = false;
 }
 
 void Recorder::ChainStarted(int group, int gainIndex, int lines) {
@@ -133,6 +138,9 @@ void Recorder::ChainStarted(int group, int gainIndex, int lines) {
         c.standardError = announced_->standardError;
         announced_.reset();
     }
+    announcementTaken_ = false;
+    chainSerial_ = LoggerSerial(e_.SNstring);
+    chainFirmware_ = FirmwareText(e_.FirmwareVersion);
     if (!commandMethod.empty()) c.method = commandMethod;
     c.before = Known(group);
     c.after = c.before;
@@ -154,13 +162,21 @@ void Recorder::CoefficientAccepted(std::string_view reply, bool ofCalibration) {
 }
 
 void Recorder::ChainEnded() {
-    if (!running_) return;
+    if (!running_) {
+        announced_.reset();
+        announcementTaken_ = false;
+        return;
+    }
     Calibration c = std::move(*running_);
     running_.reset();
     // A chain none of whose lines reached the logger changed nothing there.
     if (c.linesAccepted == 0) return;
     c.complete = c.linesAccepted >= expectedLines_;
-    Write(std::move(c));
+    Entry entry;
+    entry.serial = chainSerial_;
+    entry.firmware = chainFirmware_;
+    entry.detail = std::move(c);
+    Write(std::move(entry));
 }
 
 void Recorder::UpgradeStarted(std::string image) {

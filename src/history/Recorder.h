@@ -52,11 +52,17 @@ public:
     // The next chain of coefficient lines is this calibration (called before its first line).
     void Announce(CalibrationStart start);
     // An announcement no chain took up is forgotten.
-    void Withdraw() { announced_.reset(); }
+    void Withdraw() {
+        if (!announcementTaken_) announced_.reset();
+    }
+    // A chain has begun and starts sending once what it needs has been read: the announcement
+    // made for it is its own, even when its first line leaves after the announcer has returned.
+    void ChainComing() { announcementTaken_ = announced_.has_value(); }
     // A chain of coefficient lines starts: its group (0..15), the gain index written (0..3, or
     // -1 for all four) and how many coefficient lines it means to send.
     void ChainStarted(int group, int gainIndex, int lines);
-    // The chain ended; the entry is written.
+    // The chain ended; the entry is written. A chain that ended before it started takes its
+    // announcement with it.
     void ChainEnded();
     // A coefficient as the logger holds it: read (fetch) or accepted ("SCV " echo).
     void CoefficientRead(int group, int slot, std::string_view digits);
@@ -70,9 +76,11 @@ public:
     void UpgradeEnded(std::string result);
     void RecordSettingsLoad(SettingsLoad s) { Write(std::move(s)); }
 
-    // The coefficients of a group as last read from or accepted by the logger; a slot never
-    // seen has an empty hex.
+    // The coefficients of a group as last read from or accepted by the logger identified now; a
+    // slot never seen has an empty hex.
     Coefficients Known(int group) const;
+    // The logger went away: what it held may change before a logger identifies itself again.
+    void ForgetCoefficients() { known_ = {}; }
 
     // A new random UUID, lower-case with hyphens.
     static std::string NewId();
@@ -90,8 +98,14 @@ private:
 
     Engine& e_;
     std::array<std::array<std::string, 16>, 16> known_{};
+    std::string knownOf_;  // the identification of the logger `known_` is of
     std::optional<CalibrationStart> announced_;
+    bool announcementTaken_ = false;
     std::optional<Calibration> running_;
+    // The logger of the running chain, as it was identified when the chain started: a chain cut
+    // by a disconnect ends after the identification has gone.
+    std::string chainSerial_;
+    std::string chainFirmware_;
     int expectedLines_ = 0;
     std::optional<UpgradeRunning> upgrade_;
 };

@@ -64,6 +64,11 @@ std::string ConnectionStatus::Activity() const {
         return "Loading settings: line " + std::to_string(e_.settingsLoad.linesSent()) + " of " +
                std::to_string(e_.settingsLoad.linesTotal());
     }
+    if (e_.survey.Running()) {
+        return "Reading group " + std::to_string(e_.survey.Group() + 1) +
+               " for the calibration history: " + std::to_string(e_.survey.readsDone() + 1) +
+               " of " + std::to_string(e_.survey.readsTotal());
+    }
     if (e_.QCstepNum > 0)
         return "Calibrating (quick calibration, step " + std::to_string(e_.QCstepNum) + " of 4)";
     if (e_.ReadingsOn) return "Calibrating (sensor readings on)";

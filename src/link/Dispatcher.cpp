@@ -138,6 +138,10 @@ void Dispatcher::StartFollowUp(const std::string& reply) {
         e_.xmt.SendCommand(e_.setup.PendingDateCmd);
         return;
     }
+    if (reply.starts_with("GED XA6") && e_.survey.Running()) {
+        e_.survey.Reply(reply);
+        return;
+    }
     if (reply.starts_with("GED XA6") && reply.size() == kGroupReplyLength) {
         e_.groups.GroupBlockReply();
         return;

@@ -95,6 +95,7 @@ void MainTick::Timer1_Timer() {
     ShowSamples();
     RefreshClock();
     e_.records.download.Tick();
+    e_.survey.Tick();
     Watchdog();
     e_.groups.EquationTick();
 }
@@ -133,6 +134,7 @@ void MainTick::WatchCts() {
         e_.groups.EquationLineLost();
         e_.settingsSave.LineLost("Keldervox disconnected.");
         e_.settingsLoad.LineLost("Keldervox disconnected.");
+        e_.history.ForgetCoefficients();
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;

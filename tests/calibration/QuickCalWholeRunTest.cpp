@@ -11,6 +11,7 @@
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
 #include "groups/NumberText.h"
+#include "support/MemoryHistoryStore.h"
 #include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
@@ -158,6 +159,44 @@ TEST_F(QuickCalWholeRunTest, TheMilliampViewCalibratesAsTheMillivoltView) {
     // The boxes round differently in the two views (8 decimals, or the mA value in full).
     EXPECT_NEAR(slopeMv[1], slopeMv[0], 1e-8);
     EXPECT_NEAR(offset[1], offset[0], 1e-8);
+}
+
+// The results overwrite all four gain ranges, of which the window had read one: the history
+// reads the group first and records the logger's whole memory before and after.
+TEST_F(QuickCalWholeRunTest, TheHistoryRecordsTheWholeGroupBeforeAndAfter) {
+    const auto groupMemory = [&] {
+        std::array<std::string, 16> m;
+        for (int slot = 0; slot < 16; ++slot) {
+            m[static_cast<size_t>(slot)] = logger.memory().hex(
+                sim::LoggerMemory::coefficientAddress(2, slot / 4, slot % 4), 5);
+        }
+        return m;
+    };
+    const auto hexes = [](const history::Coefficients& set) {
+        std::array<std::string, 16> m;
+        for (size_t i = 0; i < set.size(); ++i) m[i] = set[i].hex;
+        return m;
+    };
+    MemoryHistoryStore store;
+    engine.history.store = &store;
+    logger.config().offsetMv = 10;
+    const auto before = groupMemory();
+    gatherBlanks();
+    enterStandard("100", 0);
+    gatherStandard(190);
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(scvLines().size(), 16u);
+    EXPECT_EQ(dialogs.last().text, "This Calibration is Complete.\rThe Keldervox is programmed.");
+    ASSERT_EQ(store.entries.size(), 1u);
+    const auto& c = std::get<history::Calibration>(store.entries[0].detail);
+    EXPECT_EQ(c.method, "quick");
+    EXPECT_TRUE(c.complete);
+    EXPECT_EQ(c.linesAccepted, 16);
+    EXPECT_EQ(hexes(c.before), before);
+    EXPECT_EQ(hexes(c.after), groupMemory());
+    EXPECT_NE(before, groupMemory());
+    engine.history.store = nullptr;
 }
 
 TEST_F(QuickCalWholeRunTest, RfubSkipsTheStandardGathering) {

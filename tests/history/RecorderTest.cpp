@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "HistoryTestUtil.h"
 #include "groups/GroupCommands.h"
@@ -87,6 +89,14 @@ protected:
         cal.opt1stOrder_Click();
     }
 
+    std::vector<std::string> AcceptedScvLines() const {
+        std::vector<std::string> lines;
+        for (const auto& l : logger.acceptedLines()) {
+            if (l.starts_with("SCV ")) lines.push_back(l);
+        }
+        return lines;
+    }
+
     MemoryStore store;
     Form& f = engine.form;
     AssistedCalibration& cal = engine.assisted;
@@ -124,21 +134,131 @@ TEST_F(RecorderTest, AnAssistedCalibrationRecordsTheLoggersMemoryBeforeAndAfter)
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
 }
 
-// The window reads the gain range it shows; the others were never read and are not guessed.
-TEST_F(RecorderTest, SlotsNeverReadAreRecordedAsUnknown) {
+// The window reads the gain range it shows. Before the first coefficient line, the history
+// reads the other three ranges of the group (two blocks each, each read twice), so that the
+// calibration is recorded with the logger's whole memory; a second calibration of the group
+// reads nothing more.
+TEST_F(RecorderTest, AWindowCalibrationIsRecordedWithTheWholeGroupBeforeAndAfter) {
+    choose(2);
+    const Memory before = memory(2);
+    const size_t linesBefore = logger.acceptedLines().size();
+    assistedCalibration();
+    ASSERT_TRUE(settle());
+    const Memory after = memory(2);
+    ASSERT_NE(before, after);
+    const history::Calibration& c = onlyCalibration();
+    EXPECT_EQ(hexes(c.before), before);
+    EXPECT_EQ(hexes(c.after), after);
+    EXPECT_EQ(c.method, "assisted");
+    EXPECT_EQ(c.points.size(), 4u);
+
+    // The reads of gain ranges 2 to 4 went before the first coefficient line.
+    std::vector<std::string> sent(logger.acceptedLines().begin() +
+                                      static_cast<std::ptrdiff_t>(linesBefore),
+                                  logger.acceptedLines().end());
+    const auto firstScv = std::find_if(sent.begin(), sent.end(),
+                                       [](const std::string& l) { return l.starts_with("SCV "); });
+    ASSERT_NE(firstScv, sent.end());
+    // Each block is read until two reads in a row agree (the first may meet the tail of the
+    // sensor readings just stopped).
+    std::vector<std::string> blocks;
+    std::vector<int> readsOf;
+    for (auto line = sent.begin(); line != firstScv; ++line) {
+        if (!line->starts_with("GED ")) continue;
+        if (blocks.empty() || blocks.back() != *line) {
+            blocks.push_back(*line);
+            readsOf.push_back(0);
+        }
+        ++readsOf.back();
+    }
+    // Group 2's coefficients start at F1C0; a range is 32 bytes, order 2 is 16 bytes in.
+    EXPECT_EQ(blocks, (std::vector<std::string>{"GED XA6F1E0", "GED XA6F1F0", "GED XA6F200",
+                                                "GED XA6F210", "GED XA6F220", "GED XA6F230"}));
+    for (const int n : readsOf) EXPECT_GE(n, 2);
+    EXPECT_TRUE(std::none_of(firstScv, sent.end(),
+                             [](const std::string& l) { return l.starts_with("GED "); }));
+
+    const size_t linesAfterFirst = logger.acceptedLines().size();
+    f.txtOrder0.text = "0.25";
+    engine.groups.txtOrder_Enter(0);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(store.entries.size(), 2u);
+    EXPECT_TRUE(std::none_of(logger.acceptedLines().begin() +
+                                 static_cast<std::ptrdiff_t>(linesAfterFirst),
+                             logger.acceptedLines().end(),
+                             [](const std::string& l) { return l.starts_with("GED "); }));
+    for (const auto& [id, entry] : store.entries) {
+        const auto& typed = std::get<history::Calibration>(entry.detail);
+        if (typed.method != "entered") continue;
+        EXPECT_EQ(hexes(typed.before), after);
+        EXPECT_EQ(hexes(typed.after), memory(2));
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
+}
+
+// What was read of a logger is forgotten when it goes away: while it was off, another program
+// (or another of this program's windows) may have changed its equations.
+TEST_F(RecorderTest, ALoggerSwitchedOffAndOnIsReadAgain) {
+    readWhole(2);
+    choose(2);
+    logger.powerOff(nowMs);
+    run(1000);
+    // Changed elsewhere: gain range 3's order 1 is now 2.0.
+    const uint32_t slot = sim::LoggerMemory::coefficientAddress(1, 2, 1);
+    for (uint32_t i = 0; i < 5; ++i) logger.memory().set(slot + i, i == 1 ? 2 : 0);
+    logger.powerOn(nowMs);
+    ASSERT_TRUE(settle());
+    dialogs.shown.clear();
+    choose(2);
+    const Memory before = memory(2);
+    f.txtOrder1.text = "0.5";
+    engine.groups.txtOrder_Enter(1);
+    ASSERT_TRUE(settle());
+    const history::Calibration& c = onlyCalibration();
+    EXPECT_EQ(hexes(c.before), before);
+    EXPECT_EQ(hexes(c.after), memory(2));
+}
+
+// The reads go first; the logger gone during them leaves nothing written and nothing recorded,
+// and the boxes do not claim the logger took the equation.
+TEST_F(RecorderTest, ALoggerLostWhileTheGroupIsReadGetsNoEquationAndNoEntry) {
     choose(2);
     const Memory before = memory(2);
     assistedCalibration();
+    for (int guard = 0; guard < 100 && !engine.survey.Running(); ++guard) run(10);
+    ASSERT_TRUE(engine.survey.Running());
+    run(1000);
+    ASSERT_TRUE(engine.survey.Running());
+    port.unplug();
+    run(3000);
+    EXPECT_FALSE(engine.survey.Running());
+    EXPECT_FALSE(engine.groups.EquationRunning());
+    EXPECT_EQ(engine.xmt.LineOwner(), LineUser::None);
+    EXPECT_TRUE(store.entries.empty());
+    EXPECT_EQ(memory(2), before);
+    EXPECT_TRUE(AcceptedScvLines().empty());
+    for (const TextBox* box : {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3}) {
+        EXPECT_NE(box->back, kInStep);
+    }
+    ASSERT_FALSE(dialogs.shown.empty());
+}
+
+// A block that never reads the same twice is left unknown in the record; the calibration goes
+// on and the rest of the group is recorded.
+TEST_F(RecorderTest, AReadThatNeverAgreesLeavesItsCoefficientsUnknown) {
+    choose(2);
+    const Memory before = memory(2);
+    logger.addLineFault("GED XA6F200", sim::LineFault::ShortReply, 50);
+    f.txtOrder1.text = "0.5";
+    engine.groups.txtOrder_Enter(1);
     ASSERT_TRUE(settle());
     const history::Calibration& c = onlyCalibration();
+    EXPECT_TRUE(c.complete);
     for (size_t slot = 0; slot < 16; ++slot) {
-        if (slot < 4) {
-            EXPECT_EQ(c.before[slot].hex, before[slot]) << slot;
-            EXPECT_EQ(c.after[slot].hex, memory(2)[slot]) << slot;
-        } else {
-            EXPECT_EQ(c.before[slot].hex, "") << slot;
-            EXPECT_EQ(c.after[slot].hex, "") << slot;
-        }
+        // Gain range 3's orders 0 and 1 (slots 8 and 9) are in the block at F200.
+        const bool unread = slot == 8 || slot == 9;
+        EXPECT_EQ(c.before[slot].hex, unread ? "" : before[slot]) << slot;
+        EXPECT_EQ(c.after[slot].hex, unread ? "" : memory(2)[slot]) << slot;
     }
 }
 
@@ -153,6 +273,8 @@ TEST_F(RecorderTest, AChainCutShortIsRecordedIncompleteWithTheLinesTheLoggerTook
     const history::Calibration& c = onlyCalibration();
     EXPECT_FALSE(c.complete);
     EXPECT_EQ(c.linesAccepted, 3);
+    // Filed under the logger it was made on, though the unplugging cleared its identification.
+    EXPECT_EQ(store.entries.begin()->second.serial, "2900000");
     EXPECT_EQ(hexes(c.before), before);
     EXPECT_EQ(hexes(c.after), memory(2));
     // Orders 3, 2 and 1 went; order 0 is still the old one.
