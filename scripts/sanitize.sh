@@ -21,8 +21,4 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen
-# The calibration history the programs under test keep goes to a folder of the build, never to
-# the user's own history or to a lab's server named in the environment.
-export XDG_DATA_HOME="$(realpath -m "$dir")/test-data"
-unset KELDERVOX_DATABASE
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
