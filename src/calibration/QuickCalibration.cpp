@@ -304,6 +304,13 @@ void QuickCalibration::Finalize() {
         return;
     }
     if (!CalculateSlopes()) return;
+    // Another operation holds the line: the wizard stays where it is, to be finalized again.
+    if (!e_.xmt.LineFree()) return;
+    // From the history's reads to the last result line the calibration holds the line: nothing
+    // else may put a line between two of its sixteen.
+    const auto acting = e_.xmt.TakeLine(LineUser::QuickCalibration);
+    // The demo sends nothing, and no reply would end the hold.
+    if (e_.DemoMode) e_.xmt.ReleaseLine(LineUser::QuickCalibration);
     // The results overwrite all four gain ranges: the history reads what the window has not
     // read of the group first, so that it records the logger's memory as it was. A transmitter
     // that gives up meanwhile meets the results' own resumes and their message.
@@ -404,6 +411,7 @@ void QuickCalibration::CompleteResults() {
     // transfer still marked as running would be "resumed" with its last line sent again.
     e_.QCsendNum = 0;
     lastItem_ = 0;
+    e_.xmt.ReleaseLine(LineUser::QuickCalibration);
     e_.history.ChainEnded();
     RememberCompleted();
     std::string text = "This Calibration is Complete.\rThe Keldervox is programmed.";
@@ -424,6 +432,14 @@ void QuickCalibration::CompleteResults() {
     f.CommandQCReport.enabled = true;
     e_.xmt.ResetTransmitter();
     cmbQCch_Click();
+}
+
+std::string QuickCalibration::HalfDoneText() const {
+    const int sent = std::max(lastItem_ - 1, 0);
+    return "A quick calibration is being sent: stopped now, the Keldervox would hold " +
+           std::to_string(sent) + " of 16 coefficient lines for group " +
+           std::to_string(std::max(e_.form.cmbQCch.listIndex, 0) + 1) +
+           ", a mixture of old and new values.";
 }
 
 void QuickCalibration::ResumeResults() {
@@ -458,6 +474,7 @@ void QuickCalibration::AbandonResults() {
     e_.QCsendNum = 0;
     lastItem_ = 0;
     resultResumes_ = 0;
+    e_.xmt.ReleaseLine(LineUser::QuickCalibration);
     e_.history.ChainEnded();
     e_.Msg("The Quick Calibration was not completed: " + std::to_string(sent) +
                " of 16 coefficient lines reached the Keldervox.\rIts equation for this group "

@@ -82,6 +82,8 @@ public:
     // The sixteen result lines, once the history has what it needs of the group.
     void SendResults(double standardReading);
     void SendQCResults();
+    // What a stop now would leave undone, while the results are on their way.
+    std::string HalfDoneText() const;
 
     // Buttons and fields of the wizard.
     void CommandQC1_Click();  // the main button

@@ -51,11 +51,13 @@ std::string ReadingText(int millivolts, bool milliamp) {
 
 void SensorStream::SensorReadingsOn() {
     Form& f = e_.form;
-    // A download streams its records on the line: readings asked for now would run into them.
+    // A download streams its records on the line, and the quick calibration's results go one
+    // reply after another: readings asked for now would run into them.
     // The tick that starts the stream on entering the tab acts for the download, so the owner is
     // asked here, not only the line.
-    if (e_.xmt.LineOwner() == LineUser::Download) {
-        e_.Msg(WaitForOwnerText(LineUser::Download));
+    const LineUser owner = e_.xmt.LineOwner();
+    if (owner == LineUser::Download || owner == LineUser::QuickCalibration) {
+        e_.Msg(WaitForOwnerText(owner));
         return;
     }
     e_.ReadingsOn = true;

@@ -87,6 +87,9 @@ std::optional<std::string> Engine::HalfDone() const {
             // Only reads so far: stopped now, the logger holds what it held.
             if (survey.Running()) return std::nullopt;
             return groups.HalfDoneText();
+        case LineUser::QuickCalibration:
+            if (survey.Running()) return std::nullopt;
+            return quickCal.HalfDoneText();
         case LineUser::None:
             break;
     }

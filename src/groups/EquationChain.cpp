@@ -92,14 +92,11 @@ void Groups::RunWaitingChoice() {
 // was made for, whole: it holds the line, the lists show its group and range again and the
 // choice is not made.
 bool Groups::RefuseDuringEquation(bool gainChoice) {
-    // The quick calibration's results wait for the history's reads of their group in the same
-    // way.
-    const int group = EquationRunning() ? equationGroup_ : e_.survey.Group();
-    if (group < 0) return false;
+    if (!EquationRunning()) return false;
     Form& f = e_.form;
-    f.cmbCurveNum.listIndex = group;
-    f.cmbQCch.listIndex = group;
-    if (gainChoice) f.cmbGain.listIndex = EquationRunning() ? equationGain_ : shownGain_;
+    f.cmbCurveNum.listIndex = equationGroup_;
+    f.cmbQCch.listIndex = equationGroup_;
+    if (gainChoice) f.cmbGain.listIndex = equationGain_;
     e_.Msg(kEquationWait, kCommWarning);
     return true;
 }

@@ -147,9 +147,10 @@ void Groups::cmbCurveNum_Click() {
     // A line writing into the group shown finishes first; the choice is made then.
     if (WaitForLineInFlight(false)) return;
 
-    // A download holds the line: the list shows the group it showed, which the quick
-    // calibration's list still holds. (The settings save and load choose groups themselves.)
-    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
+    // Another operation holds the line (a download, the quick calibration's results): the list
+    // shows the group it showed, which the quick calibration's list still holds. (The settings
+    // save and load choose groups themselves, acting for their own hold.)
+    if (e_.xmt.LineOwner() != LineUser::None && !e_.xmt.LineFree()) {
         f.cmbCurveNum.listIndex = f.cmbQCch.listIndex;
         return;
     }
@@ -496,8 +497,8 @@ void Groups::cmbGain_Click() {
     if (RefuseDuringEquation(true)) return;
     if (WaitForLineInFlight(true)) return;
     if (e_.FlagLoad || e_.CurveLoad) return;
-    // A download holds the line: the list shows the range it showed.
-    if (e_.xmt.LineOwner() == LineUser::Download && !e_.xmt.LineFree()) {
+    // Another operation holds the line: the list shows the range it showed.
+    if (e_.xmt.LineOwner() != LineUser::None && !e_.xmt.LineFree()) {
         e_.form.cmbGain.listIndex = shownGain_;
         return;
     }

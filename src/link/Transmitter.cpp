@@ -51,6 +51,8 @@ std::string WaitForOwnerText(LineUser owner) {
             return "Please wait until the settings file has been sent to the Keldervox.";
         case LineUser::Equation:
             return "Please wait until the equation has been sent to the Keldervox.";
+        case LineUser::QuickCalibration:
+            return "Please wait until the quick calibration has been sent to the Keldervox.";
         case LineUser::None:
             break;
     }

@@ -46,7 +46,15 @@ static_assert((kIdentReplyLength / kWaitDivisor + kWaitBaseTicks) * kMaxSSdouble
 
 // Operations that need the line to themselves from their first line to their last: while one
 // runs, nothing else may send a line, a CR or Ctrl-C, or empty the input.
-enum class LineUser { None, Download, Loader, SettingsSave, SettingsLoad, Equation };
+enum class LineUser {
+    None,
+    Download,
+    Loader,
+    SettingsSave,
+    SettingsLoad,
+    Equation,
+    QuickCalibration
+};
 
 // The words that tell a user which operation holds the line.
 std::string WaitForOwnerText(LineUser owner);

@@ -262,6 +262,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     ticker_.stop();
+    // Closed anyway during an equation: the history keeps what the logger took of it.
+    e_.history.ChainEnded();
     event->accept();
 }
 

@@ -209,6 +209,8 @@ TEST_F(QuickCalResultsTest, ALoggerThatFallsSilentEndsWithAClearMessage) {
                          "is programmed."),
               0);
     EXPECT_EQ(engine.QCstepNum, 0);
+    // Given up, the calibration lets go of the line: the rest of the window works again.
+    EXPECT_EQ(engine.xmt.LineOwner(), LineUser::None);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -197,6 +198,48 @@ TEST_F(QuickCalWholeRunTest, TheHistoryRecordsTheWholeGroupBeforeAndAfter) {
     EXPECT_EQ(hexes(c.after), groupMemory());
     EXPECT_NE(before, groupMemory());
     engine.history.store = nullptr;
+}
+
+// The sixteen result lines hold the line: a setting changed meanwhile is refused with a word,
+// the logger takes nothing else between the first result line and the last, and closing now
+// would be asked about.
+TEST_F(QuickCalWholeRunTest, NothingElseIsSentBetweenTheResultLines) {
+    logger.config().offsetMv = 10;
+    gatherBlanks();
+    enterStandard("100", 0);
+    gatherStandard(190);
+    const size_t before = logger.acceptedLines().size();
+    qc.CommandQC1_Click();
+    for (int guard = 0; guard < 3000 && scvLines().size() < 3; ++guard) run(10);
+    ASSERT_EQ(scvLines().size(), 3u);
+    ASSERT_EQ(engine.xmt.LineOwner(), LineUser::QuickCalibration);
+    const auto halfDone = engine.HalfDone();
+    ASSERT_TRUE(halfDone.has_value());
+    EXPECT_NE(halfDone->find("of 16 coefficient lines for group 3"), std::string::npos)
+        << *halfDone;
+
+    dialogs.shown.clear();
+    f.cmbVoltage.listIndex = 1;
+    engine.setup.cmbVoltage_Click();
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.front().text,
+              "Please wait until the quick calibration has been sent to the Keldervox.");
+
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(scvLines().size(), 16u);
+    EXPECT_EQ(dialogs.last().text, "This Calibration is Complete.\rThe Keldervox is programmed.");
+    EXPECT_EQ(engine.xmt.LineOwner(), LineUser::None);
+    std::vector<std::string> sent(logger.acceptedLines().begin() +
+                                      static_cast<std::ptrdiff_t>(before),
+                                  logger.acceptedLines().end());
+    const auto first = std::find_if(sent.begin(), sent.end(),
+                                    [](const std::string& l) { return l.starts_with("SCV "); });
+    const auto last = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& l) {
+                          return l.starts_with("SCV ");
+                      }).base();
+    EXPECT_TRUE(std::all_of(first, last, [](const std::string& l) { return l.starts_with("SCV "); }));
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const std::string& l) { return l.starts_with("SOV "); }));
 }
 
 TEST_F(QuickCalWholeRunTest, RfubSkipsTheStandardGathering) {
