@@ -52,8 +52,8 @@ Session::Session(const SessionOptions& options, std::ostream& err)
 Session::~Session() {
     ticker_.reset();
     // A chain of coefficient lines cut short by the end of the command is recorded as far as
-    // the logger took it.
-    engine_->history.ChainEnded();
+    // the logger took it, and a finished firmware transfer without the version it brought.
+    engine_->history.ProgramEnding();
     // Leave the line as the window leaves it when it closes: whatever was in flight stops here.
     if (engine_->port.isOpen()) engine_->port.close();
 }

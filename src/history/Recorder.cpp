@@ -180,6 +180,7 @@ void Recorder::ChainEnded() {
 }
 
 void Recorder::UpgradeStarted(std::string image) {
+    WriteUpgradeDone();
     UpgradeRunning running;
     running.upgrade.image = std::move(image);
     running.upgrade.firmwareBefore = FirmwareText(e_.FirmwareVersion);
@@ -191,13 +192,44 @@ void Recorder::UpgradeEnded(std::string result) {
     if (!upgrade_) return;
     UpgradeRunning running = std::move(*upgrade_);
     upgrade_.reset();
+    const bool done = result == "done";
     running.upgrade.result = std::move(result);
-    // The new version is known only once the user has reset the logger and it identifies
-    // itself again; the entry is written now, so that a transfer is never left unrecorded.
     Entry entry;
     entry.serial = running.serial;
     entry.firmware = running.upgrade.firmwareBefore;
+    entry.time = now ? now() : UtcNow();
     entry.detail = std::move(running.upgrade);
+    if (!done) {
+        Write(std::move(entry));
+        return;
+    }
+    // The new version is known only once the user has reset the logger and it identifies
+    // itself again.
+    WriteUpgradeDone();
+    upgradeDone_ = std::move(entry);
+}
+
+void Recorder::LoggerIdentified() {
+    if (!upgradeDone_) return;
+    const std::string serial = LoggerSerial(e_.SNstring);
+    // A logger that was found only by its loader (its firmware had been lost) is named by the
+    // first identification after the transfer. Another logger tells nothing of this transfer.
+    if (upgradeDone_->serial.empty()) upgradeDone_->serial = serial;
+    if (upgradeDone_->serial == serial) {
+        std::get<Upgrade>(upgradeDone_->detail).firmwareAfter = FirmwareText(e_.FirmwareVersion);
+    }
+    WriteUpgradeDone();
+}
+
+void Recorder::ProgramEnding() {
+    ChainEnded();
+    WriteUpgradeDone();
+}
+
+void Recorder::WriteUpgradeDone() {
+    if (!upgradeDone_) return;
+    Entry entry = std::move(*upgradeDone_);
+    upgradeDone_.reset();
     Write(std::move(entry));
 }
 
@@ -212,7 +244,7 @@ void Recorder::Write(decltype(Entry::detail) detail) {
 void Recorder::Write(Entry entry) {
     if (store == nullptr) return;
     entry.id = NewId();
-    entry.time = now ? now() : UtcNow();
+    if (entry.time.empty()) entry.time = now ? now() : UtcNow();
     entry.operatorName = operatorName.empty() ? LoginName() : operatorName;
     entry.programVersion = programVersion;
     if (!store->add(entry)) e_.Msg(store->lastError(), kHistoryTitle);

@@ -72,8 +72,14 @@ public:
     void RecordDownload(Download d) { Write(std::move(d)); }
     // A firmware transfer starts: the logger is still identified now, not at its end.
     void UpgradeStarted(std::string image);
-    // It ended: "done", or what went wrong.
+    // It ended: "done", or what went wrong. A transfer that is done is written once the logger,
+    // reset by the user, identifies itself with its new version, or when the program ends (or
+    // another transfer starts) first; one that failed is written at once.
     void UpgradeEnded(std::string result);
+    // A logger identified itself: a finished transfer's entry learns the version it runs now.
+    void LoggerIdentified();
+    // The program or the command ends: whatever is still open is written as far as it got.
+    void ProgramEnding();
     void RecordSettingsLoad(SettingsLoad s) { Write(std::move(s)); }
 
     // The coefficients of a group as last read from or accepted by the logger identified now; a
@@ -108,6 +114,9 @@ private:
     std::string chainFirmware_;
     int expectedLines_ = 0;
     std::optional<UpgradeRunning> upgrade_;
+    // A transfer that is done, waiting for the version the logger comes back with.
+    std::optional<Entry> upgradeDone_;
+    void WriteUpgradeDone();
 };
 
 }  // namespace kv::history

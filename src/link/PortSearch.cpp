@@ -197,6 +197,7 @@ bool PortSearch::srvSNstring(const std::string& reply) {
                 form.cmbCurveNum.enabled = true;
             }
             // Otherwise the setup block is still to come and FlagLoad stays set.
+            e_.history.LoggerIdentified();
         }
     } else {
         // 4.

@@ -262,8 +262,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closing_ = true;
     ticker_.stop();
-    // Closed anyway during an equation: the history keeps what the logger took of it.
-    e_.history.ChainEnded();
+    // Closed anyway during an equation: the history keeps what the logger took of it (and a
+    // finished firmware transfer whose logger has not come back yet).
+    e_.history.ProgramEnding();
     event->accept();
 }
 

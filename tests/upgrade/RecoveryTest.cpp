@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LoaderRig.h"
+#include "support/MemoryHistoryStore.h"
 
 namespace kv::test {
 namespace {
@@ -32,6 +33,8 @@ TEST_F(Recovery, TheErasedVirtualLoggerAnswersNothingAndAnnouncesItsLoaderWhenSw
 }
 
 TEST_F(Recovery, FromDemoModeTheLoggerGetsItsFirmwareBack) {
+    MemoryHistoryStore store;
+    engine.history.store = &store;
     engine.startInDemoMode = true;
     engine.Form_Initialize();
     engine.Form_Load();
@@ -64,6 +67,14 @@ TEST_F(Recovery, FromDemoModeTheLoggerGetsItsFirmwareBack) {
     ASSERT_TRUE(runUntil([&] { return engine.SetupLoaded && engine.FirmwareVersion > 0; }, 15000));
     EXPECT_EQ(engine.FirmwareVersion, 3.17);
     EXPECT_FALSE(logger.firmwareErased());
+
+    // The history names the logger by its first identification after the transfer.
+    ASSERT_EQ(store.entries.size(), 1u);
+    EXPECT_EQ(store.entries[0].serial, "2900000");
+    const auto& u = std::get<history::Upgrade>(store.entries[0].detail);
+    EXPECT_EQ(u.firmwareBefore, "");
+    EXPECT_EQ(u.firmwareAfter, "3.17");
+    engine.history.store = nullptr;
 }
 
 TEST_F(LoaderEndToEnd, WithALoggerFoundTheMenuOpensTheFilePageAsTheHiddenCommandDoes) {
