@@ -10,7 +10,7 @@
 
 #include "cli/CommandTable.h"
 #include "cli/HistoryCertificateCommand.h"
-#include "cli/Interrupts.h"
+#include "front/Interrupts.h"
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> words(argv + 1, argv + argc);
@@ -26,6 +26,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
     // Qt's own parser would take every leading "-" for an option, also in "-0.5": the words
     // above are read by the program's own.
-    kv::cli::InstallInterruptHandlers();
+    kv::InstallInterruptHandlers();
     return kv::cli::RunCli(words, std::cout, std::cerr);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "front/Interrupts.h"
 #include "front/RealClock.h"
 #include "front/RememberedFolders.h"
 #include "front/SimulatedLogger.h"
@@ -34,11 +35,15 @@ constexpr int kDefaultScreenshotDelayMs = 1500;
 // The virtual logger's buttons are pressed this many checks (100 ms apart) after the upgrade
 // instructions appear.
 constexpr int kSimButtonsCheckMs = 100;
+// How often the window looks whether SIGINT or SIGTERM arrived.
+constexpr int kSignalCheckMs = 100;
 constexpr int kSimLoaderButtonsChecks = 30;
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // From the start: a signal while the window is still being built ends it once it can.
+    kv::InstallInterruptHandlers();
     QCoreApplication::setOrganizationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationName(QStringLiteral("keldervox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.16"));
@@ -232,6 +237,19 @@ int main(int argc, char* argv[]) {
         });
     }
 
+    // A signal ends the program as a close would, without a question: what runs stops after its
+    // line in flight and keeps what it has.
+    int seenSignals = 0;
+    QTimer signalWatch;
+    QObject::connect(&signalWatch, &QTimer::timeout, [&] {
+        const int signals = kv::InterruptCount();
+        if (signals == seenSignals) return;
+        seenSignals = signals;
+        dialogs.answerWithoutAsking = true;
+        window.interrupted(signals);
+    });
+    signalWatch.start(kSignalCheckMs);
+
     window.show();
     window.start();
     if (parser.isSet(viewRecordsOption)) {
@@ -240,6 +258,8 @@ int main(int argc, char* argv[]) {
     const int code = app.exec();
     // The window goes before the engine: nothing written from now on may reach it.
     engine.history.onWritten = nullptr;
+    // Ended without the window's close (the session ending): what is open is still recorded.
+    engine.history.ProgramEnding();
     kv::SaveRememberedFolders(engine.lastFolders);
     return code;
 }

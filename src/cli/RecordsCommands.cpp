@@ -23,17 +23,11 @@ std::string CautionText(const Form& f) {
 // The data file could not be written: the lines go to FILE.partial beside it or, failing that,
 // to the temporary folder, and the command says where.
 int KeepHeldRecords(CommandContext& c, RecordDownload& download, const std::string& file) {
-    const std::filesystem::path name = PathFromName(file);
-    const std::filesystem::path places[] = {
-        PathFromName(file + ".partial"),
-        std::filesystem::temp_directory_path() / (name.filename().string() + ".partial")};
-    for (const auto& place : places) {
-        const std::string partial = place.string();
-        if (download.WriteHeldTo(partial)) continue;
+    if (const auto partial = download.WriteHeldBesideOrInTemporaryFolder()) {
         c.err << "download: " << file << " could not be written; the " << download.DownloadCount
               << (download.DownloadCount == 1 ? " line" : " lines") << " received are in "
-              << partial << std::endl;
-        c.result.set("file", partial);
+              << *partial << std::endl;
+        c.result.set("file", *partial);
         c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
         return kExitFile;
     }

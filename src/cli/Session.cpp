@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cli/ExitCodes.h"
-#include "cli/Interrupts.h"
+#include "front/Interrupts.h"
 #include "link/FirmwareVersion.h"
 #include "qthistory/OpenHistoryStore.h"
 #include "qtport/QtSerialPort.h"

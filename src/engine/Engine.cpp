@@ -107,6 +107,51 @@ bool Engine::ConfirmClose() {
     return records.download.ConfirmClose();
 }
 
+std::string Engine::StopForExit() {
+    RecordDownload& download = records.download;
+    // Records received and not in a file (a download stopped now, or one whose file could not
+    // be written) go beside their file or into the temporary folder: nobody is asked.
+    const auto keepHeld = [&download](const std::string& what) -> std::string {
+        if (!download.holdsUnsavedLines()) return what;
+        if (const auto partial = download.WriteHeldBesideOrInTemporaryFolder()) {
+            return what + download.fileName() + " could not be written; the records received are in " +
+                   *partial;
+        }
+        return what + "neither " + download.fileName() +
+               " nor a .partial file could be written: the records received are lost";
+    };
+    switch (xmt.LineOwner()) {
+        case LineUser::Download:
+            download.StopAndSave();
+            if (!download.holdsUnsavedLines()) {
+                return "the download was stopped; the records received are in " +
+                       download.fileName();
+            }
+            return keepHeld("the download was stopped; ");
+        case LineUser::SettingsSave:
+            settingsSave.Stop();
+            return keepHeld("the settings save stops after the read in flight; nothing is written. ");
+        case LineUser::SettingsLoad:
+            settingsLoad.Stop();
+            return keepHeld("the settings load stops after the line in flight. ");
+        case LineUser::Equation:
+            if (survey.Running()) {
+                // Only reads so far: nothing of the equation goes.
+                groups.EquationEnded();
+                return keepHeld("the equation was not sent. ");
+            }
+            groups.StopEquation();
+            return keepHeld("the equation stops after the line in flight. ");
+        case LineUser::Loader:
+            return keepHeld("the firmware transfer runs to its end; a second signal abandons it. ");
+        case LineUser::QuickCalibration:
+            return keepHeld("the quick calibration's results are sent to their end. ");
+        case LineUser::None:
+            break;
+    }
+    return keepHeld("");
+}
+
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,
                             Dialogs::Buttons buttons, Dialogs::Icon icon) {
     return dialogs.messageBox(text, title, buttons, icon);

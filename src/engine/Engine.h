@@ -55,6 +55,14 @@ public:
     // The window is about to close: asks about whatever would be left half-done, and about
     // received records that are in no file. True when it may close.
     bool ConfirmClose();
+    // The program is asked to end without a question (SIGINT, SIGTERM): the operation that holds
+    // the line stops after its line in flight and keeps what it has, as when the user stops it.
+    // A firmware transfer and the quick calibration's results run on: stopped, they would leave
+    // the logger without firmware or with a mixture of equations. Returns what it did, for the
+    // program's standard error; empty when nothing ran.
+    std::string StopForExit();
+    // Nothing holds the line and no line is in flight: the program may end now.
+    bool MayExitNow() const { return xmt.LineOwner() == LineUser::None && !xmt.busy(); }
 
     // Message box shortcut; an empty title shows the program's name.
     Dialogs::Answer Msg(const std::string& text, const std::string& title = {},

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/Engine.h"
 #include "history/Sha256.h"
@@ -252,6 +254,19 @@ void RecordDownload::StopAndSave() {
 std::optional<FileError> RecordDownload::WriteHeldTo(const std::string& name) {
     if (const auto error = WriteWholeFile(name, text_, false)) return error;
     Finish();
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordDownload::WriteHeldBesideOrInTemporaryFolder() {
+    const std::filesystem::path name = PathFromName(fileName_);
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(noTemporaryFolder);
+    std::vector<std::filesystem::path> places{PathFromName(fileName_ + ".partial")};
+    if (!noTemporaryFolder) places.push_back(temporary / (name.filename().string() + ".partial"));
+    for (const auto& place : places) {
+        const std::string partial = place.string();
+        if (!WriteHeldTo(partial)) return partial;
+    }
     return std::nullopt;
 }
 

@@ -66,6 +66,9 @@ public:
     // Writes held lines to another file, whole or not at all (the command line's fallback when
     // the data file cannot be written).
     std::optional<FileError> WriteHeldTo(const std::string& name);
+    // Held lines written to FILE.partial beside the data file, else to the temporary folder:
+    // where they went, or nothing when neither could be written.
+    std::optional<std::string> WriteHeldBesideOrInTemporaryFolder();
 
     // Refreshes the progress line (lines, records per second, time elapsed); the main tick calls
     // it so that the elapsed time moves on also while no line arrives.

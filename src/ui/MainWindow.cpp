@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,8 +16,10 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iostream>
 
 #include "engine/Engine.h"
 #include "ui/CalibrationDueLine.h"
@@ -184,6 +187,8 @@ void MainWindow::render() {
 
 void MainWindow::afterEvent(bool userActed) {
     if (closing_) return;
+    if (endingOnSignal_) continueEnding();
+    if (closing_) return;
     if (userActed || !rendered_ || !(*rendered_ == e_.form)) render();
     ticker_.followInterval();
     if (e_.quitRequested) {
@@ -255,8 +260,41 @@ void MainWindow::openHistory() {
     historyWindow_->activateWindow();
 }
 
+void MainWindow::interrupted(int signals) {
+    endingOnSignal_ = true;
+    if (signals > 1) {
+        if (const auto halfDone = e_.HalfDone()) {
+            std::cerr << "keldervox: stopped at once. " << *halfDone << std::endl;
+        }
+        closeForSignal();
+        return;
+    }
+    continueEnding();
+}
+
+// Asked at every tick until the line is free: an operation that stops after its line in flight
+// lets go of the line a moment later, and a download that was only requested may start first.
+void MainWindow::continueEnding() {
+    const std::string text = e_.StopForExit();
+    if (!text.empty() && text != lastStopText_) {
+        std::cerr << "keldervox: " << text << std::endl;
+        lastStopText_ = text;
+    }
+    if (e_.MayExitNow()) closeForSignal();
+}
+
+void MainWindow::closeForSignal() {
+    if (closing_) return;
+    closing_ = true;
+    // Also from inside a tick or a box's own loop: the running handler returns first.
+    QTimer::singleShot(0, this, [this] {
+        close();
+        QCoreApplication::exit(kExitOnSignal);
+    });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!e_.ConfirmClose()) {
+    if (!endingOnSignal_ && !e_.ConfirmClose()) {
         event->ignore();
         return;
     }

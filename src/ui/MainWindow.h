@@ -73,6 +73,14 @@ public:
     HistoryWindow* historyWindow() const { return historyWindow_; }
     CalibrationDueLine& calibrationDue() { return *due_; }
 
+    // SIGINT or SIGTERM (the count so far): the first stops what runs after its line in flight,
+    // keeps what it has and closes the window once the line is free, without a question; a
+    // later one closes it at once. What was stopped goes to standard error. The program then
+    // ends with `kExitOnSignal`.
+    void interrupted(int signals);
+    static constexpr int kExitOnSignal = 130;
+    bool endingOnSignal() const { return endingOnSignal_; }
+
     QTimer& timer1() { return ticker_.timer1(); }
     QTimer& timer2() { return ticker_.timer2(); }
 
@@ -81,6 +89,8 @@ protected:
 
 private:
     void buildShell();
+    void continueEnding();
+    void closeForSignal();
 
     Engine& e_;
     FormBinder binder_;
@@ -89,6 +99,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     EngineTicker ticker_;
     bool closing_ = false;
+    bool endingOnSignal_ = false;
+    std::string lastStopText_;
     HistoryStore* history_ = nullptr;
     HistoryWindow* historyWindow_ = nullptr;
     std::unique_ptr<CalibrationDueLine> due_;

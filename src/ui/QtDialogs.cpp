@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
+#include <iostream>
 
 namespace kv {
 
@@ -60,6 +61,13 @@ Dialogs::Answer QtDialogs::messageBox(const std::string& text, const std::string
 Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const std::string& title,
                                                  Buttons buttons, Icon icon,
                                                  const std::string& details) {
+    if (answerWithoutAsking) {
+        std::cerr << "keldervox: " << boxTitle(title).toStdString() << " "
+                  << boxText(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString()
+                  << std::endl;
+        if (buttons == Buttons::Ok) return Answer::Ok;
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
     QMessageBox box(parent_);
     box.setWindowTitle(boxTitle(title));
     box.setText(boxText(text));
@@ -132,6 +140,7 @@ Dialogs::Answer QtDialogs::messageBoxWithDetails(const std::string& text, const 
 std::optional<std::string> QtDialogs::openFile(const std::string& title,
                                                const std::string& initialName,
                                                const std::string& filter) {
+    if (answerWithoutAsking) return std::nullopt;
     const QString chosen = QFileDialog::getOpenFileName(
         parent_, boxTitle(title), QString::fromStdString(initialName), qtFilter(filter));
     if (chosen.isEmpty()) return std::nullopt;
@@ -141,6 +150,7 @@ std::optional<std::string> QtDialogs::openFile(const std::string& title,
 std::optional<std::string> QtDialogs::saveFile(const std::string& title,
                                                const std::string& initialName,
                                                const std::string& filter) {
+    if (answerWithoutAsking) return std::nullopt;
     const QString chosen = QFileDialog::getSaveFileName(
         parent_, boxTitle(title), QString::fromStdString(initialName), qtFilter(filter));
     if (chosen.isEmpty()) return std::nullopt;

@@ -14,6 +14,9 @@ class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    // The program is ending on a signal: nobody may be there to answer. Every box goes to
+    // standard error instead and takes its cautious answer (Ok, Cancel or No); no file is chosen.
+    bool answerWithoutAsking = false;
 
     Answer messageBox(const std::string& text, const std::string& title,
                       Buttons buttons = Buttons::Ok, Icon icon = Icon::None) override;

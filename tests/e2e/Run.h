@@ -54,6 +54,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return pid_; }
+
     // Sends a signal to the running program (SIGINT as Ctrl-C does).
     void signal(int number) const {
         if (pid_ > 0) ::kill(pid_, number);

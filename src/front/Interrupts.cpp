@@ -1,9 +1,9 @@
-#include "cli/Interrupts.h"
+#include "front/Interrupts.h"
 
 #include <atomic>
 #include <csignal>
 
-namespace kv::cli {
+namespace kv {
 
 namespace {
 
@@ -33,4 +33,4 @@ void RaiseInterruptForTest() {
     received.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace kv::cli
+}  // namespace kv
