@@ -74,6 +74,8 @@ void Engine::MSComm1_OnComm(SerialPort::Event event) {
 }
 
 std::optional<std::string> Engine::HalfDone() const {
+    // Only the history's reads before an equation: stopped now, the logger holds what it held.
+    if (survey.Running()) return std::nullopt;
     switch (xmt.LineOwner()) {
         case LineUser::Download:
             return records.download.HalfDoneText();
@@ -84,11 +86,8 @@ std::optional<std::string> Engine::HalfDone() const {
         case LineUser::SettingsLoad:
             return settingsLoad.HalfDoneText();
         case LineUser::Equation:
-            // Only reads so far: stopped now, the logger holds what it held.
-            if (survey.Running()) return std::nullopt;
             return groups.HalfDoneText();
         case LineUser::QuickCalibration:
-            if (survey.Running()) return std::nullopt;
             return quickCal.HalfDoneText();
         case LineUser::None:
             break;
@@ -108,48 +107,46 @@ bool Engine::ConfirmClose() {
 }
 
 std::string Engine::StopForExit() {
-    RecordDownload& download = records.download;
+    std::string said = StopLineHolder();
     // Records received and not in a file (a download stopped now, or one whose file could not
     // be written) go beside their file or into the temporary folder: nobody is asked.
-    const auto keepHeld = [&download](const std::string& what) -> std::string {
-        if (!download.holdsUnsavedLines()) return what;
-        if (const auto partial = download.WriteHeldBesideOrInTemporaryFolder()) {
-            return what + download.fileName() + " could not be written; the records received are in " +
-                   *partial;
-        }
-        return what + "neither " + download.fileName() +
-               " nor a .partial file could be written: the records received are lost";
-    };
+    RecordDownload& download = records.download;
+    if (!download.holdsUnsavedLines()) return said;
+    if (const auto partial = download.WriteHeldBesideOrInTemporaryFolder()) {
+        return said + download.fileName() + " could not be written; the records received are in " +
+               *partial;
+    }
+    return said + "neither " + download.fileName() +
+           " nor a .partial file could be written: the records received are lost";
+}
+
+std::string Engine::StopLineHolder() {
     switch (xmt.LineOwner()) {
         case LineUser::Download:
-            download.StopAndSave();
-            if (!download.holdsUnsavedLines()) {
-                return "the download was stopped; the records received are in " +
-                       download.fileName();
-            }
-            return keepHeld("the download was stopped; ");
+            records.download.StopAndSave();
+            if (records.download.holdsUnsavedLines()) return "the download was stopped; ";
+            return "the download was stopped; the records received are in " +
+                   records.download.fileName();
         case LineUser::SettingsSave:
             settingsSave.Stop();
-            return keepHeld("the settings save stops after the read in flight; nothing is written. ");
+            return "the settings save stops after the read in flight; nothing is written. ";
         case LineUser::SettingsLoad:
             settingsLoad.Stop();
-            return keepHeld("the settings load stops after the line in flight. ");
-        case LineUser::Equation:
-            if (survey.Running()) {
-                // Only reads so far: nothing of the equation goes.
-                groups.EquationEnded();
-                return keepHeld("the equation was not sent. ");
-            }
+            return "the settings load stops after the line in flight. ";
+        case LineUser::Equation: {
+            const bool onlyReads = survey.Running();
             groups.StopEquation();
-            return keepHeld("the equation stops after the line in flight. ");
+            return onlyReads ? "the equation was not sent. "
+                             : "the equation stops after the line in flight. ";
+        }
         case LineUser::Loader:
-            return keepHeld("the firmware transfer runs to its end; a second signal abandons it. ");
+            return "the firmware transfer runs to its end; a second signal abandons it. ";
         case LineUser::QuickCalibration:
-            return keepHeld("the quick calibration's results are sent to their end. ");
+            return "the quick calibration's results are sent to their end. ";
         case LineUser::None:
             break;
     }
-    return keepHeld("");
+    return {};
 }
 
 Dialogs::Answer Engine::Msg(const std::string& text, const std::string& title,

@@ -147,6 +147,9 @@ public:
     CoefficientSurvey survey{*this};
 
 private:
+    // StopForExit's first half: the operation that holds the line, and what was done with it.
+    std::string StopLineHolder();
+
     bool inTimer1_ = false;
     bool inTimer2_ = false;
 };

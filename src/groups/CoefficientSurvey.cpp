@@ -42,19 +42,12 @@ bool CoefficientSurvey::Start(int group, Then then) {
         }
     }
     if (reads_.empty()) return false;
-    heldLine_ = e_.xmt.LineOwner() == LineUser::None;
-    if (!heldLine_ && !e_.xmt.MayUseLine()) return false;
     group_ = group;
     then_ = std::move(then);
     next_ = 0;
     tries_ = 0;
     lastHex_.reset();
-    if (heldLine_) {
-        const auto acting = e_.xmt.TakeLine(LineUser::Equation);
-        SendRead();
-    } else {
-        SendRead();
-    }
+    SendRead();
     return true;
 }
 
@@ -106,8 +99,6 @@ void CoefficientSurvey::Finish(bool lineWorks) {
     group_ = -1;
     reads_.clear();
     lastHex_.reset();
-    if (heldLine_) e_.xmt.ReleaseLine(LineUser::Equation);
-    heldLine_ = false;
     Then then = std::move(then_);
     then_ = nullptr;
     if (then) then(lineWorks);

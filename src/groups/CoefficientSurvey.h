@@ -27,7 +27,7 @@ public:
 
     // Starts reading what is missing of the group (0..15) and calls `then` once done; false (and
     // `then` not called) when nothing is missing or nothing can be read. The caller holds the
-    // line, or none holds it and the survey holds it as the equation's until it ends.
+    // line (the equation's chain, the quick calibration's results) and acts for it.
     bool Start(int group, Then then);
     bool Running() const { return group_ >= 0; }
     // The group being read; -1 when none.
@@ -52,7 +52,6 @@ private:
 
     Engine& e_;
     int group_ = -1;
-    bool heldLine_ = false;
     std::vector<Read> reads_;
     size_t next_ = 0;
     int tries_ = 0;

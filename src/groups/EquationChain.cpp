@@ -44,6 +44,14 @@ void Groups::EquationEnded() {
     RunWaitingChoice();
 }
 
+void Groups::StopEquation() {
+    if (e_.survey.Running()) {
+        EquationEnded();
+        return;
+    }
+    stopEquation_ = EquationRunning();
+}
+
 void Groups::EquationTitleAccepted() {
     if (EquationRunning()) ++equationSent_;
     EquationEnded();

@@ -96,8 +96,9 @@ public:
     void RunWaitingChoice();
     // What a stop now would leave undone, while an equation holds the line.
     std::string HalfDoneText() const;
-    // An interrupt: the equation ends after the line in flight.
-    void StopEquation() { stopEquation_ = EquationRunning(); }
+    // An interrupt: the equation ends after the line in flight; while the history still reads
+    // its group, none of its lines has gone and it ends at once.
+    void StopEquation();
     // How much of the last equation the logger has taken ("2 of 5 lines of the equation for
     // group 4").
     std::string EquationProgress() const;

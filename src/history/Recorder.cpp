@@ -94,10 +94,6 @@ void Recorder::CoefficientRead(int group, int slot, std::string_view digits) {
     if (digits.size() != kDigitCount || !AllHex(digits)) return;
     std::string hex(digits);
     for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (knownOf_ != e_.SNstring) {
-        known_ = {};
-        knownOf_ = e_.SNstring;
-    }
     known_[static_cast<size_t>(group)][static_cast<size_t>(slot)] = hex;
 }
 
@@ -107,7 +103,7 @@ Coefficients Recorder::Known(int group) const {
         Coefficient& c = out[static_cast<size_t>(slot)];
         c.gain = slot / kOrdersPerGain + 1;
         c.order = slot % kOrdersPerGain;
-        if (group < 0 || group >= kSlots || knownOf_ != e_.SNstring) continue;
+        if (group < 0 || group >= kSlots) continue;
         c.hex = known_[static_cast<size_t>(group)][static_cast<size_t>(slot)];
         if (c.hex.empty()) continue;
         c.value = DecodeCoefficientDigits(c.hex, c.order).value_or(0);
@@ -210,6 +206,9 @@ void Recorder::UpgradeEnded(std::string result) {
 }
 
 void Recorder::LoggerIdentified() {
+    // Another logger, or the same one back from elsewhere, where its equations may have been
+    // changed: nothing read before stands for it.
+    known_ = {};
     if (!upgradeDone_) return;
     const std::string serial = LoggerSerial(e_.SNstring);
     // A logger that was found only by its loader (its firmware had been lost) is named by the

@@ -76,17 +76,16 @@ public:
     // reset by the user, identifies itself with its new version, or when the program ends (or
     // another transfer starts) first; one that failed is written at once.
     void UpgradeEnded(std::string result);
-    // A logger identified itself: a finished transfer's entry learns the version it runs now.
+    // A logger identified itself: what was read of a logger before is forgotten, and a finished
+    // transfer's entry learns the version it runs now.
     void LoggerIdentified();
     // The program or the command ends: whatever is still open is written as far as it got.
     void ProgramEnding();
     void RecordSettingsLoad(SettingsLoad s) { Write(std::move(s)); }
 
-    // The coefficients of a group as last read from or accepted by the logger identified now; a
-    // slot never seen has an empty hex.
+    // The coefficients of a group as last read from or accepted by the logger since it
+    // identified itself; a slot never seen has an empty hex.
     Coefficients Known(int group) const;
-    // The logger went away: what it held may change before a logger identifies itself again.
-    void ForgetCoefficients() { known_ = {}; }
 
     // A new random UUID, lower-case with hyphens.
     static std::string NewId();
@@ -104,7 +103,6 @@ private:
 
     Engine& e_;
     std::array<std::array<std::string, 16>, 16> known_{};
-    std::string knownOf_;  // the identification of the logger `known_` is of
     std::optional<CalibrationStart> announced_;
     bool announcementTaken_ = false;
     std::optional<Calibration> running_;

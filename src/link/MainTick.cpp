@@ -134,7 +134,6 @@ void MainTick::WatchCts() {
         e_.groups.EquationLineLost();
         e_.settingsSave.LineLost("Keldervox disconnected.");
         e_.settingsLoad.LineLost("Keldervox disconnected.");
-        e_.history.ForgetCoefficients();
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;
