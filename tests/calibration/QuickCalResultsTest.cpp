@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QuickCalTestUtil.h"
+#include "support/AcceptedLines.h"
 #include "calibration/QuickCalibration.h"
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"

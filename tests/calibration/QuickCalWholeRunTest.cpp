@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "QuickCalTestUtil.h"
+#include "support/AcceptedLines.h"
 #include "calibration/QuickCalibration.h"
 #include "calibration/SensorStream.h"
 #include "groups/CoefficientCodec.h"

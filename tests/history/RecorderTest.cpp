@@ -8,6 +8,7 @@
 #include "HistoryTestUtil.h"
 #include "groups/GroupCommands.h"
 #include "groups/NumberText.h"
+#include "support/AcceptedLines.h"
 #include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
@@ -70,31 +71,11 @@ protected:
         EXPECT_EQ(store.entries.size(), 1u);
         return std::get<history::Calibration>(store.entries.begin()->second.detail);
     }
-    // Runs until the engine has seen the logger accept `count` coefficient lines.
-    void runUntilCoefficientsAccepted(int count) {
-        int seen = 0;
-        uint32_t accepted = engine.xmt.acceptedLines;
-        for (int guard = 0; guard < 3000 && seen < count; ++guard) {
-            run(10);
-            if (engine.xmt.acceptedLines == accepted) continue;
-            accepted = engine.xmt.acceptedLines;
-            seen += engine.xmt.lastAccepted.starts_with("SCV") ? 1 : 0;
-        }
-        ASSERT_EQ(seen, count);
-    }
     void chooseOrder1() {
         f.opt1stOrder.value = true;
         f.opt2ndOrder.value = false;
         f.opt3rdOrder.value = false;
         cal.opt1stOrder_Click();
-    }
-
-    std::vector<std::string> AcceptedScvLines() const {
-        std::vector<std::string> lines;
-        for (const auto& l : logger.acceptedLines()) {
-            if (l.starts_with("SCV ")) lines.push_back(l);
-        }
-        return lines;
     }
 
     MemoryStore store;
@@ -236,7 +217,7 @@ TEST_F(RecorderTest, ALoggerLostWhileTheGroupIsReadGetsNoEquationAndNoEntry) {
     EXPECT_EQ(engine.xmt.LineOwner(), LineUser::None);
     EXPECT_TRUE(store.entries.empty());
     EXPECT_EQ(memory(2), before);
-    EXPECT_TRUE(AcceptedScvLines().empty());
+    EXPECT_TRUE(AcceptedScvLines(logger).empty());
     for (const TextBox* box : {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3}) {
         EXPECT_NE(box->back, kInStep);
     }
@@ -267,7 +248,7 @@ TEST_F(RecorderTest, AChainCutShortIsRecordedIncompleteWithTheLinesTheLoggerTook
     choose(2);
     const Memory before = memory(2);
     assistedCalibration();
-    runUntilCoefficientsAccepted(3);
+    ASSERT_TRUE(runUntilCoefficientsAccepted(3));
     port.unplug();
     run(3000);
     const history::Calibration& c = onlyCalibration();

@@ -27,17 +27,6 @@ protected:
     }
     void TearDown() override { engine.history.store = nullptr; }
 
-    // Runs until the logger has taken `count` more lines starting with `prefix`.
-    void runUntilAccepted(const std::string& prefix, size_t count) {
-        const auto taken = [&] {
-            size_t n = 0;
-            for (const auto& l : logger.acceptedLines()) n += l.starts_with(prefix) ? 1 : 0;
-            return n;
-        };
-        const size_t target = taken() + count;
-        for (int guard = 0; guard < 5000 && taken() < target; ++guard) run(10);
-        ASSERT_GE(taken(), target);
-    }
     void startDownload(const std::string& file) {
         logger.setRecords(sim::makeSampleRecordLines(3000, 7));
         ASSERT_TRUE(engine.records.download.StartDownload(file, DownloadMode::AllAsStored, 1, false));
@@ -117,7 +106,7 @@ TEST_F(StopForExitTest, AnEquationStopsAfterTheLineInFlightAndIsRecorded) {
     f.txtOrder1.text = "0.25";
     f.txtOrder0.text = "1.5";
     engine.groups.SendEquation();
-    runUntilAccepted("SCV ", 1);
+    ASSERT_TRUE(runUntilCoefficientsAccepted(1));
     EXPECT_EQ(engine.StopForExit(), "the equation stops after the line in flight. ");
     EXPECT_TRUE(exitsWithin(3000));
     ASSERT_EQ(store.entries.size(), 1u);

@@ -47,6 +47,20 @@ public:
         return !engine.xmt.busy();
     }
 
+    // Runs until the engine has seen the logger accept `count` more coefficient lines; false when
+    // it did not within 30 s.
+    bool runUntilCoefficientsAccepted(int count) {
+        int seen = 0;
+        uint32_t accepted = engine.xmt.acceptedLines;
+        for (int guard = 0; guard < 3000 && seen < count; ++guard) {
+            run(10);
+            if (engine.xmt.acceptedLines == accepted) continue;
+            accepted = engine.xmt.acceptedLines;
+            seen += engine.xmt.lastAccepted.starts_with("SCV") ? 1 : 0;
+        }
+        return seen == count;
+    }
+
     int64_t nowMs = 0;
     sim::VirtualLogger logger;
     sim::SimSerialPort port{logger, [this] { return nowMs; }};

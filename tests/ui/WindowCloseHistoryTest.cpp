@@ -44,15 +44,7 @@ TEST_F(WindowCloseHistoryTest, AnEquationCutByClosingIsRecordedAsFarAsItGot) {
     f.txtOrder0.text = "1.5";
     engine.groups.SendEquation();
     // Until the logger has taken two of the four coefficient lines.
-    int accepted = 0;
-    uint32_t seen = engine.xmt.acceptedLines;
-    for (int guard = 0; guard < 5000 && accepted < 2; ++guard) {
-        run(10);
-        if (engine.xmt.acceptedLines == seen) continue;
-        seen = engine.xmt.acceptedLines;
-        if (engine.xmt.lastAccepted.starts_with("SCV")) ++accepted;
-    }
-    ASSERT_EQ(accepted, 2);
+    ASSERT_TRUE(runUntilCoefficientsAccepted(2));
     ASSERT_TRUE(store.entries.empty());
 
     dialogs.answers.push_back(Dialogs::Answer::Yes);  // "Close the program anyway?"
