@@ -9,6 +9,9 @@ inline constexpr int kExitUsage = 2;          // wrong use, or an entry the prog
 inline constexpr int kExitNoLogger = 3;       // not found, not responding, or gave up
 inline constexpr int kExitFile = 4;           // a file could not be read or written
 inline constexpr int kExitUnanswered = 5;     // a question the flags did not answer
+// Done, but look at this: the result is there and says what is wrong with it (damaged record
+// lines, a history entry that could be kept nowhere).
+inline constexpr int kExitAttention = 6;
 inline constexpr int kExitInterrupted = 130;  // SIGINT or SIGTERM, as a shell reports Ctrl-C
 
 }  // namespace kv::cli
