@@ -304,7 +304,7 @@ namespace {
 
 // The command itself; `failure` receives what a failed session's boxes said.
 int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
-               std::string& failure) {
+               const DriveFactory& makeDrive, std::string& failure) {
     if (words.empty()) {
         err << ProgramHelp();
         return kExitUsage;
@@ -362,7 +362,7 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         options.answerYes = args.has("--yes");
         options.timeLimit = command->timeLimit;
         options.database = args.value("--database");
-        Session session(options, err);
+        Session session(options, err, makeDrive(options));
         const bool offline =
             !command->startsOfflineWith.empty() && args.has(command->startsOfflineWith);
         code = offline ? session.startOffline() : session.connect();
@@ -390,10 +390,12 @@ bool WantsJson(const std::vector<std::string>& words) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+           const DriveFactory& makeDrive) {
     ErrorLines lines(err);
     std::string failure;
-    const int code = RunCommand(CommandFirst(words), out, lines.stream(), failure);
+    const int code = RunCommand(CommandFirst(words), out, lines.stream(),
+                                makeDrive ? makeDrive : DriveFactory(MakeRealDrive), failure);
     lines.stream().flush();
     if (code == kExitDone || !WantsJson(words)) return code;
     // A script reads why it failed from the same place as the result.

@@ -84,7 +84,11 @@ void VirtualLogger::runTimer(int64_t atMs) {
     if (recordAtMs_ == atMs) {
         if (nextRecord_ < selection_.size()) {
             emit(selection_[nextRecord_++] + kCR, atMs);
-            recordAtMs_ = atMs + config_.recordPeriodMs;
+            // The firmware writes the next record once the line has taken this one, as a UART
+            // holds no more than a character or two: a Ctrl-C stops the stream within a record.
+            constexpr int64_t kUsPerMs = 1000;
+            recordAtMs_ =
+                std::max(atMs + config_.recordPeriodMs, (lineFreeUs_ + kUsPerMs - 1) / kUsPerMs);
             return;
         }
         emit(std::string(1, kEOT), atMs);
@@ -300,6 +304,7 @@ void VirtualLogger::endOfLine(int64_t nowMs) {
     const bool armed = faultArmed_;
     const LineFault fault = armedFault_;
     resetLine();
+    if (!line.empty() || bad) received_.push_back(line);
 
     if (armed && fault == LineFault::Silent) return;
     emit(std::string(1, kCR), nowMs);
