@@ -84,11 +84,7 @@ void VirtualLogger::runTimer(int64_t atMs) {
     if (recordAtMs_ == atMs) {
         if (nextRecord_ < selection_.size()) {
             emit(selection_[nextRecord_++] + kCR, atMs);
-            // The firmware writes the next record once the line has taken this one, as a UART
-            // holds no more than a character or two: a Ctrl-C stops the stream within a record.
-            constexpr int64_t kUsPerMs = 1000;
-            recordAtMs_ =
-                std::max(atMs + config_.recordPeriodMs, (lineFreeUs_ + kUsPerMs - 1) / kUsPerMs);
+            recordAtMs_ = atMs + config_.recordPeriodMs;
             return;
         }
         emit(std::string(1, kEOT), atMs);

@@ -201,9 +201,11 @@ TEST_F(DownloadCut, ASignalStopsTheStreamAndKeepsTheLinesReceived) {
     const CliResult r = cli.run({"download", file, "--json"});
     EXPECT_EQ(r.exitCode, 130) << r.err;
     expectKept(r, file);
-    // Ctrl-C stopped the logger's stream: it answers at once.
+    // Ctrl-C stopped the logger's stream: it answers again once the records that already filled
+    // the line (this logger streams faster than the line carries) have gone.
     cli.everyStep = nullptr;
     EXPECT_EQ(cli.logger.mode(), sim::VirtualLogger::Mode::Command);
+    cli.nowMs += 15000;
     const CliResult identify = cli.run({"identify"});
     EXPECT_EQ(identify.exitCode, 0) << identify.err;
 }
