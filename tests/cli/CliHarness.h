@@ -86,6 +86,8 @@ public:
     // Runs after every 10 ms step while a command runs: what the test does meanwhile (pulls the
     // cable, sends a signal once a line has been written, switches the logger off).
     std::function<void(VirtualCli&)> everyStep;
+    // Sees every byte on the wire of every command's port.
+    sim::SimSerialPort::WireTap wireTap;
 
     sim::VirtualLogger logger;
     int64_t nowMs = 0;
@@ -122,6 +124,7 @@ private:
         explicit Drive(VirtualCli& cli)
             : cli_(cli), clock_(cli), port_(cli.logger, [&cli] { return cli.nowMs; }) {
             cli_.port_ = &port_;
+            port_.setWireTap(cli.wireTap);
         }
         ~Drive() override {
             if (cli_.port_ == &port_) cli_.port_ = nullptr;
