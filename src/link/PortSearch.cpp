@@ -77,9 +77,6 @@ void PortSearch::FindLogger() {
         }
         // 2. Probe every port that opens; the transmitter comes back here when it is not ours.
         ++e_.iCurrentPort;
-        // A device on an earlier port that echoed but never answered must not slow down every
-        // later wait for the real logger.
-        e_.xmt.SSdoubler = kInitialSSdoubler;
         if (e_.iCurrentPort <= kHighestPort) {
             e_.port.setCommPort(e_.iCurrentPort);
             if (OpenPort()) {

@@ -55,9 +55,9 @@ TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
     EXPECT_TRUE(engine.quitRequested);  // Cancel ends the program
 }
 
-// A device on port 1 that echoes but never answers in full raises the wait multiplier; the
-// logger found on port 2 must not pay for it.
-TEST_F(PortSearchTest, EveryPortStartsWithTheInitialWait) {
+// The wait multiplier is only ever raised during a run: a line that came back short on one port
+// keeps the longer wait for the ports after it and for a second search.
+TEST_F(PortSearchTest, TheRaisedWaitIsKeptOnEveryLaterPortAndSearch) {
     port.present = {1, 2};
     engine.CtsPresent = true;
     logger.afterLine = [this](const std::string& line) {
@@ -67,7 +67,10 @@ TEST_F(PortSearchTest, EveryPortStartsWithTheInitialWait) {
     search();
     for (int t = 0; t < 20000 && port.commPort() == 1; ++t) tick2();
     ASSERT_EQ(port.commPort(), 2);
-    EXPECT_EQ(engine.xmt.SSdoubler, kInitialSSdoubler);
+    const int16_t raised = engine.xmt.SSdoubler;
+    EXPECT_GT(raised, kInitialSSdoubler);
+    search();
+    EXPECT_EQ(engine.xmt.SSdoubler, raised);
 }
 
 TEST_F(PortSearchTest, RetrySearchesAgainFromTheFirstPort) {
