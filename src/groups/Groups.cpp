@@ -16,8 +16,7 @@ constexpr int kReadingsPerBurst[] = {1, 2, 4, 8, 16};
 constexpr int kBurstsPerSample[] = {1, 2, 4, 8};
 constexpr int kGainRanges = 4;
 constexpr std::chrono::milliseconds kAbandonPause{100};
-// Reads of one block a walk makes at most while looking for two in a row that agree.
-constexpr int kMaxBlockReads = 5;
+constexpr int kMaxBlockReads = BlockVote::kMaxReads;
 constexpr const char* kLoadingCaption = "LOADING... PLEASE WAIT";
 constexpr const char* kCollectCaption = "Collect Data and Create New Equation";
 constexpr const char* kUnshownCharacters =
@@ -292,8 +291,8 @@ void Groups::GroupBlockReply() {
     block->step = e_.FetchNum;
     block->gainSet = e_.SaveGroup != 0 ? e_.GainSet : 0;
     resumeCount = 0;
-    // A walk (a settings save, the command line's read) keeps a block only once two reads in a
-    // row agree: the block carries no checksum, and a wrong digit would be kept for good.
+    // A walk (a settings save, the command line's read) keeps a block only once two of its reads
+    // agree: the block carries no checksum, and a wrong digit would be kept for good.
     if (e_.SaveGroup != 0 && e_.FetchNum != 0 && !BlockAgreed(*block)) return;
 
     // 1. Decode the block of the current step.
@@ -346,18 +345,15 @@ void Groups::GroupBlockReply() {
     e_.form.cmbCurveNum.enabled = true;
 }
 
-// True when this read of the step agrees with the one before; otherwise the step is read again,
+// True when this read of the step agrees with an earlier one; otherwise the step is read again,
 // at most kMaxBlockReads times in all, after which the walk fails.
 bool Groups::BlockAgreed(const GroupBlock& block) {
-    ++reads_;
-    if (lastRead_ && *lastRead_ == block.hex) {
-        lastRead_.reset();
-        reads_ = 0;
+    if (blockVote_.reads() > 0) ++blocksReread;
+    if (blockVote_.add(block.hex)) {
+        blockVote_.clear();
         return true;
     }
-    if (lastRead_) ++blocksReread;
-    lastRead_ = block.hex;
-    if (reads_ >= kMaxBlockReads) {
+    if (blockVote_.exhausted()) {
         WalkFailed();
         return false;
     }
@@ -367,8 +363,7 @@ bool Groups::BlockAgreed(const GroupBlock& block) {
 
 void Groups::WalkFailed() {
     const int group = e_.SaveGroup;
-    lastRead_.reset();
-    reads_ = 0;
+    blockVote_.clear();
     e_.FetchNum = 0;
     e_.CurveLoad = false;
     e_.SaveGroup = 0;
@@ -515,8 +510,7 @@ void Groups::ReselectQuickCalibrationGroup() {
 }
 
 void Groups::StartGainSetWalk(int groupIndex) {
-    lastRead_.reset();
-    reads_ = 0;
+    blockVote_.clear();
     e_.SaveGroup = groupIndex + 1;
     e_.GainSet = kGainSets;
     e_.CurveLoad = true;

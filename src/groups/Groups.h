@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "form/Controls.h"
+#include "groups/BlockVote.h"
 #include "groups/GroupFetch.h"
 #include "groups/NumberText.h"
 
@@ -209,8 +210,7 @@ private:
     int equationCoefficients_ = 0;  // of them coefficient lines
     int equationSent_ = 0;    // of them accepted
     std::optional<WaitingChoice> waitingChoice_;
-    std::optional<std::string> lastRead_;  // a walk's previous read of the step, to compare
-    int reads_ = 0;
+    BlockVote blockVote_;  // a walk's reads of the step so far
 };
 
 }  // namespace kv

@@ -135,7 +135,10 @@ void UpgradeProcedure::TestImage() {
     Form& f = e_.form;
     const std::string name = f.txtHexFilename.text;
     if (FileStatus(name) != 1) {
-        e_.Msg("FILE NOT FOUND.\rPlease check filename.", kFileWarning);
+        e_.Msg(ExistsButNotAFile(name) ? "NOT A REGULAR FILE (a folder or a device).\rPlease "
+                                         "check filename."
+                                       : "FILE NOT FOUND.\rPlease check filename.",
+               kFileWarning);
         e_.Upgrade = kUpgradeNotice;
         ShowFilePage();
         return;

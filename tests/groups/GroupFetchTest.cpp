@@ -258,12 +258,17 @@ TEST_F(GroupFetchTest, FourGainSetWalkReadsEighteenBlocksTwice) {
     EXPECT_EQ(groups.blocksReread, 0);
 }
 
-// Two reads of a block that differ are followed by more, until two in a row agree; five reads
+// Two reads of a block that differ are followed by more, until any two of them agree; five reads
 // without that end the walk with a message naming the group, and nothing is decoded.
-TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
+TEST_F(GroupFetchTest, AWalkKeepsABlockOnceAnyTwoOfItsReadsAgree) {
     const std::string title = TextHex("Amazon River Mud");
-    std::string flipped = title;
-    flipped[3] = flipped[3] == '1' ? '3' : '1';  // one hex digit turned into another
+    // The title with one hex digit at `at` turned into another.
+    const auto damaged = [&](size_t at) {
+        std::string hex = title;
+        hex[at] = hex[at] == '1' ? '3' : '1';
+        return hex;
+    };
+    const std::string flipped = damaged(3);
     struct Case {
         const char* name;
         std::vector<std::string> reads;  // of the title block
@@ -272,9 +277,10 @@ TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
     const Case cases[] = {
         {"agree at once", {title, title}, true},
         {"first damaged", {flipped, title, title}, true},
-        {"second damaged", {title, flipped, title, title}, true},
+        {"second damaged", {title, flipped, title}, true},
+        {"a good read between damaged ones", {title, flipped, damaged(5), damaged(7), title}, true},
         {"damaged twice the same way", {flipped, flipped}, true},  // cannot be told apart
-        {"never two alike", {title, flipped, title, flipped, title}, false},
+        {"never two alike", {title, flipped, damaged(5), damaged(7), damaged(9)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -244,6 +244,7 @@ TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37);
     const Case cases[] = {
         {"missing", "", true, "(file not found)"},
+        {"a folder", "", true, "(not a regular file: a folder or a device)"},
         {"empty", "", false, "(Not a valid Keldervox setup file)"},
         {"binary", binary, false, "(Not a valid Keldervox setup file)"},
         {"ten megabytes", kHeader + std::string(10 * 1024 * 1024, 'A'), false,
@@ -257,6 +258,7 @@ TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(r.tmp.path("f.txt"));
         if (!c.missing) r.tmp.write("f.txt", c.content);
+        if (std::string(c.what) == "a folder") std::filesystem::create_directory(r.tmp.path("f.txt"));
         const size_t mark = r.logger.acceptedLines().size();
         const size_t boxes = r.dialogs.shown.size();
         r.load(r.tmp.name("f.txt"));
