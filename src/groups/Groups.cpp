@@ -509,6 +509,15 @@ void Groups::ReselectQuickCalibrationGroup() {
     cmbCurveNum_Click();
 }
 
+void Groups::WalkLineLost() {
+    if (e_.SaveGroup == 0) return;
+    blockVote_.clear();
+    e_.SaveGroup = 0;
+    e_.FetchNum = 0;
+    e_.CurveLoad = false;
+    if (onWalkFailed) onWalkFailed();
+}
+
 void Groups::StartGainSetWalk(int groupIndex) {
     blockVote_.clear();
     e_.SaveGroup = groupIndex + 1;

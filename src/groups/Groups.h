@@ -48,6 +48,10 @@ public:
     // steps 1 and 2, then steps 3 to 6 once per set. `onBlockDecoded` sees every block;
     // `onWalkDone` runs when the group is complete (without it the walk just ends).
     void StartGainSetWalk(int groupIndex);
+    // The line went away under a walk that no settings save runs (the command line's read): it
+    // ends now, quietly, since the transmitter or the disconnect has said why; `onWalkFailed`
+    // runs.
+    void WalkLineLost();
     // The group shown: its index 0 to 15, or -1 when none is selected.
     int SelectedGroup() const;
     // Whether a group is selected (the group frame is not red).

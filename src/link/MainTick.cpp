@@ -134,6 +134,7 @@ void MainTick::WatchCts() {
         e_.groups.EquationLineLost();
         e_.settingsSave.LineLost("Keldervox disconnected.");
         e_.settingsLoad.LineLost("Keldervox disconnected.");
+        e_.groups.WalkLineLost();
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;

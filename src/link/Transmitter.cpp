@@ -261,6 +261,7 @@ bool Transmitter::LoggerSilent() {
         // A chain of lines ends with its line: nothing would drive its next one.
         e_.settingsSave.LineLost("");
         e_.settingsLoad.LineLost("");
+        e_.groups.WalkLineLost();
         return true;
     }
     // Still searching: nothing answers on this port, try the next one.

@@ -318,5 +318,38 @@ TEST_F(GroupFetchTest, AWalkKeepsABlockOnceAnyTwoOfItsReadsAgree) {
     }
 }
 
+// The command line's read walks a group as a save does, but is no save: when its line goes away
+// the walk ends without a word about settings that nobody was saving.
+TEST_F(GroupFetchTest, ALostLineEndsAWalkAndOnlyASaveTalksOfSettings) {
+    struct Case {
+        const char* name;
+        bool cableOut;  // CTS drops; otherwise the logger falls silent
+    };
+    for (const Case c : {Case{"silent logger", false}, Case{"cable out", true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        port.ctsLine = true;
+        engine.CtsPresent = true;
+        bool failed = false;
+        engine.groups.onWalkFailed = [&] { failed = true; };
+        engine.groups.StartGainSetWalk(0);
+        ASSERT_EQ(inFlight(), "GED XA6FBD4");
+        if (c.cableOut) {
+            port.ctsLine = false;
+            tick1();
+        } else {
+            for (int t = 0; t < 5000 && !inFlight().empty(); ++t) tick2();
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(engine.SaveGroup, 0);
+        EXPECT_EQ(engine.FetchNum, 0);
+        EXPECT_FALSE(engine.CurveLoad);
+        for (const auto& box : dialogs.shown) {
+            EXPECT_EQ(box.text.find("settings"), std::string::npos) << box.text;
+        }
+        engine.groups.onWalkFailed = nullptr;
+    }
+}
+
 }  // namespace
 }  // namespace kv::test
