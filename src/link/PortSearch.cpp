@@ -110,11 +110,10 @@ bool PortSearch::NotFoundPrompt() {
     for (;;) {
         // Besides the described Retry and Cancel: a remembered wrong port, or no logger at all,
         // must not leave the user with only the choice of ending the program.
-        const auto answer = e_.dialogs.messageBoxWithDetails(
-            "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
-            "powered up.",
-            "COMMUNICATIONS ERROR", Dialogs::Buttons::NotFound, Dialogs::Icon::Warning,
-            report.details());
+        const auto answer =
+            e_.dialogs.messageBoxWithDetails(NotFoundText(), "COMMUNICATIONS ERROR",
+                                             Dialogs::Buttons::NotFound, Dialogs::Icon::Warning,
+                                             report.details());
         switch (answer) {
             case Dialogs::Answer::Retry:
                 return true;
@@ -130,6 +129,21 @@ bool PortSearch::NotFoundPrompt() {
                 return false;
         }
     }
+}
+
+std::string PortSearch::NotFoundText() const {
+    // A port this user may not open hides whatever is attached to it: "be sure it is attached
+    // and powered up" would send the user to check a cable that is fine.
+    const std::vector<std::string> denied = report.deniedDevices();
+    if (denied.empty()) {
+        return "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and "
+               "is powered up.";
+    }
+    std::string devices;
+    for (const std::string& d : denied) devices += (devices.empty() ? "" : ", ") + d;
+    return "PERMISSION DENIED on " + devices +
+           "\rThis user may not open that serial port, so a Keldervox attached to it cannot be "
+           "found.\rSee the details for the fix.";
 }
 
 bool PortSearch::DemoOffer() {

@@ -66,6 +66,8 @@ public:
 private:
     void ShowUpgradeNotice(const std::string& text);
     void UpgradeNotices();
+    // The prompt's words: the described ones, or the permission problem that hides the logger.
+    std::string NotFoundText() const;
     bool NotFoundPrompt();  // true: search again
     bool DemoOffer();       // true: the user entered the demo mode
 
