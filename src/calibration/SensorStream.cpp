@@ -57,7 +57,7 @@ void SensorStream::SensorReadingsOn() {
     // asked here, not only the line.
     const LineUser owner = e_.xmt.LineOwner();
     if (owner == LineUser::Download || owner == LineUser::QuickCalibration) {
-        e_.Msg(WaitForOwnerText(owner));
+        e_.Msg(e_.xmt.WaitText());
         return;
     }
     e_.ReadingsOn = true;
