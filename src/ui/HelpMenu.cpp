@@ -88,11 +88,15 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
     help->setGeometry(helpAt);
     auto* menu = new QMenu(help);
     menu->setObjectName(QStringLiteral("mnuHelp"));
+    // The menu shows the keys; the window's shortcuts below are the only ones that answer
+    // them. Two active owners of one key make Qt call the key ambiguous and do nothing.
     QAction* guide = menu->addAction(QStringLiteral("User guide"));
     guide->setShortcut(QKeySequence::HelpContents);
+    guide->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(guide, &QAction::triggered, window, [window] { showUserGuide(window); });
     QAction* logAction = menu->addAction(QStringLiteral("Communication log"));
     logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    logAction->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(logAction, &QAction::triggered, log, &QPushButton::click);
     QAction* history = menu->addAction(QStringLiteral("Calibration &history..."));
     history->setObjectName(QStringLiteral("mnuHistory"));

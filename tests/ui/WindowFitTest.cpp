@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTest>
 #include <memory>
 
 #include "QtApp.h"
@@ -19,6 +20,9 @@
 
 namespace kv::test {
 namespace {
+
+// Warnings of Qt's shortcut map seen by the message handler (a plain function: no captures).
+int ambiguousWarnings = 0;
 
 class WindowFitTest : public ::testing::Test {
 protected:
@@ -126,6 +130,35 @@ TEST_F(WindowFitTest, F1OpensTheGuideAndCtrlLTheLog) {
         logShown = logShown || (w->isVisible() && w->objectName() == "CommLogWindow");
     }
     EXPECT_TRUE(logShown);
+}
+
+// The keys pressed as a user presses them, through Qt's shortcut map: a second owner of the
+// same key (the Help menu's item) makes Qt call it ambiguous and do nothing.
+TEST_F(WindowFitTest, PressingF1AndCtrlLOpensTheGuideAndTheLog) {
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    ambiguousWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("Ambiguous shortcut"))) ++ambiguousWarnings;
+        });
+
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    auto* guide = window->findChild<QDialog*>(QStringLiteral("UserGuide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    guide->close();
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    auto* log = window->findChild<QDialog*>(QStringLiteral("CommLogWindow"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isVisible());
+    log->hide();
+
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(ambiguousWarnings, 0);
 }
 
 }  // namespace
