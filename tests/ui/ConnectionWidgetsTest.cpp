@@ -2,10 +2,13 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTextBlock>
 #include <memory>
 
 #include "QtApp.h"
@@ -78,6 +81,43 @@ TEST_F(ConnectionWidgetsTest, LogWindowShowsSavesAndClears) {
     EXPECT_TRUE(engine.commLog.entries().empty());
     EXPECT_FALSE(log->view()->toPlainText().contains("RST"));
     log->hide();
+}
+
+// Opened, the log shows its newest entries, also when it is opened again after more arrived.
+TEST_F(ConnectionWidgetsTest, TheLogOpensAtItsNewestEntry) {
+    for (int i = 0; i < 400; ++i) engine.commLog.sent("GED XA6FBD" + std::to_string(i) + "\r");
+    find<QPushButton>("btnCommLog")->click();
+    auto* log = window->findChild<CommLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    QApplication::processEvents();
+    QScrollBar* bar = log->view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    log->hide();
+
+    bar->setValue(0);
+    for (int i = 0; i < 50; ++i) engine.commLog.reply("later " + std::to_string(i));
+    find<QPushButton>("btnCommLog")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QString shown = log->view()->cursorForPosition(QPoint(4, log->view()->viewport()->height() - 4))
+                              .block()
+                              .text();
+    EXPECT_TRUE(shown.contains("later 49")) << shown.toStdString();
+    log->hide();
+}
+
+// A log that cannot be written says so and why; the older file stays.
+TEST_F(ConnectionWidgetsTest, ALogThatCannotBeSavedSaysWhy) {
+    engine.commLog.note("something");
+    auto* log = window->findChild<CommLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->saveTo(QStringLiteral("/no/such/folder/log.txt")));
+    auto* box = log->findChild<QMessageBox*>(QStringLiteral("CommLogSaveError"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("/no/such/folder/log.txt"));
+    EXPECT_TRUE(box->text().contains("unchanged"));
+    box->close();
 }
 
 TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
