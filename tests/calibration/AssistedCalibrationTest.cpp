@@ -96,6 +96,39 @@ TEST_F(AssistedCalibrationTest, StartChecksTheGroupAndStartsTheStream) {
     EXPECT_FALSE(engine.FlagLoad);
 }
 
+// A reading left in the field from before the page opened is never recorded: the page opens
+// with the field empty, and a point needs a reading of this calibration.
+TEST_F(AssistedCalibrationTest, TheDataPointPageOpensWithoutAStaleReading) {
+    struct Case {
+        const char* name;
+        bool demo;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"streaming, before the first reading", false, "Please wait for the first sensor reading."},
+        {"demo mode, typed readings", true, "You must first enter a Sensor Value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.DemoMode = c.demo;
+        engine.ReadingsOn = false;
+        engine.xmt.ResetTransmitter();
+        dialogs.shown.clear();
+        f.txtSensorReading.text = "00.510";  // the mA view's last reading
+        cal.Command1_Click();
+        EXPECT_EQ(f.txtSensorReading.text, "");
+        EXPECT_EQ(f.OptAutoGather.value, !c.demo);
+        EXPECT_EQ(f.optManualGather.value, c.demo);
+        EXPECT_EQ(f.txtSensorReading.locked, !c.demo);  // typed only where nothing streams
+        f.Text10.text = "5";
+        dialogs.shown.clear();
+        cal.butDatapoint_Click();
+        EXPECT_EQ(cal.PointCount, 0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, c.refusal);
+    }
+}
+
 TEST_F(AssistedCalibrationTest, PointsAreSortedStablyByReading) {
     startManual();
     point("300", "30");
