@@ -1,5 +1,6 @@
 #include "groups/Groups.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -215,6 +216,7 @@ void Groups::ShowAutoGainGroup() {
 
 void Groups::DoCurveNum() {
     Form& f = e_.form;
+    loggerOrders_ = {};
     f.txtEngUnits.text.clear();
     f.txtTitle.text.clear();
     titleKnown = false;
@@ -456,6 +458,10 @@ void Groups::DecodeOrder(const GroupBlock& block, int order) {
                         &e_.form.txtOrder3};
     const std::optional<double> value = DecodeCoefficientDigits(block.digits(0, 5), order);
     if (!value) return;
+    // A walk decodes every range into the boxes; only the range shown is what they show.
+    if (block.gainSet == 0 || block.gainSet - 1 == std::max(e_.form.cmbGain.listIndex, 0)) {
+        loggerOrders_[static_cast<size_t>(order)] = *value;
+    }
     boxes[order]->back = kInStep;
     ShowCoefficient(order, *value);
 }

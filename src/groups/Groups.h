@@ -10,6 +10,7 @@
 
 #include "form/Controls.h"
 #include "groups/BlockVote.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/GroupFetch.h"
 #include "groups/NumberText.h"
 
@@ -52,6 +53,12 @@ public:
     // ends now, quietly, since the transmitter or the disconnect has said why; `onWalkFailed`
     // runs.
     void WalkLineLost();
+    // The logger took a coefficient line for the group and range shown: its value is what the
+    // logger holds for that order (`digits`: the line's ten hexadecimal digits).
+    void CoefficientConfirmed(int order, std::string_view digits);
+    // A value refused for an order: the box shows again what the logger holds, where that is
+    // known, in step; otherwise it stays as typed.
+    void ShowLoggerCoefficient(int order);
     // The group shown: its index 0 to 15, or -1 when none is selected.
     int SelectedGroup() const;
     // Whether a group is selected (the group frame is not red).
@@ -215,6 +222,9 @@ private:
     int equationSent_ = 0;    // of them accepted
     std::optional<WaitingChoice> waitingChoice_;
     BlockVote blockVote_;  // a walk's reads of the step so far
+    // What the logger holds for each order of the group and range shown, in millivolt terms,
+    // as last read or accepted; empty where not known.
+    std::array<std::optional<double>, kOrders> loggerOrders_{};
 };
 
 }  // namespace kv

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
+#include "groups/NumberText.h"
 #include "groups/GroupTestUtil.h"
 
 namespace kv::test {
@@ -161,6 +163,11 @@ TEST_F(GroupEntryTest, TypedCoefficientIsRoundedSentAndConfirmed) {
     EXPECT_EQ(f.txtOrder1.back, kInStep);
     // A single coefficient is followed by the title line, which dates the change.
     EXPECT_EQ(inFlight(), "STT 2 mg/l Amazon River Mud");
+    // A value refused afterwards gives way to the one the logger took.
+    f.txtOrder1.text = "1e30";
+    groups.txtOrder_Enter(1);
+    EXPECT_EQ(f.txtOrder1.text, "1.50");
+    EXPECT_EQ(f.txtOrder1.back, kInStep);
 }
 
 TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
@@ -180,7 +187,10 @@ TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
         {3, false, "0.4999999999", nullptr,
          "Range for the 3rd order is limited to +/- .4999999998 mV"},
         {0, true, "32768", nullptr, "Order 0 Range is limited to +/- 32767.9999999"},
+        {0, false, "1e30", nullptr, "Order 0 Range is limited to +/- 32767.9999999"},
     };
+    // What the logger holds (the fetch's orders 3 to 0), in millivolt terms.
+    const double held[] = {0, *DecodeCoefficientDigits("0001000000", 1), 0, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         f.optmA.value = c.milliamp;
@@ -200,8 +210,11 @@ TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.last().text, c.message);
         EXPECT_EQ(dialogs.last().title, "Entry Error:");
-        EXPECT_EQ(boxes[c.order]->text, c.typed);
-        EXPECT_EQ(boxes[c.order]->back, kWhite);
+        // A refused value does not stay: the box shows what the logger holds, in step.
+        EXPECT_NE(boxes[c.order]->text, c.typed);
+        const double factor = c.milliamp ? MilliampFactor(c.order) : 1;
+        EXPECT_NEAR(BoxNumber(boxes[c.order]->text), held[c.order] * factor, 1e-6);
+        EXPECT_EQ(boxes[c.order]->back, kInStep);
     }
 }
 
@@ -287,7 +300,9 @@ TEST_F(GroupEntryTest, AnOrderRefusedByTheEncoderEndsTheChain) {
     EXPECT_EQ(dialogs.last().title, "Ertry Error:");
     EXPECT_EQ(inFlight(), "");
     EXPECT_EQ(engine.FetchNum, 0);
-    EXPECT_EQ(f.txtOrder2.back, kWhite);
+    // The refused order shows again what the logger holds (0), in step.
+    EXPECT_EQ(BoxNumber(f.txtOrder2.text), 0);
+    EXPECT_EQ(f.txtOrder2.back, kInStep);
     EXPECT_EQ(f.txtOrder1.back, kInStep);  // as read: never sent, never changed
     EXPECT_TRUE(f.txtOrder2.enabled);
 }
