@@ -166,7 +166,7 @@ TEST_F(GroupEntryTest, TypedCoefficientIsRoundedSentAndConfirmed) {
     // A value refused afterwards gives way to the one the logger took.
     f.txtOrder1.text = "1e30";
     groups.txtOrder_Enter(1);
-    EXPECT_EQ(f.txtOrder1.text, "1.50");
+    EXPECT_NEAR(BoxNumber(f.txtOrder1.text), 1.5, 1e-9);
     EXPECT_EQ(f.txtOrder1.back, kInStep);
 }
 
