@@ -221,7 +221,7 @@ void Groups::DoCurveNum() {
     f.txtTitle.text.clear();
     titleKnown = false;
     unitsKnown = false;
-    f.txtDLtitle.text.clear();
+    ShowDownloadTitle(SelectedGroup(), {});
     f.PgmDate.caption.clear();
     if (e_.SaveGroup == 0) {
         for (TextBox* box : {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3}) {
@@ -472,7 +472,14 @@ void Groups::ShowGroupLoaded() {
     f.Command1.caption = kCollectCaption;
     f.cmbCurveNum.back = kInStep;
     e_.CurveLoad = false;
-    f.txtDLtitle.text = f.txtTitle.text;
+    ShowDownloadTitle(SelectedGroup(), f.txtTitle.text);
+}
+
+void Groups::ShowDownloadTitle(int group, const std::string& title) {
+    // The records tab's title belongs to the group chosen there; the group editor may show
+    // another one.
+    if (group < 0 || group != e_.form.cmbCURVE.listIndex) return;
+    e_.form.txtDLtitle.text = title.substr(0, kTitleLength);
 }
 
 // One entry per gain range in use (a gain of 1 or more; the first range always), showing its

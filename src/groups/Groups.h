@@ -204,6 +204,9 @@ private:
     static void RebuildGainList(ComboBox& list, const std::array<int, 4>& gains);
 
     void NoteLoggerTitle(int groupIndex, std::string title);
+    // The records tab's title box takes the title of `group` when that is the group chosen
+    // there.
+    void ShowDownloadTitle(int group, const std::string& title);
 
     Engine& e_;
     std::map<int, std::string> loggerTitles_;

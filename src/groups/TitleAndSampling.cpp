@@ -41,7 +41,7 @@ bool Groups::SendTitle() {
     const std::string line = TitleLine(group, units, title);
     // 3.
     f.lblHitEnter3.visible = false;
-    f.txtDLtitle.text = title.substr(0, kTitleLength);
+    ShowDownloadTitle(group, title);
     // 4.
     if (!e_.xmt.SendCommand(line)) return false;
     // 5. The group's last change is today.

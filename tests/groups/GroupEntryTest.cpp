@@ -84,7 +84,7 @@ TEST_F(GroupEntryTest, TitleEnterSendsTheLineAndTheLoggerConfirmsIt) {
     EXPECT_EQ(inFlight(), "STT 9      Lake            ");
     EXPECT_FALSE(f.lblHitEnter3.visible);
     EXPECT_EQ(f.TextChName.text, "Lake");
-    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+    EXPECT_EQ(f.txtDLtitle.text, "");  // the records tab shows group 1
     EXPECT_EQ(f.PgmDate.caption, "02/03/24");
     EXPECT_EQ(f.txtTitle.back, kWhite);  // not before the logger has it
     acceptLine();
@@ -147,6 +147,30 @@ TEST_F(GroupEntryTest, SamplingListsAlwaysSendSevenF) {
     engine.xmt.ResetTransmitter();
     groups.cmbBursts_Click();
     EXPECT_EQ(inFlight(), "");
+}
+
+// The records tab's title is the title of the group chosen there, whatever group the group
+// editor reads or retitles meanwhile.
+TEST_F(GroupEntryTest, TheRecordsTabKeepsTheTitleOfItsOwnGroup) {
+    f.cmbCURVE.listIndex = 2;
+    f.txtDLtitle.text = "Lake";
+    shown(5);
+    EXPECT_EQ(f.txtTitle.text, "Amazon River Mud");
+    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+    f.txtTitle.text = "Bay";
+    groups.txtTitle_Enter();
+    EXPECT_EQ(inFlight(), "STT 4 mg/l Bay             ");
+    acceptLine();
+    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+
+    // Its own group read or retitled in the editor: the tab follows.
+    f.cmbCURVE.listIndex = 4;
+    dropLine();
+    shown(5);
+    EXPECT_EQ(f.txtDLtitle.text, "Amazon River Mud");
+    f.txtTitle.text = "Bay";
+    groups.txtTitle_Enter();
+    EXPECT_EQ(f.txtDLtitle.text, "Bay");
 }
 
 TEST_F(GroupEntryTest, TypedCoefficientIsRoundedSentAndConfirmed) {
