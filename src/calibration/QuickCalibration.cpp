@@ -30,8 +30,13 @@ std::string GainText(int gain) {
     return std::to_string(gain);
 }
 
+// QCstepNum counts from 0; the wizard and the status line count from 1.
+int StepShown(int step) {
+    return step + 1;
+}
+
 std::string StepCaption(int step) {
-    return "Step " + std::to_string(step + 1) + " of 4";
+    return "Step " + std::to_string(StepShown(step)) + " of 4";
 }
 
 std::string ItemName(int item) {
@@ -508,6 +513,17 @@ void QuickCalibration::CommandQC3_Click() {
 void QuickCalibration::cmdReturnToQC_Click() {
     e_.form.FrameQC.visible = true;
     QCstep(0);
+}
+
+int QuickCalibration::ShownStep() const {
+    return StepShown(e_.QCstepNum);
+}
+
+void QuickCalibration::GroupChosen(int group) {
+    if (completed_ && completed_->group == group + 1) return;
+    Form& f = e_.form;
+    f.LabelQCResults.visible = false;
+    f.CommandQCReport.visible = false;
 }
 
 void QuickCalibration::cmbQCch_Click() {

@@ -156,6 +156,7 @@ void Groups::cmbCurveNum_Click() {
     }
 
     // 1. The quick calibration follows the group list.
+    e_.quickCal.GroupChosen(f.cmbCurveNum.listIndex);
     f.CommandQC1.enabled = true;
     f.TextChName.enabled = true;
     f.TextQC1.enabled = true;
