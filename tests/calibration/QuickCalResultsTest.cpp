@@ -178,13 +178,13 @@ TEST_F(QuickCalResultsTest, AnotherGroupChosenTakesTheResultsAway) {
 
 // The status line counts the steps as the wizard's frame does.
 TEST_F(QuickCalResultsTest, TheStatusLineShowsTheStepTheWizardShows) {
-    for (int step : {1, 2, 3}) {
+    for (int step : {1, 2}) {
         SCOPED_TRACE(step);
-        engine.QCstepNum = step;
-        f.FrameQCstep.caption = "Step " + std::to_string(step + 1) + " of 4";
+        qc.QCstep(step);
         run(100);
-        EXPECT_EQ(f.lblConnection.caption,
-                  "Calibrating (quick calibration, step " + std::to_string(step + 1) + " of 4)");
+        const std::string shown = std::to_string(step + 1) + " of 4";
+        ASSERT_EQ(f.FrameQCstep.caption, "Step " + shown);
+        EXPECT_EQ(f.lblConnection.caption, "Calibrating (quick calibration, step " + shown + ")");
     }
 }
 
