@@ -258,14 +258,16 @@ void Groups::FetchGroupStep() {
     Form& f = e_.form;
     // 1. Firmware before 1.08 cannot read memory; values can still be sent.
     if (e_.FirmwareVersion > 0 && !HasSetupBlock(e_.FirmwareVersion)) {
-        e_.Msg("Data is not retrievable.\rHowever, you can still send data to the Keldervox.",
-               "Version Warning:");
+        // The fetch is over before the box opens: the main tick runs while it is open, and its
+        // watchdog would take a fetch still marked as loading for a stalled one and ask again.
         e_.FetchNum = 0;
         e_.CurveLoad = false;
         ModifyCurves(true);
         f.Command1.back = kCollectButton;
         f.Command1.caption = kCollectCaption;
         f.cmbCurveNum.back = kInStep;
+        e_.Msg("Data is not retrievable.\rHowever, you can still send data to the Keldervox.",
+               "Version Warning:");
         return;
     }
     // 2.

@@ -189,7 +189,10 @@ TEST_F(GroupFetchTest, MilliampViewShowsTheProducts) {
 
 TEST_F(GroupFetchTest, OldFirmwareWarnsAndLeavesTheFieldsOpen) {
     engine.FirmwareVersion = 1.07;
+    // The main tick runs while the box is open, its watchdog included: one box per choice.
+    dialogs.whileOpen = [this](const FakeDialogs::Shown&) { tick1(100); };
     choose(4);
+    dialogs.whileOpen = nullptr;
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text,
               "Data is not retrievable.\rHowever, you can still send data to the Keldervox.");
