@@ -240,6 +240,9 @@ void PortSearch::ShowUpgradeNotice(const std::string& text) {
     form.butContinueUpgrade.visible = true;
     form.butAbortUpgrade.visible = true;
     form.Browse.visible = false;
+    form.lblBackupFile.visible = false;
+    form.butBackupFile.visible = false;
+    form.butReconnectUpgrade.visible = false;
     form.UpLdWindow.visible = false;
     form.frmUpgrade.caption = "Upgrade Notice";
     form.lblUpgrade.caption = text;

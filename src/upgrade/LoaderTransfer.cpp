@@ -91,7 +91,7 @@ void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundTex
     e_.Upgrade = upgradeState;
     f.lblUpgrade.caption = foundText;
 
-    e_.history.UpgradeStarted(f.txtHexFilename.text);
+    e_.history.UpgradeStarted(f.txtHexFilename.text, e_.firmware.backupWritten());
     // 3. The logger is no longer identified.
     e_.SNstring.clear();
     e_.FirmwareVersion = 0.0;
@@ -209,6 +209,12 @@ void LoaderTransfer::Complete() {
         "\r\r\rPlease press all four buttons on the Keldervox, and release.\r"
         "This will reset the Keldervox to normal operation.\r\r"
         "When the Keldervox is re-powered, the new Version # will be displayed.";
+    if (const std::string& backup = e_.firmware.backupWritten(); !backup.empty()) {
+        f.lblUpgrade.caption += "\r\rThe settings saved before the upgrade are in:\r" + backup;
+    }
+    // A logger whose restart the program does not see (no drop of CTS) would leave this page up
+    // for good: the user can close it and search for the logger again.
+    f.butReconnectUpgrade.visible = true;
     // The send event says the end byte has left the program, not the wire: emptying the
     // port's output now could still take it from the loader, which then never finishes.
     e_.xmt.LeaveBinaryMode(false);
