@@ -186,6 +186,7 @@ void Groups::cmbCurveNum_Click() {
         f.lblSetMeFirst.fore = kDarkRed;
         f.lblSetMeFirst.visible = false;
         f.PgmDate.caption = "08/25/02";
+        ShowDemoGains();
         ShowAutoGainGroup();
         e_.CurveLoad = false;
         e_.FlagLoad = false;
@@ -210,6 +211,20 @@ void Groups::cmbCurveNum_Click() {
 }
 
 // The AUTO-GAIN tab names the group it edits, which is the group chosen on the CALIBRATION tab.
+void Groups::ShowDemoGains() {
+    // Invented as the rest of the demo group is: three ranges a quick calibration can run on.
+    constexpr std::array<int, kGainRanges> kDemoGains{1, 10, 100, 0};
+    constexpr int kDemoRanges = 3;
+    Form& f = e_.form;
+    RebuildGainList(f.cmbGain, kDemoGains);
+    if (f.cmbGain.listIndex < 0) f.cmbGain.listIndex = 0;
+    f.cmbTGains.listIndex = kDemoRanges - 1;
+    for (size_t i = 0; i < GainValue.size(); ++i) GainValue[i] = static_cast<int16_t>(kDemoGains[i]);
+    f.OptionRvrsGain.value = false;
+    f.OptionNormGain.value = true;
+    SetSensorDisplay();
+}
+
 void Groups::ShowAutoGainGroup() {
     const int group = SelectedGroup();
     e_.form.lblAGGroup.caption = group < 0 ? std::string() : "Group " + std::to_string(group + 1);

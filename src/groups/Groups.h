@@ -184,6 +184,7 @@ private:
     };
 
     void ShowAutoGainGroup();
+    void ShowDemoGains();
     void BeginEquation();
     void SendFirstLine(const std::string& line);
     bool WriteLineInFlight() const;

@@ -87,6 +87,7 @@ void MainTick::Form_Load() {
 }
 
 void MainTick::Timer1_Timer() {
+    e_.sensor.DemoTick();
     e_.quickCal.GatheringTick();
     e_.loader.WatchLine();
     e_.firmware.WatchBackup();

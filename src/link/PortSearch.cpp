@@ -331,8 +331,29 @@ void PortSearch::EnterDemoMode() {
     form.optHigh.value = false;
 }
 
+bool PortSearch::ConfirmLeavingDemo(const std::string& device) {
+    if (!e_.DemoMode) return true;
+    const std::string where = device.empty() ? "every serial port" : device;
+    const auto answer =
+        e_.Msg("Leave the DEMO MODE and look for a Keldervox on " + where +
+                   "?\rWhat the demo shows is not kept.",
+               "Demo Mode?", Dialogs::Buttons::OkCancel);
+    if (answer != Dialogs::Answer::Ok) return false;
+    LeaveDemoMode();
+    return true;
+}
+
+void PortSearch::LeaveDemoMode() {
+    e_.DemoMode = false;
+    e_.ReadingsOn = false;
+    e_.SNstring.clear();
+    e_.FirmwareVersion = 0.0;
+    e_.SetupLoaded = false;
+    e_.form.lblKeldervox.caption.clear();
+}
+
 void PortSearch::Restart() {
-    // Demo mode lasts until the program ends; the upgrade owns the port until it is done.
+    // Demo mode is left first (ConfirmLeavingDemo); the upgrade owns the port until it is done.
     if (e_.DemoMode || e_.Upgrade != 0) return;
     e_.xmt.ResetTransmitter();
     if (e_.port.isOpen()) e_.port.close();

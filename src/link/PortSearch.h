@@ -50,6 +50,11 @@ public:
     void EnterDemoMode();
     // The user chose another port, or all of them: forget the logger that was and search anew.
     void Restart();
+    // A port chosen in demo mode: asks whether to leave the demo for it; true when the choice
+    // may go ahead (not in demo mode, or the user said OK, and the demo is left).
+    bool ConfirmLeavingDemo(const std::string& device);
+    // Demo mode ends: nothing of the demo's invented logger is taken for a real one.
+    void LeaveDemoMode();
 
     // What the last round of the search met on each port.
     SearchReport report;

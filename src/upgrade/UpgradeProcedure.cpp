@@ -56,14 +56,8 @@ void UpgradeProcedure::mnuUpgradeFirmware_Click() {
 }
 
 bool UpgradeProcedure::ListenForLoader() {
-    if (e_.DemoMode) {
-        // Demo mode ends here: the program now talks to whatever the port brings.
-        e_.DemoMode = false;
-        e_.SNstring.clear();
-        e_.FirmwareVersion = 0.0;
-        e_.SetupLoaded = false;
-        e_.form.lblKeldervox.caption.clear();
-    }
+    // Demo mode ends here: the program now talks to whatever the port brings.
+    if (e_.DemoMode) e_.search.LeaveDemoMode();
     if (e_.PortFound) return true;  // the port is open and listens between lines
     // The search's identification line would fail over to the next port, closing this one.
     e_.xmt.ResetTransmitter();

@@ -326,6 +326,39 @@ TEST_F(PortSearchTest, ChoosePortWithoutAPortListEndsTheSearchOnly) {
 namespace kv::test {
 namespace {
 
+// In demo mode a port chosen asks first; OK leaves the demo and finds the logger there, Cancel
+// keeps the demo and touches no port.
+TEST_F(PortSearchTest, ChoosingAPortInDemoModeLeavesItOnceConfirmed) {
+    logger.afterLine = [](const std::string& line) {
+        if (line != "RST") return std::string();
+        return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
+    };
+    engine.startInDemoMode = true;
+    startUp();
+    ASSERT_TRUE(engine.DemoMode);
+    port.present = {1};
+    const auto opened = port.openAttempts.size();
+
+    dialogs.answers = {Dialogs::Answer::Cancel};
+    EXPECT_FALSE(engine.search.ConfirmLeavingDemo("/dev/ttyUSB0"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              "Leave the DEMO MODE and look for a Keldervox on /dev/ttyUSB0?\rWhat the demo "
+              "shows is not kept.");
+    EXPECT_EQ(dialogs.last().title, "Demo Mode?");
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::OkCancel);
+    EXPECT_TRUE(engine.DemoMode);
+    EXPECT_EQ(port.openAttempts.size(), opened);
+
+    dialogs.answers = {Dialogs::Answer::Ok};
+    ASSERT_TRUE(engine.search.ConfirmLeavingDemo("/dev/ttyUSB0"));
+    EXPECT_FALSE(engine.DemoMode);
+    engine.search.Restart();
+    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.FirmwareVersion, 3.16);
+}
+
 // The demo has no setup block to choose the options from: each pair shows one choice.
 TEST_F(PortSearchTest, DemoModeShowsAChoiceInEveryOptionPair) {
     engine.startInDemoMode = true;

@@ -122,7 +122,11 @@ TEST_F(ConnectionWidgetsTest, ALogThatCannotBeSavedSaysWhy) {
 
 TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
     QString chosen = QStringLiteral("unset");
-    PortSelector selector(QString(), [&](const QString& d) { chosen = d; });
+    bool accept = true;
+    PortSelector selector(QString(), [&](const QString& d) {
+        chosen = d;
+        return accept;
+    });
     EXPECT_EQ(selector.itemText(0), "Search all ports");
     EXPECT_EQ(selector.itemText(selector.count() - 1), "Other device...");
 
@@ -136,6 +140,14 @@ TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
     EXPECT_EQ(chosen, "");
     EXPECT_EQ(PortSelector::remembered(), "");
     EXPECT_EQ(selector.currentIndex(), 0);
+
+    // A choice not taken (the user stayed in the demo mode) leaves the earlier one standing.
+    accept = false;
+    selector.choose(QStringLiteral("/dev/pts/78"));
+    EXPECT_EQ(chosen, "/dev/pts/78");
+    EXPECT_EQ(PortSelector::remembered(), "");
+    EXPECT_EQ(selector.currentIndex(), 0);
+    EXPECT_EQ(selector.currentDevice(), "");
 }
 
 // Captions that a 13 pt font used to cut ("Manual Entr", "Auto Shut-Of", "ET Keldervox from a
