@@ -21,7 +21,7 @@ constexpr int kMaxBlockReads = BlockVote::kMaxReads;
 constexpr const char* kLoadingCaption = "LOADING... PLEASE WAIT";
 constexpr const char* kCollectCaption = "Collect Data and Create New Equation";
 constexpr const char* kUnshownCharacters =
-    "The logger's text holds characters that cannot be shown; they appear as \"?\".";
+    "The logger's text holds control characters that cannot be shown; they appear as \"?\".";
 
 // Entry 0, when the list has one; an empty list keeps no selection.
 void selectFirst(ComboBox& list) {

@@ -29,7 +29,7 @@ bool Groups::SendTitle() {
         reselectAfterTitle = false;
         return false;
     }
-    // Titles and units are 7-bit text in the logger; the boxes show what is really sent.
+    // Titles and units are the logger's Latin-1 text; the boxes show what is really sent.
     const std::string title = LoggerText(f.txtTitle.text);
     if (title != f.txtTitle.text) f.txtTitle.text = title;
     // 1. The units field always ends in a blank; the boxes and labels show it so.

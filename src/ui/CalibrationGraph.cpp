@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "ui/FormBinder.h"
+#include "ui/LoggerText.h"
 
 namespace kv {
 
@@ -92,10 +93,10 @@ void CalibrationGraph::draw(const GraphComponent& graph) {
 
     QFont titleFont(QStringLiteral("Verdana"), kTitlePointSize, QFont::Bold);
     chart()->setTitleFont(titleFont);
-    chart()->setTitle(QString::fromStdString(graph.title));
+    chart()->setTitle(FromLoggerText(graph.title));
     chart()->setTitleBrush(FormBinder::colour(graph.titleColour));
-    axisX_->setTitleText(QString::fromStdString(graph.xTitle));
-    axisY_->setTitleText(QString::fromStdString(graph.yTitle));
+    axisX_->setTitleText(FromLoggerText(graph.xTitle));
+    axisY_->setTitleText(FromLoggerText(graph.yTitle));
 
     double xLow = std::numeric_limits<double>::infinity();
     double xHigh = -xLow;

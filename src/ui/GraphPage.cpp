@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "groups/NumberText.h"
 #include "ui/CalibrationGraph.h"
+#include "ui/LoggerText.h"
 #include "ui/Captions.h"
 #include "ui/FormBinder.h"
 #include "ui/QtReportPrinter.h"
@@ -62,7 +63,7 @@ void fillPointTable(QTableWidget* table, const Engine& e) {
     const Form& f = e.form;
     table->setHorizontalHeaderLabels(
         {QStringLiteral("DP#"), QString::fromStdString(f.Label13.caption),
-         QString::fromStdString(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
+         FromLoggerText(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
     const bool fitted = cal.graph.fitOf(2).ok();
     const FitQuality quality = fitted ? cal.Quality() : FitQuality{};
     table->setRowCount(cal.PointCount);

@@ -51,13 +51,12 @@ TEST(GroupCommands, GainsLines) {
               "SGV 0 01 02 00 00");
 }
 
-TEST(GroupCommands, LoggerTextIsPrintableAscii) {
+// The logger's Latin-1 bytes stay as they are; only control bytes become "?".
+TEST(GroupCommands, LoggerTextKeepsLatin1AndMarksControlBytes) {
     EXPECT_EQ(LoggerText("Lake"), "Lake");
-    EXPECT_EQ(LoggerText("\xC2\xB5g/l"), "?g/l");  // one UTF-8 character, one "?"
-    EXPECT_EQ(LoggerText(std::string("a\0b\x7F\xFF", 5)), "a?b??");
-    EXPECT_EQ(LoggerText("\xE2\x82\xAC"
-                         "5"),
-              "?5");
+    EXPECT_EQ(LoggerText("\xB5g/l"), "\xB5g/l");          // micro sign
+    EXPECT_EQ(LoggerText("Caf\xE9 \xFF"), "Caf\xE9 \xFF");  // e acute, y diaeresis
+    EXPECT_EQ(LoggerText(std::string("a\0b\x7F\x85\r\x03", 7)), "a?b????");
 }
 
 class GroupEntryTest : public GroupFixture {
@@ -115,7 +114,8 @@ TEST_F(GroupEntryTest, UnitsAreTrimmedCutAndPadded) {
         const char* line;
     } cases[] = {{"  ppb", "ppb  ", "STT 0 ppb  Amazon River Mud"},
                  {"mg/L/s", "mg/L ", "STT 0 mg/L Amazon River Mud"},
-                 {"\xC2\xB5S", "?S   ", "STT 0 ?S   Amazon River Mud"}};
+                 {"\xB5S", "\xB5S   ", "STT 0 \xB5S   Amazon River Mud"},  // Latin-1
+                 {"\x01S", "?S   ", "STT 0 ?S   Amazon River Mud"}};
     shown(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -147,6 +147,22 @@ TEST_F(GroupEntryTest, SamplingListsAlwaysSendSevenF) {
     engine.xmt.ResetTransmitter();
     groups.cmbBursts_Click();
     EXPECT_EQ(inFlight(), "");
+}
+
+// A title and units with bytes beyond ASCII (Latin-1, as the logger keeps them) are shown and
+// sent back byte for byte: an equation's title line does not turn them into "?".
+TEST_F(GroupEntryTest, TitleBytesBeyondAsciiGoBackToTheLoggerAsRead) {
+    choose(2);
+    answerFetch("Caf\xE9 \xB5 River  ",
+                InformationHex("\xB5g/l ", "082502", "7F", "10", "01000000"),
+                {"0000000000", "0000000000", "0001000000", "0000000000"});
+    EXPECT_EQ(f.txtTitle.text, "Caf\xE9 \xB5 River  ");
+    EXPECT_EQ(f.txtEngUnits.text, "\xB5g/l ");
+    EXPECT_EQ(f.txtTitle.tooltip, "Any description you'd like - Up to 16 Characters ");
+    f.txtOrder1.text = "0.5";
+    groups.txtOrder_Enter(1);
+    acceptLine();
+    EXPECT_EQ(inFlight(), "STT 1 \xB5g/l Caf\xE9 \xB5 River  ");
 }
 
 // The records tab's title is the title of the group chosen there, whatever group the group

@@ -222,10 +222,15 @@ TEST_F(GroupFetchTest, DamagedBlocksShowNothingAndTheStepStaysPending) {
 }
 
 TEST_F(GroupFetchTest, UnprogrammedTextsAreShownMarked) {
+    // Control bytes cannot be shown: marked, with a tooltip that says so. An unprogrammed
+    // group's FF bytes are Latin-1 text ("\xFF" each), kept as read.
     choose(1);
-    answerRead(std::string(32, 'F'));
+    answerRead(std::string(32, '0'));
     EXPECT_EQ(f.txtTitle.text, std::string(16, '?'));
     EXPECT_FALSE(f.txtTitle.tooltip.empty());
+    choose(2);
+    answerRead(std::string(32, 'F'));
+    EXPECT_EQ(f.txtTitle.text, std::string(16, '\xFF'));
     answerRead(InformationHex("mV   ", "010124", "FF", "FF", "FFFFFFFF"));
     // Counts no list offers: no choice, not shown in step.
     EXPECT_EQ(f.cmbBursts.listIndex, -1);

@@ -233,6 +233,15 @@ TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
     }
 }
 
+// A title saved with the logger's Latin-1 bytes is sent back with them.
+TEST_F(SettingsLoadTest, ATitleLineWithLatin1BytesIsSentAsWritten) {
+    const std::string title = "STT 0 \xB5g/l Caf\xE9 du Lac   ";
+    const std::vector<std::string> sent = loadAll(kHeader + title + "\r\n");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), title);
+    EXPECT_EQ(r.dialogs.last().text, "Transfer Complete");
+}
+
 TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
     struct Case {
         const char* what;
