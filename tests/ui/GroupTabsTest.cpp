@@ -155,6 +155,7 @@ TEST_F(GroupTabsTest, DefaultButtonFillsTheAutoGainTab) {
 TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
     engine.form.txtTitle.text = "Caf\xE9 \xB5";
     engine.form.txtEngUnits.text = "\xB5g/l";
+    engine.form.Label5.caption = "\xB5g/l =";
     window->render();
     auto* title = find<QLineEdit>("txtTitle");
     auto* units = find<QLineEdit>("txtEngUnits");
