@@ -82,6 +82,9 @@ CalibrationGraph::CalibrationGraph(QWidget* parent) : QChartView(parent) {
     chart()->setBackgroundRoundness(0);
     axisX_ = new QValueAxis(chart());
     axisY_ = new QValueAxis(chart());
+    // Qt Charts cuts an axis label it finds too wide to "..." (at 100 % the y-axis of a small
+    // chart had nothing else): the plot area gives way instead, and every number reads whole.
+    for (QValueAxis* axis : {axisX_, axisY_}) axis->setTruncateLabels(false);
     chart()->addAxis(axisX_, Qt::AlignBottom);
     chart()->addAxis(axisY_, Qt::AlignLeft);
 }
