@@ -47,7 +47,10 @@ QString userGuideMarkdown() {
             "The user guide is not built into this program. It is the README "
             "file that comes with it (/usr/share/doc/keldervox/README.md).");
     }
-    const QString all = QString::fromUtf8(file.readAll());
+    return userGuideOf(QString::fromUtf8(file.readAll()));
+}
+
+QString userGuideOf(const QString& all) {
     const qsizetype begin = all.indexOf(QLatin1String(kGuideBegin));
     const qsizetype end = all.indexOf(QLatin1String(kGuideEnd));
     if (begin < 0 || end < begin) return all;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QMessageBox>
@@ -182,6 +183,21 @@ TEST(HelpMenuText, AboutNamesVersionsAndTheGuideReadsWithoutTheResource) {
     EXPECT_TRUE(about.contains("MIT licence"));
     // The test program does not carry the README resource: the guide says where to find it.
     EXPECT_TRUE(userGuideMarkdown().contains("README"));
+}
+
+// F1 opens at what a user does first, not at building the program; the README's own closing
+// is its licence.
+TEST(HelpMenuText, TheGuideOpensAtTheFirstStepsAndTheReadmeEndsWithItsLicence) {
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    const QString guide = userGuideOf(readme).trimmed();
+    EXPECT_TRUE(guide.startsWith(QLatin1String("## First steps"))) << guide.left(80).toStdString();
+    EXPECT_FALSE(guide.contains(QLatin1String("cmake -S"))) << "build steps in the guide";
+    EXPECT_TRUE(guide.contains(QLatin1String("2 minutes 40 seconds")));
+    const qsizetype licence = readme.lastIndexOf(QLatin1String("\n## "));
+    EXPECT_TRUE(readme.mid(licence).startsWith(QLatin1String("\n## Licence")));
+    EXPECT_FALSE(readme.mid(licence).contains(QLatin1String("bench/")));
 }
 
 }  // namespace
