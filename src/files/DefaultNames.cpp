@@ -95,8 +95,8 @@ std::string DefaultBackupFileName(const std::string& folder, const std::string& 
                                   const LocalTime& t) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
-    const std::string stem = folder + "/KVbackup_" + (serial.empty() ? "unknown" : serial) + "_" +
-                             date;
+    const std::string stem =
+        folder + "/KVbackup_" + (serial.empty() ? "unknown" : serial) + "_" + date;
     std::string name = stem + ".txt";
     for (int n = 2; FileExists(name) || ExistsButNotAFile(name); ++n) {
         name = stem + "_" + std::to_string(n) + ".txt";

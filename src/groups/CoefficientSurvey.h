@@ -17,8 +17,8 @@ class Engine;
 // twelve coefficients of a calibration made there would be recorded as unknown.
 //
 // Two reads of a gain set cover its four orders (order 0 and 1 at its start, 2 and 3 sixteen
-// bytes on). Each read is kept once two of its reads agree, as a settings save keeps its blocks: the
-// record is kept for good, and the block has no checksum. Nothing of the window changes.
+// bytes on). Each read is kept once two of its reads agree, as a settings save keeps its blocks:
+// the record is kept for good, and the block has no checksum. Nothing of the window changes.
 class CoefficientSurvey {
 public:
     explicit CoefficientSurvey(Engine& engine) : e_(engine) {}

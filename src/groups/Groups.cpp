@@ -219,7 +219,8 @@ void Groups::ShowDemoGains() {
     RebuildGainList(f.cmbGain, kDemoGains);
     if (f.cmbGain.listIndex < 0) f.cmbGain.listIndex = 0;
     f.cmbTGains.listIndex = kDemoRanges - 1;
-    for (size_t i = 0; i < GainValue.size(); ++i) GainValue[i] = static_cast<int16_t>(kDemoGains[i]);
+    for (size_t i = 0; i < GainValue.size(); ++i)
+        GainValue[i] = static_cast<int16_t>(kDemoGains[i]);
     f.OptionRvrsGain.value = false;
     f.OptionNormGain.value = true;
     SetSensorDisplay();

@@ -110,10 +110,9 @@ bool PortSearch::NotFoundPrompt() {
     for (;;) {
         // Besides the described Retry and Cancel: a remembered wrong port, or no logger at all,
         // must not leave the user with only the choice of ending the program.
-        const auto answer =
-            e_.dialogs.messageBoxWithDetails(NotFoundText(), "COMMUNICATIONS ERROR",
-                                             Dialogs::Buttons::NotFound, Dialogs::Icon::Warning,
-                                             report.details());
+        const auto answer = e_.dialogs.messageBoxWithDetails(
+            NotFoundText(), "COMMUNICATIONS ERROR", Dialogs::Buttons::NotFound,
+            Dialogs::Icon::Warning, report.details());
         switch (answer) {
             case Dialogs::Answer::Retry:
                 return true;
@@ -334,10 +333,9 @@ void PortSearch::EnterDemoMode() {
 bool PortSearch::ConfirmLeavingDemo(const std::string& device) {
     if (!e_.DemoMode) return true;
     const std::string where = device.empty() ? "every serial port" : device;
-    const auto answer =
-        e_.Msg("Leave the DEMO MODE and look for a Keldervox on " + where +
-                   "?\rWhat the demo shows is not kept.",
-               "Demo Mode?", Dialogs::Buttons::OkCancel);
+    const auto answer = e_.Msg("Leave the DEMO MODE and look for a Keldervox on " + where +
+                                   "?\rWhat the demo shows is not kept.",
+                               "Demo Mode?", Dialogs::Buttons::OkCancel);
     if (answer != Dialogs::Answer::Ok) return false;
     LeaveDemoMode();
     return true;

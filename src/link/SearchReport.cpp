@@ -68,8 +68,8 @@ std::string SearchReport::details() const {
         // on a machine with two serial ports, six lines of "absent" would bury the one that
         // matters.
         if (a.device.empty()) continue;
-        text += "  port " + std::to_string(a.port) + " (" + a.device + "): " +
-                outcomeText(a.outcome) + "\n";
+        text += "  port " + std::to_string(a.port) + " (" + a.device +
+                "): " + outcomeText(a.outcome) + "\n";
         listed = true;
     }
     if (!listed) text += "  none: no serial device was found\n";

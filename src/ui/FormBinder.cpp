@@ -114,9 +114,8 @@ std::function<void()> renderer(Widget* w, const Ctl& c, Paint paint, Particular 
 }
 
 // The controls that show a group's title or units (see LoggerText.h).
-constexpr const char* kLoggerTextControls[] = {"txtTitle", "txtEngUnits", "TextChName",
-                                               "txtDLtitle", "Label1",      "Label5",
-                                               "lblCreatorHeading"};
+constexpr const char* kLoggerTextControls[] = {
+    "txtTitle", "txtEngUnits", "TextChName", "txtDLtitle", "Label1", "Label5", "lblCreatorHeading"};
 
 }  // namespace
 
@@ -210,11 +209,11 @@ QLineEdit* FormBinder::textBox(TextBox& c, const char* name, QWidget* parent, QR
         const QString text = boxText(c.text, loggerText);
         if (w->text() != text) w->setText(text);
     }));
-    QObject::connect(w, &QLineEdit::textEdited, w, [this, &c, onChange, loggerText](
-                                                       const QString& text) {
-        c.text = loggerText ? ToLoggerText(text) : text.toStdString();
-        runUser(onChange ? onChange : Action([] {}));
-    });
+    QObject::connect(w, &QLineEdit::textEdited, w,
+                     [this, &c, onChange, loggerText](const QString& text) {
+                         c.text = loggerText ? ToLoggerText(text) : text.toStdString();
+                         runUser(onChange ? onChange : Action([] {}));
+                     });
     if (onEnter) {
         QObject::connect(w, &QLineEdit::returnPressed, w, [this, onEnter] { runUser(onEnter); });
     }

@@ -10,9 +10,9 @@
 #include "engine/Engine.h"
 #include "groups/NumberText.h"
 #include "ui/CalibrationGraph.h"
-#include "ui/LoggerText.h"
 #include "ui/Captions.h"
 #include "ui/FormBinder.h"
+#include "ui/LoggerText.h"
 #include "ui/QtReportPrinter.h"
 #include "ui/Tabs.h"
 

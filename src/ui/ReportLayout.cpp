@@ -62,9 +62,8 @@ ReportLayout::ReportLayout(const CalibrationReport& report, QPaintDevice& device
     const double width = page_.width();
 
     const QFontMetricsF titleMetrics(titleFont_, &device_);
-    const QRectF titleBox =
-        titleMetrics.boundingRect(QRectF(0, 0, width, page_.height()), Qt::TextWordWrap,
-                                  FromLoggerText(report_.title));
+    const QRectF titleBox = titleMetrics.boundingRect(
+        QRectF(0, 0, width, page_.height()), Qt::TextWordWrap, FromLoggerText(report_.title));
     const double headerHeight = titleBox.height() + mm(2) + 2 * lineHeight(bodyFont_);
     headerRect_ = QRectF(page_.left(), page_.top(), width, headerHeight);
 
@@ -74,9 +73,8 @@ ReportLayout::ReportLayout(const CalibrationReport& report, QPaintDevice& device
                         withGraph ? page_.height() * kGraphHeightPart : 0);
 
     const QFontMetricsF equationMetrics(equationFont_, &device_);
-    const QRectF equationBox =
-        equationMetrics.boundingRect(QRectF(0, 0, width, page_.height()), Qt::TextWordWrap,
-                                     FromLoggerText(report_.equation));
+    const QRectF equationBox = equationMetrics.boundingRect(
+        QRectF(0, 0, width, page_.height()), Qt::TextWordWrap, FromLoggerText(report_.equation));
     equationRect_ = QRectF(page_.left(), graphRect_.bottom() + mm(kGapMm), width,
                            lineHeight(boldFont_) + equationBox.height());
 

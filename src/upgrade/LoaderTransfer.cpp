@@ -34,7 +34,8 @@ constexpr const char* kRecovery =
 std::string LoaderTransfer::HalfDoneText() const {
     return "The firmware is being transferred (" + RecordText() +
            "). Stopped now, the Keldervox is left without firmware: it answers nothing, and its "
-           "loader announces itself when it is switched on.\r" + kRecovery;
+           "loader announces itself when it is switched on.\r" +
+           kRecovery;
 }
 
 std::string LoaderTransfer::RecordText() const {

@@ -5,8 +5,8 @@
 
 #include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
-#include "groups/NumberText.h"
 #include "groups/GroupTestUtil.h"
+#include "groups/NumberText.h"
 
 namespace kv::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(GroupCommands, GainsLines) {
 // The logger's Latin-1 bytes stay as they are; only control bytes become "?".
 TEST(GroupCommands, LoggerTextKeepsLatin1AndMarksControlBytes) {
     EXPECT_EQ(LoggerText("Lake"), "Lake");
-    EXPECT_EQ(LoggerText("\xB5g/l"), "\xB5g/l");          // micro sign
+    EXPECT_EQ(LoggerText("\xB5g/l"), "\xB5g/l");            // micro sign
     EXPECT_EQ(LoggerText("Caf\xE9 \xFF"), "Caf\xE9 \xFF");  // e acute, y diaeresis
     EXPECT_EQ(LoggerText(std::string("a\0b\x7F\x85\r\x03", 7)), "a?b????");
 }

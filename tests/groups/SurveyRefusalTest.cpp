@@ -35,17 +35,20 @@ protected:
 };
 
 TEST_F(SurveyRefusalTest, AChoiceDuringTheReadsSaysTheGroupIsBeingRead) {
-    const std::string reading = "Please wait until group 3 has been read for the calibration history.";
+    const std::string reading =
+        "Please wait until group 3 has been read for the calibration history.";
     struct Case {
         const char* name;
         void (*choose)(Engine&);
     };
     const Case cases[] = {
-        {"another group", [](Engine& e) {
+        {"another group",
+         [](Engine& e) {
              e.form.cmbCurveNum.listIndex = 5;
              e.groups.cmbCurveNum_Click();
          }},
-        {"another gain range", [](Engine& e) {
+        {"another gain range",
+         [](Engine& e) {
              e.form.cmbGain.listIndex = 1;
              e.groups.cmbGain_Click();
          }},
@@ -68,7 +71,8 @@ TEST_F(SurveyRefusalTest, AChoiceDuringTheReadsSaysTheGroupIsBeingRead) {
     f.cmbCurveNum.listIndex = 5;
     engine.groups.cmbCurveNum_Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.last().text, "Please wait until the equation has been sent to the Keldervox.");
+    EXPECT_EQ(dialogs.last().text,
+              "Please wait until the equation has been sent to the Keldervox.");
 }
 
 }  // namespace

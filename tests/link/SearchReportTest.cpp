@@ -65,8 +65,7 @@ TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
     for (const char* expected :
          {"port 1 (/dev/ttyS0): busy", "port 2 (/dev/ttyUSB0): permission denied",
           "port 3 (/dev/ttyS1): could not be opened", "port 4 (/dev/ttyS2): no answer",
-          "port 5 (/dev/ttyS3): answers, but not as a Keldervox",
-          "'dialout' group", "log in again",
+          "port 5 (/dev/ttyS3): answers, but not as a Keldervox", "'dialout' group", "log in again",
           "a logger whose firmware upgrade was interrupted answers nothing: use Upgrade "
           "Firmware..."}) {
         EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
@@ -99,8 +98,7 @@ TEST_F(SearchReportTest, OneDeviceNamedIsTheOnlyOneListed) {
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_TRUE(dialogs.last().text.starts_with(c.heading)) << dialogs.last().text;
         const std::string& details = dialogs.last().details;
-        EXPECT_TRUE(details.starts_with(std::string("Ports tried:\n  ") + c.line))
-            << details;
+        EXPECT_TRUE(details.starts_with(std::string("Ports tried:\n  ") + c.line)) << details;
         EXPECT_EQ(details.find("port 2"), std::string::npos) << details;
     }
 }

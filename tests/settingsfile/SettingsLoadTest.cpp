@@ -267,7 +267,8 @@ TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(r.tmp.path("f.txt"));
         if (!c.missing) r.tmp.write("f.txt", c.content);
-        if (std::string(c.what) == "a folder") std::filesystem::create_directory(r.tmp.path("f.txt"));
+        if (std::string(c.what) == "a folder")
+            std::filesystem::create_directory(r.tmp.path("f.txt"));
         const size_t mark = r.logger.acceptedLines().size();
         const size_t boxes = r.dialogs.shown.size();
         r.load(r.tmp.name("f.txt"));

@@ -101,7 +101,8 @@ TEST_F(ConnectionWidgetsTest, TheLogOpensAtItsNewestEntry) {
     find<QPushButton>("btnCommLog")->click();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum());
-    const QString shown = log->view()->cursorForPosition(QPoint(4, log->view()->viewport()->height() - 4))
+    const QString shown = log->view()
+                              ->cursorForPosition(QPoint(4, log->view()->viewport()->height() - 4))
                               .block()
                               .text();
     EXPECT_TRUE(shown.contains("later 49")) << shown.toStdString();

@@ -178,8 +178,8 @@ TEST_F(WindowFitTest, PressingF1AndCtrlLOpensTheGuideAndTheLog) {
     QApplication::setActiveWindow(window.get());
     QApplication::processEvents();
     ambiguousWarnings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             if (text.contains(QLatin1String("Ambiguous shortcut"))) ++ambiguousWarnings;
         });
 

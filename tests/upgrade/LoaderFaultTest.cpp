@@ -120,11 +120,13 @@ size_t ImageRecordCount() {
 // message says how to bring it back.
 std::string DisconnectedAt60() {
     return "Keldervox disconnected during the firmware transfer (record 60 of " +
-    std::to_string(ImageRecordCount()) +
-    ").\rIt is left without firmware: it answers nothing, and its loader announces itself when "
-    "it is switched on.\rTo recover it, choose Help > Upgrade Firmware... (start the program "
-    "with --demo if no Keldervox is found) and send the image again, or run: keldervox-cli "
-    "flash IMAGE --recover --yes --port DEVICE";
+           std::to_string(ImageRecordCount()) +
+           ").\rIt is left without firmware: it answers nothing, and its loader announces itself "
+           "when "
+           "it is switched on.\rTo recover it, choose Help > Upgrade Firmware... (start the "
+           "program "
+           "with --demo if no Keldervox is found) and send the image again, or run: keldervox-cli "
+           "flash IMAGE --recover --yes --port DEVICE";
 }
 
 const char* const kEraseFailure =
