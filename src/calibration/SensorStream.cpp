@@ -14,9 +14,10 @@ namespace {
 constexpr int kReadingDigits = 4;
 constexpr int kReversedGainDigit = 8;  // added to the gain digit when the outputs are reversed
 constexpr int kGainRanges = 4;
-// The demo's invented sensor: a reading every 300 ms (three main ticks) of 2 mV plus 5 mV per
-// unit of the solution, times the range's gain, as the virtual logger's sensor is built.
-constexpr int kDemoReadingTicks = 3;
+// The demo's invented sensor: a reading every main tick (100 ms), as a logger sampling fast
+// sends them, of 2 mV plus 5 mV per unit of the solution, times the range's gain, as the virtual
+// logger's sensor is built.
+constexpr int kDemoReadingTicks = 1;
 constexpr double kDemoOffsetMv = 2;
 constexpr double kDemoMvPerUnit = 5;
 

@@ -369,11 +369,12 @@ void Groups::GroupBlockReply() {
 // True when this read of the step agrees with an earlier one; otherwise the step is read again,
 // at most kMaxBlockReads times in all, after which the walk fails.
 bool Groups::BlockAgreed(const GroupBlock& block) {
-    if (blockVote_.reads() > 0) ++blocksReread;
+    const bool readBefore = blockVote_.reads() > 0;
     if (blockVote_.add(block.hex)) {
         blockVote_.clear();
         return true;
     }
+    if (readBefore) ++blocksReread;
     if (blockVote_.exhausted()) {
         WalkFailed();
         return false;

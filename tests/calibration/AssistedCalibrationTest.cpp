@@ -167,11 +167,15 @@ TEST_F(AssistedCalibrationTest, EntryErrorsLeaveThePointsAlone) {
         EXPECT_EQ(dialogs.last().text, c.message);
         EXPECT_EQ(cal.PointCount, 0);
     }
-    // While streaming, an empty reading field counts as 0 and stays as it is.
+    // While streaming, the field is empty only before the first reading: no point is made of it.
     dialogs.shown.clear();
     engine.ReadingsOn = true;
     point("", "5");
-    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Please wait for the first sensor reading.");
+    EXPECT_EQ(cal.PointCount, 0);
+    // A reading of 0 is a reading.
+    point("0", "5");
     EXPECT_EQ(cal.PointCount, 1);
     EXPECT_EQ(cal.graph.DataCell(1, 0), 0);
 }

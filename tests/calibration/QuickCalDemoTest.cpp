@@ -25,7 +25,7 @@ protected:
         tick1();
         f.cmbQCch.listIndex = 2;  // group 3
         qc.cmbQCch_Click();
-        f.cmbWarmUp.listIndex = 0;  // "1 Second"
+        f.cmbWarmUp.listIndex = 1;  // one second in the demo firmware's list
     }
     bool runUntil(const std::function<bool()>& done, int ticks = 600) {
         for (int t = 0; t < ticks && !done(); ++t) tick1();

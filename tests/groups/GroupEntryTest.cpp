@@ -153,16 +153,16 @@ TEST_F(GroupEntryTest, SamplingListsAlwaysSendSevenF) {
 // sent back byte for byte: an equation's title line does not turn them into "?".
 TEST_F(GroupEntryTest, TitleBytesBeyondAsciiGoBackToTheLoggerAsRead) {
     choose(2);
-    answerFetch("Caf\xE9 \xB5 River  ",
+    answerFetch("Caf\xE9 \xB5 River    ",
                 InformationHex("\xB5g/l ", "082502", "7F", "10", "01000000"),
                 {"0000000000", "0000000000", "0001000000", "0000000000"});
-    EXPECT_EQ(f.txtTitle.text, "Caf\xE9 \xB5 River  ");
+    EXPECT_EQ(f.txtTitle.text, "Caf\xE9 \xB5 River    ");
     EXPECT_EQ(f.txtEngUnits.text, "\xB5g/l ");
     EXPECT_EQ(f.txtTitle.tooltip, "Any description you'd like - Up to 16 Characters ");
     f.txtOrder1.text = "0.5";
     groups.txtOrder_Enter(1);
     acceptLine();
-    EXPECT_EQ(inFlight(), "STT 1 \xB5g/l Caf\xE9 \xB5 River  ");
+    EXPECT_EQ(inFlight(), "STT 1 \xB5g/l Caf\xE9 \xB5 River    ");
 }
 
 // The records tab's title is the title of the group chosen there, whatever group the group

@@ -228,7 +228,7 @@ TEST_F(GroupFetchTest, UnprogrammedTextsAreShownMarked) {
     answerRead(std::string(32, '0'));
     EXPECT_EQ(f.txtTitle.text, std::string(16, '?'));
     EXPECT_FALSE(f.txtTitle.tooltip.empty());
-    choose(2);
+    choose(1);
     answerRead(std::string(32, 'F'));
     EXPECT_EQ(f.txtTitle.text, std::string(16, '\xFF'));
     answerRead(InformationHex("mV   ", "010124", "FF", "FF", "FFFFFFFF"));
