@@ -237,7 +237,8 @@ TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
 TEST_F(SettingsLoadTest, ATitleLineWithLatin1BytesIsSentAsWritten) {
     const std::string title = "STT 0 \xB5g/l Caf\xE9 du Lac   ";
     const std::vector<std::string> sent = loadAll(kHeader + title + "\r\n");
-    ASSERT_FALSE(sent.empty());
+    ASSERT_FALSE(sent.empty()) << f.lblSUFxfer.caption << " / "
+                               << (r.dialogs.shown.empty() ? "" : r.dialogs.last().text);
     EXPECT_EQ(sent.front(), title);
     EXPECT_EQ(r.dialogs.last().text, "Transfer Complete");
 }
