@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <memory>
 
 #include "QtApp.h"
@@ -166,7 +165,11 @@ TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
     EXPECT_EQ(find<QLabel>("Label5")->text(), QString::fromUtf8("\u00B5g/l ="));
 
     title->setText(QString());
-    QTest::keyClicks(title, QString::fromUtf8("M\u00FCnster \u20AC"));
+    // Typed as a keyboard types them: a key event per character, with its text.
+    for (const QChar c : QString::fromUtf8("M\u00FCnster \u20AC")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(title, &press);
+    }
     EXPECT_EQ(engine.form.txtTitle.text, "M\xFCnster ?");
 
     // A file name stays UTF-8.
