@@ -188,8 +188,9 @@ TEST_F(WindowFitTest, PressingF1AndCtrlLOpensTheGuideAndTheLog) {
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->isVisible());
     guide->close();
-    QApplication::setActiveWindow(window.get());
+    // The guide's window going away moves the focus on the platform's side first.
     QApplication::processEvents();
+    QApplication::setActiveWindow(window.get());
 
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
     auto* log = window->findChild<QDialog*>(QStringLiteral("CommLogWindow"));
