@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <memory>
 
 #include "QtApp.h"
@@ -101,11 +103,12 @@ TEST_F(ConnectionWidgetsTest, TheLogOpensAtItsNewestEntry) {
     find<QPushButton>("btnCommLog")->click();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum());
-    const QString shown = log->view()
-                              ->cursorForPosition(QPoint(4, log->view()->viewport()->height() - 4))
-                              .block()
-                              .text();
-    EXPECT_TRUE(shown.contains("later 49")) << shown.toStdString();
+    // The newest entry's line is in view.
+    QTextBlock newest = log->view()->document()->lastBlock();
+    while (newest.isValid() && newest.text().isEmpty()) newest = newest.previous();
+    ASSERT_TRUE(newest.text().contains("later 49")) << newest.text().toStdString();
+    QTextCursor at(newest);
+    EXPECT_TRUE(log->view()->viewport()->rect().contains(log->view()->cursorRect(at).center()));
     log->hide();
 }
 
