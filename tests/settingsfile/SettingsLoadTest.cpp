@@ -235,7 +235,7 @@ TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
 
 // A title saved with the logger's Latin-1 bytes is sent back with them.
 TEST_F(SettingsLoadTest, ATitleLineWithLatin1BytesIsSentAsWritten) {
-    const std::string title = "STT 0 \xB5g/l Caf\xE9 du Lac   ";
+    const std::string title = "STT 0 \xB5g/l Caf\xE9 du Lac     ";  // 27 characters
     const std::vector<std::string> sent = loadAll(kHeader + title + "\r\n");
     ASSERT_FALSE(sent.empty()) << f.lblSUFxfer.caption << " / "
                                << (r.dialogs.shown.empty() ? "" : r.dialogs.last().text);
