@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 
 #include "engine/Engine.h"
 #include "ui/CommLogWindow.h"
+#include "ui/WindowPlacement.h"
 
 namespace kv {
 
@@ -23,13 +25,22 @@ namespace {
 const char* const kReadme = ":/help/README.md";
 const char* const kGuideBegin = "<!-- user-guide -->";
 const char* const kGuideEnd = "<!-- /user-guide -->";
+constexpr int kGuideWidth = 700;
+constexpr int kGuideHeight = 520;
+constexpr double kScreenShare = 0.9;
 
 void showUserGuide(QWidget* window) {
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("UserGuide"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Keldervox Tool: user guide"));
-    dialog->resize(700, 520);
+    // On a small screen (a laptop at 150 %) the guide takes what there is, not more.
+    QSize size(kGuideWidth, kGuideHeight);
+    if (const QScreen* screen = window->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * kScreenShare);
+    }
+    dialog->resize(size);
+    placeCentred(dialog, window->window());
     auto* text = new QTextBrowser(dialog);
     text->setOpenExternalLinks(true);
     text->setMarkdown(userGuideMarkdown());

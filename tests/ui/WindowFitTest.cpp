@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QTest>
 #include <memory>
@@ -187,6 +188,10 @@ TEST_F(WindowFitTest, PressingF1AndCtrlLOpensTheGuideAndTheLog) {
     auto* guide = window->findChild<QDialog*>(QStringLiteral("UserGuide"));
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->isVisible());
+    // It fits the screen it opens on.
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(guide->width(), screen.width());
+    EXPECT_LE(guide->height(), screen.height());
     guide->close();
     // The guide's window going away moves the focus on the platform's side first.
     QApplication::processEvents();
