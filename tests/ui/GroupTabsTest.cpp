@@ -152,6 +152,7 @@ TEST_F(GroupTabsTest, DefaultButtonFillsTheAutoGainTab) {
 // The title and units boxes show the logger's Latin-1 bytes as their characters, and typed
 // text goes back as Latin-1 bytes (a character Latin-1 lacks as "?"); other boxes stay UTF-8.
 TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
+    engine.form.txtTitle.enabled = true;  // as once a group is read
     engine.form.txtTitle.text = "Caf\xE9 \xB5";
     engine.form.txtEngUnits.text = "\xB5g/l";
     engine.form.Label5.caption = "\xB5g/l =";
