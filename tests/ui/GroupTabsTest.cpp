@@ -152,7 +152,6 @@ TEST_F(GroupTabsTest, DefaultButtonFillsTheAutoGainTab) {
 // The title and units boxes show the logger's Latin-1 bytes as their characters, and typed
 // text goes back as Latin-1 bytes (a character Latin-1 lacks as "?"); other boxes stay UTF-8.
 TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
-    engine.form.txtTitle.enabled = true;  // as once a group is read
     engine.form.txtTitle.text = "Caf\xE9 \xB5";
     engine.form.txtEngUnits.text = "\xB5g/l";
     engine.form.Label5.caption = "\xB5g/l =";
@@ -165,12 +164,9 @@ TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
     EXPECT_EQ(units->text(), QString::fromUtf8("\u00B5g/l"));
     EXPECT_EQ(find<QLabel>("Label5")->text(), QString::fromUtf8("\u00B5g/l ="));
 
-    title->setText(QString());
-    // Typed as a keyboard types them: a key event per character, with its text.
-    for (const QChar c : QString::fromUtf8("M\u00FCnster \u20AC")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(title, &press);
-    }
+    // Typed: the box's own edit, which the window hears as the user's.
+    title->selectAll();
+    title->insert(QString::fromUtf8("M\u00FCnster \u20AC"));
     EXPECT_EQ(engine.form.txtTitle.text, "M\xFCnster ?");
 
     // A file name stays UTF-8.
