@@ -189,6 +189,7 @@ TEST_F(GroupFetchTest, MilliampViewShowsTheProducts) {
 
 TEST_F(GroupFetchTest, OldFirmwareWarnsAndLeavesTheFieldsOpen) {
     engine.FirmwareVersion = 1.07;
+    engine.xmt.TimerCount = 5;  // as the last accepted reply left the watchdog
     // The main tick runs while the box is open, its watchdog included: one box per choice.
     dialogs.whileOpen = [this](const FakeDialogs::Shown&) { tick1(100); };
     choose(4);
