@@ -186,16 +186,21 @@ int main(int argc, char* argv[]) {
     }
 
     const QRect selectorAt(340, 4, 206, 22);
-    if (qtPort && !engine.startInDemoMode) {
+    if (qtPort) {
         engine.connection.chosenDevice = device.toStdString();
         auto* selector = new kv::PortSelector(
             device,
             [&window, &engine, qtPort](const QString& chosen) {
-                window.userAction([&engine, qtPort, chosen] {
+                // In demo mode a port chosen is the way back to a logger, once confirmed.
+                bool taken = false;
+                window.userAction([&engine, qtPort, chosen, &taken] {
+                    taken = engine.search.ConfirmLeavingDemo(chosen.toStdString());
+                    if (!taken) return;
                     qtPort->setDeviceOverride(chosen);
                     engine.connection.chosenDevice = chosen.toStdString();
                     engine.search.Restart();
                 });
+                return taken;
             },
             window.content());
         selector->setGeometry(selectorAt);
@@ -203,16 +208,11 @@ int main(int argc, char* argv[]) {
         engine.search.choosePort = [selector] {
             QTimer::singleShot(0, selector, &kv::PortSelector::offerChoice);
         };
-        // "Work Offline" leaves nothing to choose until the program ends.
-        window.addRenderer([&engine, selector] {
-            if (selector->isEnabled() == engine.DemoMode) selector->setEnabled(!engine.DemoMode);
-        });
     } else {
-        // Nothing to choose: the virtual logger, or the offline demo.
+        // Nothing to choose: the virtual logger.
         auto* fixed = new QComboBox(window.content());
         fixed->setObjectName(QStringLiteral("cmbPort"));
-        fixed->addItem(simulated ? QStringLiteral("virtual logger")
-                                 : QStringLiteral("no port (demo)"));
+        fixed->addItem(QStringLiteral("virtual logger"));
         fixed->setEnabled(false);
         fixed->setGeometry(selectorAt);
     }

@@ -14,6 +14,19 @@ constexpr std::chrono::milliseconds kSimButtonsDelay{3000};
 
 }  // namespace
 
+std::string FlashInterruptText(int signals, const std::string& where,
+                               const std::string& recoverLine) {
+    if (signals == 1) {
+        return "flash: the firmware transfer goes on (" + where +
+               "): stopped now, the Keldervox would be left without firmware. A second Ctrl-C "
+               "abandons it, leaving the logger in its loader.";
+    }
+    return "keldervox-cli: firmware transfer abandoned at " + where +
+           ": the Keldervox has no firmware and waits in its loader (it announces it when "
+           "switched on). To recover it: " +
+           recoverLine + "  (or Help > Upgrade Firmware... in the window)";
+}
+
 int RunFlash(CommandContext& c) {
     Session& s = *c.session;
     Engine& e = s.engine();
@@ -78,17 +91,8 @@ int RunFlash(CommandContext& c) {
         }
         const std::string where = "record " + std::to_string(e.loader.recordsSent()) + " of " +
                                   std::to_string(e.loader.recordsTotal());
-        if (signals == 1) {
-            c.err << "keldervox-cli: the firmware transfer goes on (" << where
-                  << "): stopped now, the Keldervox would be left without firmware. A second "
-                     "Ctrl-C abandons it, leaving the logger in its loader."
-                  << std::endl;
-            return kExitDone;
-        }
-        c.err << "keldervox-cli: firmware transfer abandoned at " << where
-              << ": the Keldervox has no firmware and waits in its loader (it announces it when "
-                 "switched on). To recover it: "
-              << recoverLine << "  (or Help > Upgrade Firmware... in the window)" << std::endl;
+        c.err << FlashInterruptText(signals, where, recoverLine) << std::endl;
+        if (signals == 1) return kExitDone;
         return kExitInterrupted;
     };
 

@@ -58,6 +58,7 @@ struct Upgrade {
     std::string result;  // "done", or what went wrong in the user's words
     std::string firmwareBefore;
     std::string firmwareAfter;
+    std::string backup;  // the settings file written before the erase; empty: none
 };
 
 struct SettingsLoad {

@@ -175,10 +175,11 @@ void Recorder::ChainEnded() {
     Write(std::move(entry));
 }
 
-void Recorder::UpgradeStarted(std::string image) {
+void Recorder::UpgradeStarted(std::string image, std::string backup) {
     WriteUpgradeDone();
     UpgradeRunning running;
     running.upgrade.image = std::move(image);
+    running.upgrade.backup = std::move(backup);
     running.upgrade.firmwareBefore = FirmwareText(e_.FirmwareVersion);
     running.serial = LoggerSerial(e_.SNstring);
     upgrade_ = std::move(running);

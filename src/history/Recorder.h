@@ -71,7 +71,7 @@ public:
 
     void RecordDownload(Download d) { Write(std::move(d)); }
     // A firmware transfer starts: the logger is still identified now, not at its end.
-    void UpgradeStarted(std::string image);
+    void UpgradeStarted(std::string image, std::string backup = {});
     // It ended: "done", or what went wrong. A transfer that is done is written once the logger,
     // reset by the user, identifies itself with its new version, or when the program ends (or
     // another transfer starts) first; one that failed is written at once.

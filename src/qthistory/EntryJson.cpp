@@ -91,6 +91,8 @@ void PutDetail(QJsonObject& o, const Upgrade& u) {
     o["result"] = Q(u.result);
     o["firmwareBefore"] = Q(u.firmwareBefore);
     o["firmwareAfter"] = Q(u.firmwareAfter);
+    // Only where there is one: entries written before the field keep their form.
+    if (!u.backup.empty()) o["backup"] = Q(u.backup);
 }
 
 void PutDetail(QJsonObject& o, const SettingsLoad& s) {
@@ -168,7 +170,7 @@ std::optional<Entry> FromJson(const QJsonObject& o) {
             break;
         case Kind::Upgrade:
             entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),
-                                   S(o["firmwareAfter"])};
+                                   S(o["firmwareAfter"]), S(o["backup"])};
             break;
         case Kind::SettingsLoad:
             entry.detail = SettingsLoad{S(o["file"]), o["lines"].toInt()};

@@ -281,7 +281,8 @@ void VirtualLogger::commandByte(char c, int64_t nowMs) {
     }
     line_ += c;
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E) lineBad_ = true;
+    // Titles and units are Latin-1 text in the logger: only control characters spoil a line.
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) lineBad_ = true;
     const bool wasArmed = faultArmed_;
     armFault();
     const bool justArmed = faultArmed_ && !wasArmed;
