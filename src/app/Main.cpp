@@ -163,6 +163,8 @@ int main(int argc, char* argv[]) {
     engine.startInDemoMode = parser.isSet(demoOption);
     engine.history.store = history.get();
     engine.history.programVersion = QCoreApplication::applicationVersion().toStdString();
+    engine.history.program = "keldervox";
+    kv::SetAuditIdentity(engine.history);
     engine.Form_Initialize();
 
     kv::MainWindow window(engine);
