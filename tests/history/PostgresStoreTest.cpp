@@ -63,7 +63,7 @@ protected:
 TEST_F(PostgresStoreTest, StoresQueriesAndKeepsOneEntryPerId) {
     base = 100000;
     SqlHistoryStore store(server);
-    EXPECT_EQ(store.schemaVersion(), 1) << store.lastError();
+    EXPECT_EQ(store.schemaVersion(), kHistorySchemaVersion) << store.lastError();
     ASSERT_TRUE(store.add(SampleCalibration(base + 1, "PG", 5))) << store.lastError();
     ASSERT_TRUE(store.add(SampleCalibration(base + 1, "PG", 5)));
     ASSERT_TRUE(store.add(SampleDownload(base + 2, "PG")));
