@@ -116,7 +116,7 @@ std::optional<std::string> TimeBound(const std::string& text, bool endOfDay) {
     QDateTime time;
     const QDate day = QDate::fromString(value, Qt::ISODate);
     if (day.isValid() && value.size() == 10) {
-        time = QDateTime(endOfDay ? day.addDays(1) : day, QTime(0, 0), QTimeZone::UTC);
+        time = QDateTime(endOfDay ? day.addDays(1) : day, QTime(0, 0), Qt::UTC);
     } else {
         time = QDateTime::fromString(value, Qt::ISODateWithMs);
     }
