@@ -295,6 +295,7 @@ int RunHistory(CommandContext& c) {
     if (json) text = "{\"entries\":[";
     if (csv) text = CsvHeader();
     bool first = true;
+    bool flushed = false;
     const bool read = store->forEach(query, [&](const history::Entry& e) {
         if (json) {
             if (!first) text += ',';
@@ -306,12 +307,14 @@ int RunHistory(CommandContext& c) {
         if (text.size() >= kOutputChunk) {
             out << text;
             text.clear();
+            flushed = true;
         }
         return true;
     });
     if (!read) {
-        // What was listed stands; the script learns from the exit code that it is not all.
-        out << text << std::flush;
+        // What was listed stands, as a whole JSON object; the script learns from the exit code
+        // that it is not all. Nothing listed: only the error.
+        if (!json || flushed) out << text << (json ? "]}\n" : "") << std::flush;
         c.err << "keldervox-cli: history: " << store->lastError() << std::endl;
         return kExitFile;
     }
