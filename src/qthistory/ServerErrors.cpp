@@ -25,7 +25,7 @@ bool IsOutOfReach(const QSqlError& error) {
     if (error.type() != QSqlError::ConnectionError) return false;
     for (const char* refusal :
          {"password authentication failed", "no password supplied", "does not exist",
-          "no pg_hba.conf entry", "permission denied", "certificate", "SSL"}) {
+          "pg_hba.conf", "permission denied", "certificate", "SSL"}) {
         if (Says(error, refusal)) return false;
     }
     return true;
@@ -42,7 +42,7 @@ std::string DatabaseFailure(const DatabaseAddress& address, const std::string& w
     } else if (Says(error, "no password supplied")) {
         text = where + " asks for a password and none was found (in the address, PGPASSWORD, "
                        "~/.pgpass or the service file).";
-    } else if (Says(error, "no pg_hba.conf entry")) {
+    } else if (Says(error, "pg_hba.conf")) {
         text = where + " does not let " + user +
                " connect from this computer, or not this way (its pg_hba.conf).";
     } else if (Says(error, "role \"") && Says(error, "does not exist")) {

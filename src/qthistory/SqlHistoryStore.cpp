@@ -292,6 +292,8 @@ bool SqlHistoryStore::insert(history::Entry entry) {
     if (q.next()) return true;
     const QString serial = history::FromLoggerBytes(entry.serial);
     if (entry.hash.empty()) {
+        // The time as every engine gives it back, so that its hash holds wherever it is read.
+        entry.time = MillisecondTime(entry.time);
         if (postgres()) {
             // Two writers at once chain one after the other, not both to the same entry.
             q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"));
@@ -303,7 +305,7 @@ bool SqlHistoryStore::insert(history::Entry entry) {
             "SELECT hash FROM history_entries WHERE serial = ? ORDER BY seq DESC LIMIT 1"));
         q.addBindValue(serial);
         if (!q.exec()) return fail("write", q.lastError());
-        entry.previousHash = q.next() ? S(q.value(0)) : std::string();
+        entry.previousHash = q.next() ? q.value(0).toString().trimmed().toStdString() : std::string();
         entry.hash = history::EntryHash(entry);
     }
     const auto* c = std::get_if<history::Calibration>(&entry.detail);
@@ -445,8 +447,9 @@ bool SqlHistoryStore::readBatch(QSqlQuery& rows, std::vector<history::Entry>& ba
                 }
             }
         }
-        e.previousHash = S(rows.value(24)).substr(0, 64);
-        e.hash = S(rows.value(25)).substr(0, 64);
+        // CHAR(64) comes back padded with blanks on PostgreSQL: an empty hash is 64 blanks.
+        e.previousHash = rows.value(24).toString().trimmed().toStdString();
+        e.hash = rows.value(25).toString().trimmed().toStdString();
         e.receivedAt = S(rows.value(26));
         e.databaseUser = S(rows.value(27));
         batch.push_back(std::move(e));
@@ -622,7 +625,7 @@ std::optional<std::set<std::string>> SqlHistoryStore::chainHashes(const std::str
         return std::nullopt;
     }
     std::set<std::string> out;
-    while (q.next()) out.insert(S(q.value(0)).substr(0, 64));
+    while (q.next()) out.insert(q.value(0).toString().trimmed().toStdString());
     return out;
 }
 

@@ -14,12 +14,8 @@ protected:
     static void SetUpTestSuite() {
         EnsureQtApplication();
         if (!PostgresCluster::Available()) return;
-        cluster = new PostgresCluster;
-        started = cluster->Start();
-    }
-    static void TearDownTestSuite() {
-        delete cluster;
-        cluster = nullptr;
+        cluster = PostgresCluster::Shared();
+        started = cluster != nullptr;
     }
     void SetUp() override {
         if (!PostgresCluster::Available()) {
@@ -27,7 +23,7 @@ protected:
                          << "): THE SERVER TESTS DID NOT RUN. scripts/install-deps.sh installs "
                             "it. ***\n";
         }
-        ASSERT_TRUE(started) << cluster->Log();
+        ASSERT_TRUE(started) << PostgresCluster::SharedLog();
         std::string error;
         const auto parsed = ParseDatabaseAddress(cluster->Address(), error);
         ASSERT_TRUE(parsed.has_value()) << error;
