@@ -335,7 +335,7 @@ int TellWhereRecorded(history::Recorder& recorder, int code, JsonValue& result,
 
 // The command itself; `failure` receives what a failed session's boxes said.
 int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
-               std::string& failure) {
+               const DriveFactory& makeDrive, std::string& failure) {
     if (words.empty()) {
         err << ProgramHelp();
         return kExitUsage;
@@ -393,7 +393,7 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         options.answerYes = args.has("--yes");
         options.timeLimit = command->timeLimit;
         options.database = args.value("--database");
-        Session session(options, err);
+        Session session(options, err, makeDrive(options));
         session.engine().history.program = std::string(kProgram) + " " + command->name;
         SetAuditIdentity(session.engine().history);
         const bool offline =
@@ -424,10 +424,12 @@ bool WantsJson(const std::vector<std::string>& words) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+           const DriveFactory& makeDrive) {
     ErrorLines lines(err);
     std::string failure;
-    const int code = RunCommand(CommandFirst(words), out, lines.stream(), failure);
+    const int code = RunCommand(CommandFirst(words), out, lines.stream(),
+                                makeDrive ? makeDrive : DriveFactory(MakeRealDrive), failure);
     lines.stream().flush();
     // Exit 6 comes with its result, which says what to look at.
     if (code == kExitDone || code == kExitAttention || !WantsJson(words)) return code;

@@ -1,7 +1,5 @@
 #include "cli/FirmwareCommands.h"
 
-#include <QTimer>
-
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
@@ -12,7 +10,7 @@ namespace {
 
 // With --simulate nobody can press the virtual logger's buttons: the command plays the
 // technician's sequence once the instructions have been shown this long, as the window does.
-constexpr int kSimButtonsDelayMs = 3000;
+constexpr std::chrono::milliseconds kSimButtonsDelay{3000};
 
 }  // namespace
 
@@ -35,7 +33,7 @@ int RunFlash(CommandContext& c) {
     // the port opened for the loader's announcement. The built-in logger is then one whose
     // upgrade was cut short.
     const bool recover = c.args.has("--recover");
-    if (recover && s.simulated()) s.simulated()->eraseFirmware();
+    if (recover && s.loggerButtons()) s.loggerButtons()->eraseFirmware();
 
     // The image is checked whole before the user is sent to the logger's buttons; the
     // instructions page is then written out by the session, as the panel shows it.
@@ -64,12 +62,8 @@ int RunFlash(CommandContext& c) {
     }
     const int records = e.loader.recordsTotal() - 1;  // the end record goes as one 00 byte
 
-    QTimer buttons;
-    buttons.setSingleShot(true);
-    if (SimulatedLogger* simulated = s.simulated(); simulated && !recover) {
-        QObject::connect(&buttons, &QTimer::timeout,
-                         [simulated] { simulated->pressLoaderButtons(); });
-        buttons.start(kSimButtonsDelayMs);
+    if (LoggerButtons* buttons = s.loggerButtons(); buttons && !recover) {
+        s.drive().later(kSimButtonsDelay, [buttons] { buttons->pressLoaderButtons(); });
     }
 
     // Once the loader has erased the logger, stopping leaves it without firmware: the first
@@ -100,7 +94,7 @@ int RunFlash(CommandContext& c) {
 
     // The time limit runs while the user puts the logger into its loader, and again from every
     // packet the loader takes.
-    Progress progress(c.err, Progress::StderrIsTerminal(), "flash");
+    Progress progress(c.err, s.drive().errorIsTerminal(), "flash");
     int sent = -1;
     const int code = s.runUntil([&] {
         if (e.Upgrade > 1 && e.loader.recordsSent() != sent) {

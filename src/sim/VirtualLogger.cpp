@@ -300,6 +300,7 @@ void VirtualLogger::endOfLine(int64_t nowMs) {
     const bool armed = faultArmed_;
     const LineFault fault = armedFault_;
     resetLine();
+    if (!line.empty() || bad) received_.push_back(line);
 
     if (armed && fault == LineFault::Silent) return;
     emit(std::string(1, kCR), nowMs);
