@@ -292,13 +292,13 @@ int RunHistory(CommandContext& c) {
     const bool json = c.args.has("--json");
     const bool csv = c.args.has("--csv");
     std::string text;
-    if (json) text = "{\"entries\":[";
+    if (json) text = "{\"entries\": [";
     if (csv) text = CsvHeader();
     bool first = true;
     bool flushed = false;
     const bool read = store->forEach(query, [&](const history::Entry& e) {
         if (json) {
-            if (!first) text += ',';
+            if (!first) text += ", ";
             AppendEntryJson(text, e);
         } else {
             text += csv ? CsvLine(e) : TextLine(e);

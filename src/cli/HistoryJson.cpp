@@ -23,11 +23,12 @@ public:
         first_ = false;
     }
     void key(const char* name) {
-        if (!first_) out_ += ',';
+        // The program's one JSON style (cli/Json): a blank after each colon and comma.
+        if (!first_) out_ += ", ";
         first_ = false;
         out_ += '"';
         out_ += name;
-        out_ += "\":";
+        out_ += "\": ";
     }
     void text(const char* name, const std::string& utf8) {
         key(name);
@@ -62,7 +63,7 @@ void Coefficients(Writer& w, const char* name, const history::Coefficients& set)
     out += '[';
     for (size_t i = 0; i < set.size(); ++i) {
         const history::Coefficient& c = set[i];
-        if (i > 0) out += ',';
+        if (i > 0) out += ", ";
         Writer item(out);
         item.open();
         item.whole("gain", c.gain);
@@ -99,7 +100,7 @@ void Detail(Writer& w, const history::Calibration& c) {
     w.key("points");
     w.out() += '[';
     for (size_t i = 0; i < c.points.size(); ++i) {
-        if (i > 0) w.out() += ',';
+        if (i > 0) w.out() += ", ";
         Writer point(w.out());
         point.open();
         point.number("reading", c.points[i].reading);
