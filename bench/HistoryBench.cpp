@@ -9,6 +9,7 @@
 // by one query, and the first page of one logger's entries (goal: under 0.5 s).
 //
 //   bench_history [ENTRIES] [KELDERVOX-CLI] [SQLITE3]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -81,8 +81,7 @@ bool Measure(const std::vector<std::string>& words, double& cpu, double& peakMb)
     }
     int status = 0;
     rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return false;
     }
     cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -124,10 +123,10 @@ int main(int argc, char* argv[]) {
         const auto serials = store.serials();
         const auto page = store.list({.serial = "KV1000", .limit = kWindowPage});
         if (!serials || !page) return 1;
-        std::printf("the window's open: %zu loggers, the first %zu entries of one: %.3f s "
-                    "(goal under 0.5 s)\n",
-                    serials->size(), page->size(),
-                    Seconds(std::chrono::steady_clock::now() - start));
+        std::printf(
+            "the window's open: %zu loggers, the first %zu entries of one: %.3f s "
+            "(goal under 0.5 s)\n",
+            serials->size(), page->size(), Seconds(std::chrono::steady_clock::now() - start));
     }
     double cpu = 0;
     double peak = 0;
@@ -135,9 +134,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "keldervox-cli history --json failed\n");
         return 1;
     }
-    std::printf("keldervox-cli history --json: %.2f s CPU, peak %.0f MB (goal at 100,000: under "
-                "1 s, under 50 MB)\n",
-                cpu, peak);
+    std::printf(
+        "keldervox-cli history --json: %.2f s CPU, peak %.0f MB (goal at 100,000: under "
+        "1 s, under 50 MB)\n",
+        cpu, peak);
     const std::string everything =
         "SELECT * FROM history_entries ORDER BY recorded_at DESC, id DESC; "
         "SELECT * FROM history_coefficients; SELECT * FROM history_points;";

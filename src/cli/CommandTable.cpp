@@ -317,14 +317,11 @@ namespace {
 // transfer), so that its result says where they went: "database", or "journal" when one waits
 // there. An entry kept nowhere turns a done command into exit 6: done on the logger, but not
 // recorded.
-int TellWhereRecorded(history::Recorder& recorder, int code, JsonValue& result,
-                      std::ostream& err) {
+int TellWhereRecorded(history::Recorder& recorder, int code, JsonValue& result, std::ostream& err) {
     recorder.ProgramEnding();
     const history::Recorder::Outcomes& kept = recorder.outcomes();
     if (kept.total() == 0) return code;
-    const char* where = kept.nowhere > 0  ? "nowhere"
-                        : kept.journal > 0 ? "journal"
-                                           : "database";
+    const char* where = kept.nowhere > 0 ? "nowhere" : kept.journal > 0 ? "journal" : "database";
     result.set("history", where);
     if (kept.nowhere == 0 || code != kExitDone) return code;
     err << kProgram << ": done on the logger, but not recorded: " << kept.nowhere

@@ -128,8 +128,8 @@ std::optional<std::string> TimeBound(const std::string& text, bool endOfDay) {
 void TellJournal(CommandContext& c, JournalledStore& store) {
     const int waiting = store.journalled();
     if (waiting == 0) return;
-    c.err << "keldervox-cli: history: " << waiting
-          << (waiting == 1 ? " entry" : " entries") << " recorded while the database could not "
+    c.err << "keldervox-cli: history: " << waiting << (waiting == 1 ? " entry" : " entries")
+          << " recorded while the database could not "
           << "be written wait in " << store.journalPath()
           << "; the next entry recorded into it, or history push, writes them." << std::endl;
 }
@@ -151,7 +151,8 @@ int Push(CommandContext& c) {
     JournalledStore server(std::make_unique<SqlHistoryStore>(*to), JournalFileFor(*to),
                            to->identity());
     const std::optional<int> journalled = server.flushJournal();
-    if (!server.notice().empty()) c.err << "keldervox-cli: history push: " << server.notice() << std::endl;
+    if (!server.notice().empty())
+        c.err << "keldervox-cli: history push: " << server.notice() << std::endl;
     if (!journalled) {
         c.err << "keldervox-cli: history push: " << server.lastError() << std::endl;
         return kExitFile;
@@ -203,8 +204,8 @@ int Verify(CommandContext& c) {
             e, [&known](const std::string& hash) { return known.contains(hash); });
         if (!why) return true;
         if (firstFailure.empty()) {
-            firstFailure = "entry " + e.id + " (logger " + Latin1ToUtf8(e.serial) + ", " +
-                           e.time + ") fails verification: " + *why + ".";
+            firstFailure = "entry " + e.id + " (logger " + Latin1ToUtf8(e.serial) + ", " + e.time +
+                           ") fails verification: " + *why + ".";
         }
         JsonValue failure = JsonValue::object();
         failure.set("id", e.id);
@@ -280,8 +281,9 @@ int RunHistory(CommandContext& c) {
         const auto bound = TimeBound(*text, endOfDay);
         if (!bound) {
             return WrongUse(c, "history",
-                            std::string(flag) + " is a date (2026-03-01) or a time "
-                                                "(2026-03-01T10:00:00Z)");
+                            std::string(flag) +
+                                " is a date (2026-03-01) or a time "
+                                "(2026-03-01T10:00:00Z)");
         }
         (endOfDay ? query.until : query.since) = bound;
     }

@@ -62,8 +62,8 @@ void PutDetail(Canonical& out, const Calibration& c) {
     out.put("method", c.method);
     out.put("order", c.order);
     out.put("forced", c.forced);
-    out.put("forcedReading", c.forcedThrough ? std::optional(c.forcedThrough->reading)
-                                             : std::optional<double>());
+    out.put("forcedReading",
+            c.forcedThrough ? std::optional(c.forcedThrough->reading) : std::optional<double>());
     out.put("forcedValue",
             c.forcedThrough ? std::optional(c.forcedThrough->value) : std::optional<double>());
     out.put("r2", c.r2);
@@ -72,8 +72,8 @@ void PutDetail(Canonical& out, const Calibration& c) {
     out.put("linesAccepted", c.linesAccepted);
     out.put("points", static_cast<int>(c.points.size()));
     for (const CalibrationPoint& p : c.points) {
-        out.put("point", NumberText(p.reading) + " " + NumberText(p.value) + " " +
-                             NumberText(p.residual));
+        out.put("point",
+                NumberText(p.reading) + " " + NumberText(p.value) + " " + NumberText(p.residual));
     }
     for (const auto* stage : {&c.before, &c.after}) {
         const char* name = stage == &c.before ? "before" : "after";

@@ -21,9 +21,9 @@ struct Coefficient {
 using Coefficients = std::array<Coefficient, 16>;
 
 struct CalibrationPoint {
-    double reading = 0;  // the sensor's reading in mV
-    double value = 0;    // the standard's value, in the group's units
-    double residual = 0; // value - equation(reading)
+    double reading = 0;   // the sensor's reading in mV
+    double value = 0;     // the standard's value, in the group's units
+    double residual = 0;  // value - equation(reading)
 };
 
 // A calibration that reached the logger: assisted, quick, the command line's calibrate or
@@ -35,7 +35,7 @@ struct Calibration {
     // become text.
     std::string title;
     std::string units;
-    int gain = 1;  // the gain set written, 1..4
+    int gain = 1;        // the gain set written, 1..4
     std::string method;  // "assisted", "quick", "calibrate", "write-coefficient"
     std::vector<CalibrationPoint> points;
     int order = 0;  // 0 when there is no fit
@@ -78,10 +78,10 @@ bool IsFittedMethod(const std::string& method);
 
 // One entry of the history: what happened, to which logger, by whom, when.
 struct Entry {
-    std::string id;        // a UUID, lower-case, with hyphens
-    std::string time;      // UTC, ISO 8601 with milliseconds "YYYY-MM-DDThh:mm:ss.sssZ"
-    std::string serial;    // the logger's serial number (the logger's bytes, Latin-1)
-    std::string firmware;  // the logger's firmware version
+    std::string id;              // a UUID, lower-case, with hyphens
+    std::string time;            // UTC, ISO 8601 with milliseconds "YYYY-MM-DDThh:mm:ss.sssZ"
+    std::string serial;          // the logger's serial number (the logger's bytes, Latin-1)
+    std::string firmware;        // the logger's firmware version
     std::string operatorName;    // the operating system's account that ran the program
     std::string host;            // the computer's name
     std::string program;         // "keldervox" (the window) or "keldervox-cli COMMAND"

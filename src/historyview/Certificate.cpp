@@ -132,9 +132,10 @@ QString CertificateHtml(const history::Entry& entry) {
     const auto& c = std::get<history::Calibration>(entry.detail);
     const bool fitted = history::IsFittedMethod(c.method);
     QString html = fitted ? QStringLiteral("<h2>Calibration certificate</h2>")
-                          : QStringLiteral("<h2>Record of coefficients entered by hand</h2>"
-                                           "<p><b>Not a calibration: no standards were read and "
-                                           "no fit was made.</b></p>");
+                          : QStringLiteral(
+                                "<h2>Record of coefficients entered by hand</h2>"
+                                "<p><b>Not a calibration: no standards were read and "
+                                "no fit was made.</b></p>");
     if (!c.complete) {
         html += QStringLiteral(
                     "<p style='color:#b00000'><b>INCOMPLETE: the chain of lines to the logger "
@@ -156,7 +157,8 @@ QString CertificateHtml(const history::Entry& entry) {
     html += row(QStringLiteral("Program"), orNotRecorded(entry.program));
     html += row(QStringLiteral("Program version"), esc(entry.programVersion));
     html += row(QStringLiteral("Entry"), esc(entry.id));
-    html += row(QStringLiteral("Entry hash (SHA-256)"), QStringLiteral("<tt>%1</tt>").arg(esc(entry.hash)));
+    html += row(QStringLiteral("Entry hash (SHA-256)"),
+                QStringLiteral("<tt>%1</tt>").arg(esc(entry.hash)));
     html += row(QStringLiteral("Complete"),
                 c.complete ? QStringLiteral("yes") : QStringLiteral("no (incomplete)"));
     html += QStringLiteral("</table>");

@@ -26,8 +26,8 @@ public:
     using Report = std::function<void(Kept kept, const std::string& words)>;
     // `openWriter` makes the writer's own store in the writer's thread: a database connection
     // belongs to the thread that opened it.
-    BackgroundStore(HistoryStore& reader,
-                    std::function<std::unique_ptr<HistoryStore>()> openWriter, Report reported);
+    BackgroundStore(HistoryStore& reader, std::function<std::unique_ptr<HistoryStore>()> openWriter,
+                    Report reported);
     ~BackgroundStore() override;
     BackgroundStore(const BackgroundStore&) = delete;
     BackgroundStore& operator=(const BackgroundStore&) = delete;

@@ -141,8 +141,8 @@ std::string DatabaseAddress::identity() const {
         const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
         return std::filesystem::weakly_canonical(absolute, ignored).lexically_normal().string();
     }
-    std::string text = "postgresql://" + user() + "@" + host() + ":" + parameter("port") + "/" +
-                       database();
+    std::string text =
+        "postgresql://" + user() + "@" + host() + ":" + parameter("port") + "/" + database();
     if (!parameter("service").empty()) text += "?service=" + parameter("service");
     return text;
 }
@@ -192,8 +192,8 @@ std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text, std
         return address;
     }
     address.engine = DatabaseAddress::Engine::Postgres;
-    std::string rest = text.substr(text.starts_with(kLongScheme) ? kLongScheme.size()
-                                                                 : kShortScheme.size());
+    std::string rest =
+        text.substr(text.starts_with(kLongScheme) ? kLongScheme.size() : kShortScheme.size());
     std::string query;
     if (const size_t mark = rest.find('?'); mark != std::string::npos) {
         query = rest.substr(mark + 1);
@@ -247,7 +247,8 @@ std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text, std
             if (item.empty()) continue;
             const size_t eq = item.find('=');
             std::string key = Decoded(item.substr(0, eq));
-            std::string value = eq == std::string::npos ? std::string() : Decoded(item.substr(eq + 1));
+            std::string value =
+                eq == std::string::npos ? std::string() : Decoded(item.substr(eq + 1));
             // libpq's own shorthand in URIs.
             if (key == "ssl" && value == "true") {
                 key = "sslmode";

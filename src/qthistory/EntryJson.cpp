@@ -73,11 +73,10 @@ void PutDetail(QJsonObject& o, const Calibration& c) {
     o["method"] = Q(c.method);
     o["order"] = c.order;
     o["forced"] = c.forced;
-    o["forcedThrough"] =
-        c.forcedThrough
-            ? QJsonValue(QJsonObject{{"reading", c.forcedThrough->reading},
-                                     {"value", c.forcedThrough->value}})
-            : QJsonValue(QJsonValue::Null);
+    o["forcedThrough"] = c.forcedThrough
+                             ? QJsonValue(QJsonObject{{"reading", c.forcedThrough->reading},
+                                                      {"value", c.forcedThrough->value}})
+                             : QJsonValue(QJsonValue::Null);
     o["complete"] = c.complete;
     o["linesAccepted"] = c.linesAccepted;
     QJsonArray points;

@@ -31,8 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos
-                                                                    : end - start + 1));
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -44,8 +44,7 @@ public:
     explicit JournalLock(const std::string& journal)
         : lock_(QString::fromStdString(journal + ".lock")) {
         std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(journal).parent_path(),
-                                            ignored);
+        std::filesystem::create_directories(std::filesystem::path(journal).parent_path(), ignored);
         held_ = lock_.tryLock(kLockWaitMs);
     }
     bool held() const { return held_; }
@@ -102,8 +101,8 @@ std::optional<int> JournalledStore::flushJournal() {
             continue;
         }
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-        const auto entry = line.ends_with('\n') ? history::FromJson(o["entry"].toObject())
-                                                : std::nullopt;
+        const auto entry =
+            line.ends_with('\n') ? history::FromJson(o["entry"].toObject()) : std::nullopt;
         if (!entry || o["database"].toString().toStdString() != database_) {
             damaged.push_back(line);
             continue;
@@ -128,10 +127,9 @@ std::optional<int> JournalledStore::flushJournal() {
             std::string aside;
             for (const std::string& l : damaged) aside += l.ends_with('\n') ? l : l + "\n";
             if (const auto error = WriteWholeFile(damagedPath(), aside, true)) {
-                error_ = "The history journal " + path_ + " has " +
-                         std::to_string(damaged.size()) +
-                         " damaged lines that could not be set aside in " + damagedPath() +
-                         " (" + error->text + "): they stay in the journal.";
+                error_ = "The history journal " + path_ + " has " + std::to_string(damaged.size()) +
+                         " damaged lines that could not be set aside in " + damagedPath() + " (" +
+                         error->text + "): they stay in the journal.";
                 return std::nullopt;
             }
         }

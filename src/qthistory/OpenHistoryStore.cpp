@@ -10,8 +10,8 @@
 #include "qthistory/SqlHistoryStore.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <lmcons.h>
+#include <windows.h>
 #else
 #include <pwd.h>
 #include <unistd.h>

@@ -24,8 +24,8 @@ bool Says(const QSqlError& error, const char* words) {
 bool IsOutOfReach(const QSqlError& error) {
     if (error.type() != QSqlError::ConnectionError) return false;
     for (const char* refusal :
-         {"password authentication failed", "no password supplied", "does not exist",
-          "pg_hba.conf", "permission denied", "certificate", "SSL"}) {
+         {"password authentication failed", "no password supplied", "does not exist", "pg_hba.conf",
+          "permission denied", "certificate", "SSL"}) {
         if (Says(error, refusal)) return false;
     }
     return true;
@@ -40,8 +40,9 @@ std::string DatabaseFailure(const DatabaseAddress& address, const std::string& w
     if (Says(error, "password authentication failed")) {
         text = where + " refused the password of " + user + ".";
     } else if (Says(error, "no password supplied")) {
-        text = where + " asks for a password and none was found (in the address, PGPASSWORD, "
-                       "~/.pgpass or the service file).";
+        text = where +
+               " asks for a password and none was found (in the address, PGPASSWORD, "
+               "~/.pgpass or the service file).";
     } else if (Says(error, "pg_hba.conf")) {
         text = where + " does not let " + user +
                " connect from this computer, or not this way (its pg_hba.conf).";
@@ -55,8 +56,9 @@ std::string DatabaseFailure(const DatabaseAddress& address, const std::string& w
                "INSERT).";
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     } else if (Says(error, "certificate") || Says(error, "SSL")) {
-        text = where + " could not be reached securely: the server's certificate or the TLS "
-                       "settings (sslmode, sslrootcert) do not hold.";
+        text = where +
+               " could not be reached securely: the server's certificate or the TLS "
+               "settings (sslmode, sslrootcert) do not hold.";
     } else if (Says(error, "timeout expired")) {
         text = where + " did not answer in time.";
     } else if (Says(error, "Connection refused")) {

@@ -70,8 +70,7 @@ QString Quoted(const std::string& value) {
 // The stored time "YYYY-MM-DDThh:mm:ss.sssZ", whichever engine.
 QString TimeColumn(bool postgres, const char* column) {
     if (!postgres) return QString::fromLatin1(column);
-    return QStringLiteral(
-               "to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+    return QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
         .arg(QLatin1String(column));
 }
 
@@ -207,8 +206,9 @@ bool SqlHistoryStore::migrate() {
     // Asked without an error: a failed statement would end a PostgreSQL transaction.
     const QString tableThere =
         postgres() ? QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")
-                   : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' "
-                                    "AND name = 'schema_version'");
+                   : QStringLiteral(
+                         "SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                         "AND name = 'schema_version'");
     if (!q.exec(tableThere) || !q.next()) return fail("upgrade", q.lastError());
     int version = 0;
     if (q.value(0).toBool()) {
@@ -219,8 +219,8 @@ bool SqlHistoryStore::migrate() {
     }
     if (version > kHistorySchemaVersion) {
         return failWith("The history database " + address_.describe() +
-                        " was made by a newer program (schema version " +
-                        std::to_string(version) + "): it is left as it is.");
+                        " was made by a newer program (schema version " + std::to_string(version) +
+                        "): it is left as it is.");
     }
     bool done = true;
     if (version == 0) done = createSchema(q);
@@ -305,7 +305,8 @@ bool SqlHistoryStore::insert(history::Entry entry) {
             "SELECT hash FROM history_entries WHERE serial = ? ORDER BY seq DESC LIMIT 1"));
         q.addBindValue(serial);
         if (!q.exec()) return fail("write", q.lastError());
-        entry.previousHash = q.next() ? q.value(0).toString().trimmed().toStdString() : std::string();
+        entry.previousHash =
+            q.next() ? q.value(0).toString().trimmed().toStdString() : std::string();
         entry.hash = history::EntryHash(entry);
     }
     const auto* c = std::get_if<history::Calibration>(&entry.detail);
@@ -353,7 +354,8 @@ bool SqlHistoryStore::insert(history::Entry entry) {
         "INSERT INTO history_coefficients (entry_id, stage, gain, coefficient_order, hex, value) "
         "VALUES (?, ?, ?, ?, ?, ?)"));
     for (const auto* stage : {&c->before, &c->after}) {
-        const QString name = stage == &c->before ? QStringLiteral("before") : QStringLiteral("after");
+        const QString name =
+            stage == &c->before ? QStringLiteral("before") : QStringLiteral("after");
         for (const history::Coefficient& k : *stage) {
             q.addBindValue(Q(entry.id));
             q.addBindValue(name);
@@ -365,9 +367,9 @@ bool SqlHistoryStore::insert(history::Entry entry) {
             if (!q.exec()) return fail("write", q.lastError());
         }
     }
-    q.prepare(QStringLiteral(
-        "INSERT INTO history_points (entry_id, position, reading, value, residual) "
-        "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO history_points (entry_id, position, reading, value, residual) "
+                       "VALUES (?, ?, ?, ?, ?)"));
     int position = 0;
     for (const history::CalibrationPoint& p : c->points) {
         q.addBindValue(Q(entry.id));
@@ -412,8 +414,8 @@ bool SqlHistoryStore::readBatch(QSqlQuery& rows, std::vector<history::Entry>& ba
         e.id = S(rows.value(1));
         const auto kind = history::KindFromName(S(rows.value(2)));
         if (!kind) {
-            return failWith("The history database " + address_.describe() + " holds entry " +
-                            e.id + " of an unknown kind.");
+            return failWith("The history database " + address_.describe() + " holds entry " + e.id +
+                            " of an unknown kind.");
         }
         e.time = S(rows.value(3));
         e.serial = history::ToLoggerBytes(rows.value(4).toString());
@@ -433,8 +435,8 @@ bool SqlHistoryStore::readBatch(QSqlQuery& rows, std::vector<history::Entry>& ba
             c->order = rows.value(15).toInt();
             c->forced = rows.value(16).toBool();
             if (!rows.value(17).isNull()) {
-                c->forcedThrough =
-                    history::CalibrationPoint{rows.value(17).toDouble(), rows.value(18).toDouble(), 0};
+                c->forcedThrough = history::CalibrationPoint{rows.value(17).toDouble(),
+                                                             rows.value(18).toDouble(), 0};
             }
             c->r2 = OptionalFrom(rows.value(19));
             c->standardError = OptionalFrom(rows.value(20));
@@ -491,8 +493,7 @@ bool SqlHistoryStore::fillDetails(std::vector<history::Entry>& batch) {
     while (q.next()) {
         history::Calibration* c = calibrations[S(q.value(0))];
         if (c == nullptr) continue;
-        c->points.push_back(
-            {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+        c->points.push_back({q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
     }
     return true;
 }
@@ -500,7 +501,8 @@ bool SqlHistoryStore::fillDetails(std::vector<history::Entry>& batch) {
 bool SqlHistoryStore::forEach(const HistoryQuery& query,
                               const std::function<bool(const history::Entry&)>& each) {
     if (!open()) return false;
-    const QString since = postgres() ? QStringLiteral("CAST(? AS timestamptz)") : QStringLiteral("?");
+    const QString since =
+        postgres() ? QStringLiteral("CAST(? AS timestamptz)") : QStringLiteral("?");
     QString where = QStringLiteral(" WHERE 1 = 1");
     if (query.serial) where += QStringLiteral(" AND serial = ?");
     if (query.kind) where += QStringLiteral(" AND kind = ?");
@@ -674,7 +676,8 @@ std::optional<int> PushHistory(SqlHistoryStore& from, SqlHistoryStore& to, std::
     });
     if (read && !failure) flush();
     if (failure) {
-        error = *failure + " (" + std::to_string(sent) + " entries sent; push again to send the rest)";
+        error =
+            *failure + " (" + std::to_string(sent) + " entries sent; push again to send the rest)";
         return std::nullopt;
     }
     if (!read) {

@@ -4,25 +4,24 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <set>
 
-#include "history/EntryHash.h"
-#include "qthistory/EntryJson.h"
-
 #include "calibration/ReportNames.h"
+#include "history/EntryHash.h"
 #include "historyview/Certificate.h"
+#include "qthistory/EntryJson.h"
 #include "ui/DriftChart.h"
 #include "ui/HistoryTables.h"
 
@@ -212,12 +211,13 @@ QWidget* HistoryWindow::buildDueTab() {
 }
 
 void HistoryWindow::fitToScreen() {
-    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen()
-                                                      : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     // Room for the window's frame and title bar, which the available area does not leave out.
     constexpr int kFrameAllowance = 40;
-    const QSize room = screen->availableGeometry().size() - QSize(kFrameAllowance / 2, kFrameAllowance);
+    const QSize room =
+        screen->availableGeometry().size() - QSize(kFrameAllowance / 2, kFrameAllowance);
     resize(size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
 }
 
@@ -370,13 +370,15 @@ bool HistoryWindow::saveCertificate(const history::Entry& entry) {
         return false;
     }
     if (const auto failure = failures_.find(entry.id); failure != failures_.end()) {
-        hooks_.tell(QStringLiteral("Entry %1 fails verification: %2. No certificate is made for it.")
-                        .arg(q(entry.id), q(failure->second)));
+        hooks_.tell(
+            QStringLiteral("Entry %1 fails verification: %2. No certificate is made for it.")
+                .arg(q(entry.id), q(failure->second)));
         return false;
     }
     const QString folder = folder_ ? folder_() : QString();
     const QString name = suggestedCertificateName(entry);
-    const QString path = hooks_.askPdfName(folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
+    const QString path =
+        hooks_.askPdfName(folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
     if (path.isEmpty()) return false;
     if (const std::optional<std::string> error = WriteCertificatePdf(entry, path.toStdString())) {
         hooks_.tell(q(*error));

@@ -52,8 +52,9 @@ TEST_F(HistoryCertificateTest, ExitCodesAndMessages) {
         {"dl-1", "dl.pdf", kExitUsage, "is a download, not a calibration"},
         {"nope", "nope.pdf", kExitNotFound, "No entry nope."},
         {"cal-1", "missing-folder/cal.pdf", kExitFile, "could not be written"},
-        {"cal-2", "cal2.pdf", kExitUsage, "entry cal-2 fails verification: its content does not "
-                                          "match its hash"},
+        {"cal-2", "cal2.pdf", kExitUsage,
+         "entry cal-2 fails verification: its content does not "
+         "match its hash"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id + " " + c.file);

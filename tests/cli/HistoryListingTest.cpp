@@ -69,7 +69,8 @@ TEST_F(HistoryListingTest, TheJsonListingIsEachEntrysOneJsonFormWithTitlesAsText
     for (const QJsonValue& v : entries) {
         const auto stored = store.find(v.toObject()["id"].toString().toStdString());
         ASSERT_TRUE(stored.has_value());
-        EXPECT_EQ(v.toObject(), history::ToJson(*stored)) << v.toObject()["id"].toString().toStdString();
+        EXPECT_EQ(v.toObject(), history::ToJson(*stored))
+            << v.toObject()["id"].toString().toStdString();
     }
     EXPECT_EQ(entries[1].toObject()["title"].toString(), QStringLiteral("Caf\u00E9"));
     EXPECT_EQ(entries[1].toObject()["units"].toString(), QStringLiteral("\u00B5S/cm"));
@@ -81,15 +82,16 @@ TEST_F(HistoryListingTest, SinceUntilAndTheCsvWithItsCoefficients) {
         std::vector<std::string> flags;
         size_t lines;  // with the header
     };
-    for (const Case& c : {Case{{}, 4}, Case{{"--since", "2026-02-10"}, 3},
-                          Case{{"--until", "2026-02-10"}, 3}, Case{{"--until", "2026-02-09"}, 2},
-                          Case{{"--since", "2026-02-10T10:00:00.001Z"}, 2}}) {
+    for (const Case& c :
+         {Case{{}, 4}, Case{{"--since", "2026-02-10"}, 3}, Case{{"--until", "2026-02-10"}, 3},
+          Case{{"--until", "2026-02-09"}, 2}, Case{{"--since", "2026-02-10T10:00:00.001Z"}, 2}}) {
         std::vector<std::string> words{"history", "--csv", "--database", db};
         words.insert(words.end(), c.flags.begin(), c.flags.end());
         const Ran r = run(words);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.lines)
-            << (c.flags.empty() ? "" : c.flags[1]) << "\n" << r.out;
+            << (c.flags.empty() ? "" : c.flags[1]) << "\n"
+            << r.out;
     }
     const Ran csv = run({"history", "--csv", "--database", db, "--kind", "calibration"});
     EXPECT_NE(csv.out.find("before_g1_o0_hex,before_g1_o0_value"), std::string::npos);

@@ -22,8 +22,8 @@ protected:
     }
     void TearDown() override { ::setenv("XDG_DATA_HOME", dataHome_.c_str(), 1); }
     CliResult calibrate(const std::string& database) {
-        return vcli.run({"calibrate", "2", "--gain", "1", vcli.folder.name("points.csv"),
-                         "--order", "1", "--json", "--database", database});
+        return vcli.run({"calibrate", "2", "--gain", "1", vcli.folder.name("points.csv"), "--order",
+                         "1", "--json", "--database", database});
     }
     static QJsonObject Json(const std::string& out) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
@@ -46,7 +46,8 @@ TEST_F(HistoryRecordedCli, TheResultSaysWhereTheEntryWent) {
     EXPECT_NE(waiting.err.find("history-journal-"), std::string::npos) << waiting.err;
     EXPECT_EQ(waiting.err.find("Secret-1"), std::string::npos) << waiting.err;
     // Not replayed by a listing of another database: the local file still has one entry.
-    const CliResult listed = vcli.run({"history", "--json", "--database", vcli.folder.name("lab.sqlite")});
+    const CliResult listed =
+        vcli.run({"history", "--json", "--database", vcli.folder.name("lab.sqlite")});
     EXPECT_EQ(listed.out.find("\"id\"", listed.out.find("\"id\"") + 1), std::string::npos)
         << listed.out;
 }

@@ -133,9 +133,9 @@ TEST_F(HistoryCliTest, ADownloadIsListedWithTheDigestOfItsFile) {
 
 TEST_F(HistoryCliTest, ABadDatabaseIsAWrongUse) {
     EXPECT_EQ(cli({"history", "--database", "postgresql://tech@db.lab:x/h"}).exitCode, 2);
-    EXPECT_EQ(cli({"identify", "--simulate", "--database", "postgresql://x@h/d?sslmod=require"})
-                  .exitCode,
-              2);
+    EXPECT_EQ(
+        cli({"identify", "--simulate", "--database", "postgresql://x@h/d?sslmod=require"}).exitCode,
+        2);
 }
 
 // A laptop away from the lab: the server is down while it calibrates, the entry waits in the

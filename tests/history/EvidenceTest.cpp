@@ -52,7 +52,8 @@ protected:
 
 TEST_F(EvidenceTest, EachEntryIsChainedToTheLoggersEntryBefore) {
     SqlHistoryStore store(address());
-    ASSERT_TRUE(store.addAll({SampleCalibration(1), SampleDownload(2), SampleCalibration(3, "KV9")}));
+    ASSERT_TRUE(
+        store.addAll({SampleCalibration(1), SampleDownload(2), SampleCalibration(3, "KV9")}));
     ASSERT_TRUE(store.add(SampleCalibration(4)));
     std::vector<history::Entry> written;
     store.forEachWritten([&](const history::Entry& e) {

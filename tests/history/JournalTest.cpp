@@ -19,7 +19,7 @@ protected:
         auto inner = std::make_unique<MemoryStore>();
         database = inner.get();
         store = std::make_unique<JournalledStore>(std::move(inner), folder.name("j/journal.jsonl"),
-                                                 "lab.sqlite");
+                                                  "lab.sqlite");
     }
     TempFolder folder;
     MemoryStore* database = nullptr;
@@ -67,7 +67,8 @@ TEST_F(JournalTest, DamagedLinesAreSetAsideAndReportedAndTheRestIsWritten) {
     database->up = false;
     store->add(SampleCalibration(1));
     const std::string whole = folder.read("j/journal.jsonl");
-    const std::string other = std::string(whole).replace(whole.find("lab.sqlite"), 10, "oth.sqlite");
+    const std::string other =
+        std::string(whole).replace(whole.find("lab.sqlite"), 10, "oth.sqlite");
     // Killed mid-write: half a line without its end, then the next program appends.
     folder.write("j/journal.jsonl",
                  whole + "{broken\n" + other + whole.substr(0, whole.size() / 2));

@@ -43,7 +43,8 @@ public:
             "local all all scram-sha-256\n"
             "hostssl all all 127.0.0.1/32 scram-sha-256\n"
             "host all all 127.0.0.1/32 reject\n";
-        if (Shell("printf '%s' " + Quote(hba) + " > " + Quote(folder.name("data/pg_hba.conf"))) != 0)
+        if (Shell("printf '%s' " + Quote(hba) + " > " + Quote(folder.name("data/pg_hba.conf"))) !=
+            0)
             return false;
         if (!Resume()) return false;
         return Psql("postgres", "CREATE DATABASE history") &&
@@ -110,16 +111,16 @@ private:
         const std::string log = " >>" + Quote(folder.name("openssl.log")) + " 2>&1";
         const auto at = [this](const char* leaf) { return Quote(folder.name(leaf)); };
         const std::string days = " -days 2 -nodes -newkey rsa:2048";
-        return Shell("openssl req -x509" + days + " -subj /CN=kv-test-ca -keyout " +
-                     at("ca.key") + " -out " + at("ca.crt") + log) == 0 &&
+        return Shell("openssl req -x509" + days + " -subj /CN=kv-test-ca -keyout " + at("ca.key") +
+                     " -out " + at("ca.crt") + log) == 0 &&
                Shell("openssl req -x509" + days + " -subj /CN=kv-other-ca -keyout " +
                      at("other-ca.key") + " -out " + at("other-ca.crt") + log) == 0 &&
                Shell("openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost -keyout " +
                      at("server.key") + " -out " + at("server.csr") + log) == 0 &&
                Shell("printf 'subjectAltName=DNS:localhost\\n' > " + at("san.ext")) == 0 &&
-               Shell("openssl x509 -req -days 2 -in " + at("server.csr") + " -CA " +
-                     at("ca.crt") + " -CAkey " + at("ca.key") + " -CAcreateserial -extfile " +
-                     at("san.ext") + " -out " + at("server.crt") + log) == 0 &&
+               Shell("openssl x509 -req -days 2 -in " + at("server.csr") + " -CA " + at("ca.crt") +
+                     " -CAkey " + at("ca.key") + " -CAcreateserial -extfile " + at("san.ext") +
+                     " -out " + at("server.crt") + log) == 0 &&
                Shell("chmod 600 " + at("server.key")) == 0;
     }
     // For the shell: single quotes, each quote inside closed, escaped and opened again.

@@ -54,8 +54,9 @@ TEST_F(PostgresSecurityTest, PasswordsAndCertificatesAsTheLabsServerWantsThem) {
     };
     const std::string localhost = cluster->TlsAddress("tech", "localhost");
     const Case cases[] = {
-        {"password in the address", cluster->TlsAddress("tech:tech-pass", "localhost") +
-                                        "?sslmode=verify-full&sslrootcert=" + cluster->CaFile(),
+        {"password in the address",
+         cluster->TlsAddress("tech:tech-pass", "localhost") +
+             "?sslmode=verify-full&sslrootcert=" + cluster->CaFile(),
          nullptr, ""},
         {"PGPASSWORD", verified("tech"), "tech-pass", ""},
         {"a password file", verified("tech") + "&passfile=" + folder.name("pgpass"), nullptr, ""},
@@ -97,8 +98,8 @@ TEST_F(PostgresSecurityTest, PasswordsAndCertificatesAsTheLabsServerWantsThem) {
 
 TEST_F(PostgresSecurityTest, TheAdministratorsScriptLetsTechniciansOnlyReadAndAdd) {
     ASSERT_TRUE(cluster->Psql("postgres", "CREATE DATABASE lab")) << cluster->Log();
-    ASSERT_TRUE(cluster->Psql("lab", std::string(KV_SOURCE_DIR) + "/sql/dba-setup-postgresql.sql",
-                              true))
+    ASSERT_TRUE(
+        cluster->Psql("lab", std::string(KV_SOURCE_DIR) + "/sql/dba-setup-postgresql.sql", true))
         << cluster->Log();
     ASSERT_TRUE(cluster->Psql("lab",
                               "CREATE ROLE alice LOGIN PASSWORD 'alice-pw' IN ROLE "
@@ -116,10 +117,10 @@ TEST_F(PostgresSecurityTest, TheAdministratorsScriptLetsTechniciansOnlyReadAndAd
     EXPECT_EQ(std::get<history::Calibration>(found->detail).after[4].hex, "4140000000");
 
     // Nobody changes or removes what was written, not even the owner.
-    for (const char* change : {"UPDATE history_entries SET operator = 'x'",
-                               "DELETE FROM history_points", "DELETE FROM history_entries",
-                               "UPDATE history_coefficients SET value = 0",
-                               "TRUNCATE history_entries CASCADE"}) {
+    for (const char* change :
+         {"UPDATE history_entries SET operator = 'x'", "DELETE FROM history_points",
+          "DELETE FROM history_entries", "UPDATE history_coefficients SET value = 0",
+          "TRUNCATE history_entries CASCADE"}) {
         EXPECT_FALSE(cluster->Psql("lab", change)) << change;
     }
     EXPECT_EQ(alice.list({})->size(), 2u);
@@ -162,8 +163,9 @@ TEST_F(PostgresSecurityTest, TwoProgramsAtOnceMigrateOnceAndMakeOneChain) {
         return true;
     });
     EXPECT_EQ(count, 2 * kEach);
-    EXPECT_TRUE(cluster->Psql("fresh", "DO $$ BEGIN IF (SELECT COUNT(*) FROM schema_version) <> 1 "
-                                       "THEN RAISE EXCEPTION 'migrated twice'; END IF; END $$"));
+    EXPECT_TRUE(cluster->Psql("fresh",
+                              "DO $$ BEGIN IF (SELECT COUNT(*) FROM schema_version) <> 1 "
+                              "THEN RAISE EXCEPTION 'migrated twice'; END IF; END $$"));
 }
 
 // A server that takes the connection and never answers: given up after connect_timeout, the
@@ -178,8 +180,9 @@ TEST_F(PostgresSecurityTest, AHangingServerIsGivenUpAndTheEntryWaitsInTheJournal
     ASSERT_EQ(::listen(listener, 4), 0);
     socklen_t length = sizeof at;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
-    const std::string hanging = "postgresql://tech@127.0.0.1:" + std::to_string(ntohs(at.sin_port)) +
-                                "/history?connect_timeout=1&sslmode=disable";
+    const std::string hanging =
+        "postgresql://tech@127.0.0.1:" + std::to_string(ntohs(at.sin_port)) +
+        "/history?connect_timeout=1&sslmode=disable";
     const DatabaseAddress address = Parse(hanging);
     JournalledStore store(std::make_unique<SqlHistoryStore>(address), folder.name("j.jsonl"),
                           address.identity());

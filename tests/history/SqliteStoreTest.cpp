@@ -131,13 +131,17 @@ TEST(DatabaseAddressTest, ServerParametersGoToTheDriverAndNoPasswordIsShown) {
     };
     const Case cases[] = {
         {"lab.sqlite", true, {}},
-        {"postgresql://tech@db.lab/history", true,
+        {"postgresql://tech@db.lab/history",
+         true,
          {{"dbname", "history"}, {"user", "tech"}, {"host", "db.lab"}}},
-        {"postgres://tech:s3cr%40t@10.0.0.5:6543/h", true,
+        {"postgres://tech:s3cr%40t@10.0.0.5:6543/h",
+         true,
          {{"dbname", "h"}, {"user", "tech"}, {"host", "10.0.0.5"}, {"port", "6543"}}},
-        {"postgresql://tech@%2Ftmp%2Fpg/h", true,
+        {"postgresql://tech@%2Ftmp%2Fpg/h",
+         true,
          {{"dbname", "h"}, {"user", "tech"}, {"host", "/tmp/pg"}}},
-        {"postgresql://tech@localhost/h?host=/run/pg", true,
+        {"postgresql://tech@localhost/h?host=/run/pg",
+         true,
          {{"dbname", "h"}, {"user", "tech"}, {"host", "/run/pg"}}},
         {"postgresql://tech@db.lab/h?sslmode=verify-full&sslrootcert=/etc/lab-ca.crt&"
          "sslcert=/home/t/c.crt&sslkey=/home/t/c.key&application_name=bench%201&"
@@ -154,8 +158,11 @@ TEST(DatabaseAddressTest, ServerParametersGoToTheDriverAndNoPasswordIsShown) {
           {"connect_timeout", "2"}}},
         // Everything from a service file, libpq's defaults and ~/.pgpass.
         {"postgresql://?service=lab", true, {{"service", "lab"}}},
-        {"postgresql://a:5432,b:5433/h?target_session_attrs=read-write", true,
-         {{"dbname", "h"}, {"host", "a,b"}, {"port", "5432,5433"},
+        {"postgresql://a:5432,b:5433/h?target_session_attrs=read-write",
+         true,
+         {{"dbname", "h"},
+          {"host", "a,b"},
+          {"port", "5432,5433"},
           {"target_session_attrs", "read-write"}}},
         {"postgresql://tech:pw@db.lab:x/h", false, {}},
         {"postgresql://tech:pw@db.lab/h?sslmod=require&password=pw", false, {}},

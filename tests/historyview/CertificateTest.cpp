@@ -61,7 +61,7 @@ TEST_F(CertificateTest, TheCertificateSaysWhatTheFitDid) {
             return doc.toPlainText();
         }();
         EXPECT_TRUE(text.contains(QString::fromUtf8(k.want.c_str()))) << k.want << "\n"
-                                                                       << text.toStdString();
+                                                                      << text.toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf8(k.never.c_str()))) << k.never;
         EXPECT_TRUE(text.contains(QStringLiteral("Approved by:")));
         EXPECT_TRUE(html.contains(QStringLiteral("<thead>")));
