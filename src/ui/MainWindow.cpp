@@ -257,7 +257,11 @@ void MainWindow::openHistory() {
             due_->refresh();
             render();
         });
-        // Over the main window, not at the screen's corner; where the user moves it, it stays.
+        // Certificates are offered where the program's other files go.
+        historyWindow_->setDefaultFolder([this] { return QString::fromStdString(e_.AppFolder); });
+        // Within the screen (a laptop at 150 % has little of it), over the main window, not at
+        // the screen's corner; where the user moves it, it stays.
+        historyWindow_->fitToScreen();
         placeCentred(historyWindow_, this);
     }
     historyWindow_->reload();

@@ -44,7 +44,8 @@ TEST_F(FlashCommand, TransfersTheImageOnceTheLoaderAnnouncesItself) {
 
     const CliResult r = cli.run({"flash", path, "--yes", "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"records\": " + std::to_string(dataRecordsOf(image)) + "}\n");
+    EXPECT_EQ(r.out, "{\"records\": " + std::to_string(dataRecordsOf(image)) +
+                         ", \"history\": \"database\"}\n");
     EXPECT_NE(r.err.find("Initialize Keldervox for Upgrade: TO PLACE THE KELDERVOX IN TO THE "
                          "PROGRAMMING MODE:\n"),
               std::string::npos)

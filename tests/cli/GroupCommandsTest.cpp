@@ -77,7 +77,7 @@ TEST(GroupCommands, WriteCoefficientSendsItsLineThenTheTitle) {
     const CliResult negative =
         cli.run({"write-coefficient", "1", "--gain", "1", "--order", "0", "-0.5", "--json"});
     EXPECT_EQ(negative.exitCode, 0) << negative.err;
-    EXPECT_EQ(negative.out, "{\"sent\": \"SCV 00 FFFF800000\"}\n");
+    EXPECT_EQ(negative.out, "{\"sent\": \"SCV 00 FFFF800000\", \"history\": \"database\"}\n");
     const auto& accepted = cli.logger.acceptedLines();
     ASSERT_GE(accepted.size(), 2u);
     EXPECT_EQ(accepted[accepted.size() - 2], "SCV 00 FFFF800000");
@@ -87,7 +87,7 @@ TEST(GroupCommands, WriteCoefficientSendsItsLineThenTheTitle) {
     const CliResult milliamp =
         cli.run({"write-coefficient", "2", "--gain", "1", "--order", "1", "100", "--mA", "--json"});
     EXPECT_EQ(milliamp.exitCode, 0) << milliamp.err;
-    EXPECT_EQ(milliamp.out, "{\"sent\": \"SCV 11 0000800000\"}\n");
+    EXPECT_EQ(milliamp.out, "{\"sent\": \"SCV 11 0000800000\", \"history\": \"database\"}\n");
 
     const CliResult read = cli.run({"read-group", "1", "--json"});
     EXPECT_NE(read.out.find(R"({"gain": 1, "order": 0, "hex": "FFFF800000", "value": "-5.00e-1"})"),
@@ -142,7 +142,7 @@ TEST(GroupCommands, WriteCoefficientChoosesTheGainRangeFirst) {
     const CliResult written =
         cli.run({"write-coefficient", "1", "--gain", "2", "--order", "1", "2.5", "--json"});
     EXPECT_EQ(written.exitCode, 0) << written.err;
-    EXPECT_EQ(written.out, "{\"sent\": \"SCV 05 0002800000\"}\n");
+    EXPECT_EQ(written.out, "{\"sent\": \"SCV 05 0002800000\", \"history\": \"database\"}\n");
 
     const CliResult read = cli.run({"read-group", "1", "--json", "--decimal"});
     EXPECT_EQ(read.exitCode, 0) << read.err;

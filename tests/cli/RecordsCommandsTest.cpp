@@ -32,7 +32,7 @@ TEST(RecordsCommands, DownloadWritesTheRecordsInEachMode) {
     const CliResult first = cli.run({"download", file, "--json"});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(kRecords) +
-                             ", \"unreadableLines\": 0}\n");
+                             ", \"unreadableLines\": 0, \"history\": \"database\"}\n");
     EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
     // The window's own message, and the count of lines as progress.
     EXPECT_NE(first.err.find("Communications Message: Data Download Complete\n"), std::string::npos)

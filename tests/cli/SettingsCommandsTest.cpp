@@ -42,7 +42,8 @@ TEST(SettingsCommands, SaveThenLoadASelectionOfGroups) {
     const size_t mark = cli.logger.acceptedLines().size();
     r = cli.run({"load-settings", name, "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"sent\": 43}\n");  // 2 x (STT, 16 SCV, SGV, NOS) and 5 setup lines
+    // 2 x (STT, 16 SCV, SGV, NOS) and 5 setup lines.
+    EXPECT_EQ(r.out, "{\"sent\": 43, \"history\": \"database\"}\n");
     EXPECT_NE(r.err.find("File Message: Transfer Complete"), std::string::npos) << r.err;
     // Every command line of the file reached the logger, in the file's order.
     const auto& accepted = cli.logger.acceptedLines();

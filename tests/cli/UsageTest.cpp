@@ -85,8 +85,10 @@ TEST(Usage, WrongUseExitsTwoBeforeAnyPortIsOpened) {
 
     const CliResult json = cli.run({"read-group", "17", "--json"});
     EXPECT_EQ(json.exitCode, 2);
+    // The whole message, its hint with it.
     EXPECT_EQ(json.out, R"({"error": {"exit": 2, "message": "keldervox-cli: read-group: )"
-                        R"(the group is a number from 1 to 16"}})"
+                        R"(the group is a number from 1 to 16\nTry 'keldervox-cli read-group )"
+                        R"(--help'."}})"
                         "\n");
 }
 
