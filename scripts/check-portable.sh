@@ -9,9 +9,11 @@ pattern='#[[:space:]]*include[[:space:]]*<(termios\.h|unistd\.h|fcntl\.h|pty\.h|
 pattern+='|\b(tcgetattr|tcsetattr|cfmakeraw|cfsetispeed|cfsetospeed|posix_openpt|grantpt|unlockpt|ptsname|openpty|forkpty|ioctl|fcntl)[[:space:]]*\('
 # src/app/SimMain.cpp is the pty server's own main (keldervox-sim), built only where
 # pseudo-terminals exist. src/cli/Terminal.cpp is the one function that asks whether stderr is a
-# terminal, with a Windows branch of its own beside the POSIX one.
+# terminal, and src/qthistory/OpenHistoryStore.cpp the one that asks for the operating system's
+# account name; each has a Windows branch of its own beside the POSIX one.
 found=$(grep -rnE "$pattern" src --include='*.cpp' --include='*.h' |
-    grep -v -e '^src/sim/' -e '^src/app/SimMain\.cpp:' -e '^src/cli/Terminal\.cpp:' || true)
+    grep -v -e '^src/sim/' -e '^src/app/SimMain\.cpp:' -e '^src/cli/Terminal\.cpp:' \
+        -e '^src/qthistory/OpenHistoryStore\.cpp:' || true)
 if [ -n "$found" ]; then
     echo "check-portable: POSIX-only calls outside src/sim/ (keep them in the pty server):" >&2
     echo "$found" >&2
