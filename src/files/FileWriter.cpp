@@ -141,6 +141,15 @@ std::optional<FileError> FileWriter::write(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<FileError> FileWriter::flush() {
+    if (error_) return error_;
+    if (!open_) return FileErrorFromErrno(EBADF);
+    errno = 0;
+    out_.flush();
+    if (out_.fail()) return fail(LastErrno());
+    return std::nullopt;
+}
+
 std::optional<FileError> FileWriter::commit() {
     if (error_) return error_;
     if (!open_) return FileErrorFromErrno(EBADF);

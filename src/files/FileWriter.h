@@ -33,6 +33,8 @@ public:
     // Writes more text; after the first failure every call reports that failure and writes
     // nothing.
     std::optional<FileError> write(std::string_view text);
+    // Sends what was written so far on to the working file, so that it can be read back.
+    std::optional<FileError> flush();
     // Flushes and closes, then renames the temporary file over the target (replace) or keeps
     // the appended text. On failure the target is as it was before open().
     std::optional<FileError> commit();
