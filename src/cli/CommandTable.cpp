@@ -117,14 +117,17 @@ const std::vector<Command>& Commands() {
                      {"--order", 0, 3, "--order is an order from 0 to 3", true}},
          .run = RunWriteCoefficient},
         {.name = "download",
-         .usage = "[FILE] [--sequential | --group N] [--append] [--yes]",
+         .usage = "[FILE] [--sequential | --group N] [--append] [--verify] [--yes]",
          .summary = "download the logger's records into FILE (without FILE: the records tab's "
                     "file in its default folder)",
          .flags = {{"--sequential", "",
                     "all records sorted by group (\"All Records, "
                     "Sequentially\")"},
                    {"--group", "N", "the records of group N only (\"Selected Group Only\")"},
-                   {"--append", "", "add to an existing FILE instead of replacing it"}},
+                   {"--append", "", "add to an existing FILE instead of replacing it"},
+                   {"--verify", "",
+                    "read the records twice and compare (\"Read twice and compare\"); about "
+                    "twice as long"}},
          .minPositionals = 0,
          .maxPositionals = 1,
          .asksQuestions = true,
@@ -247,7 +250,9 @@ std::string ProgramHelp() {
             "that fails says why.\nWith --json a failure is printed on standard output as "
             "{\"error\": {\"exit\": N, \"message\": \"...\"}}.\n\n"
             "Exit codes: 0 done; 2 wrong use or refused entry; 3 logger not found, not "
-            "responding, or gave up;\n4 file error; 5 a question was not answered.\n";
+            "responding, or gave up;\n4 file error; 5 a question was not answered; 6 done, but "
+            "the result names lines to look at\n(record lines damaged, or not confirmed by a "
+            "second read).\n";
     return text;
 }
 
@@ -375,9 +380,11 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         CommandContext context{nullptr, args, result, err, &out};
         code = command->run(context);
     }
-    if (code != kExitDone || command->printsItself) return code;
+    // Exit 6 is done too: its result says what to look at.
+    const bool done = code == kExitDone || code == kExitAttention;
+    if (!done || command->printsItself) return code;
     out << (args.has("--json") ? result.dump() + "\n" : result.text()) << std::flush;
-    return kExitDone;
+    return code;
 }
 
 bool WantsJson(const std::vector<std::string>& words) {
@@ -395,7 +402,7 @@ int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     std::string failure;
     const int code = RunCommand(CommandFirst(words), out, lines.stream(), failure);
     lines.stream().flush();
-    if (code == kExitDone || !WantsJson(words)) return code;
+    if (code == kExitDone || code == kExitAttention || !WantsJson(words)) return code;
     // A script reads why it failed from the same place as the result.
     if (failure.empty()) failure = lines.failureLine();
     JsonValue error = JsonValue::object();

@@ -21,9 +21,9 @@ struct Coefficient {
 using Coefficients = std::array<Coefficient, 16>;
 
 struct CalibrationPoint {
-    double reading = 0;  // the sensor's reading in mV
-    double value = 0;    // the standard's value, in the group's units
-    double residual = 0; // value - equation(reading)
+    double reading = 0;   // the sensor's reading in mV
+    double value = 0;     // the standard's value, in the group's units
+    double residual = 0;  // value - equation(reading)
 };
 
 // A calibration that reached the logger: assisted, quick, the command line's calibrate or
@@ -33,7 +33,7 @@ struct Calibration {
     int group = 1;  // 1..16
     std::string title;
     std::string units;
-    int gain = 1;  // the gain set written, 1..4
+    int gain = 1;        // the gain set written, 1..4
     std::string method;  // "assisted", "quick", "calibrate", "write-coefficient"
     std::vector<CalibrationPoint> points;
     int order = 0;  // 0 when there is no fit
@@ -51,6 +51,8 @@ struct Download {
     std::string file;
     long long records = 0;
     std::string sha256;  // of the file as written, lower-case hex
+    // The records were read twice and every line of the file was read alike by two reads.
+    bool verified = false;
 };
 
 struct Upgrade {
@@ -69,10 +71,10 @@ enum class Kind { Calibration, Download, Upgrade, SettingsLoad };
 
 // One entry of the history: what happened, to which logger, by whom, when.
 struct Entry {
-    std::string id;        // a UUID, lower-case, with hyphens
-    std::string time;      // UTC, ISO 8601 "YYYY-MM-DDThh:mm:ssZ"
-    std::string serial;    // the logger's serial number
-    std::string firmware;  // the logger's firmware version
+    std::string id;              // a UUID, lower-case, with hyphens
+    std::string time;            // UTC, ISO 8601 "YYYY-MM-DDThh:mm:ssZ"
+    std::string serial;          // the logger's serial number
+    std::string firmware;        // the logger's firmware version
     std::string operatorName;    // the login name
     std::string programVersion;  // e.g. "3.16"
     std::variant<Calibration, Download, Upgrade, SettingsLoad> detail;

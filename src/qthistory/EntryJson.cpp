@@ -84,6 +84,7 @@ void PutDetail(QJsonObject& o, const Download& d) {
     o["file"] = Q(d.file);
     o["records"] = static_cast<qint64>(d.records);
     o["sha256"] = Q(d.sha256);
+    o["verified"] = d.verified;
 }
 
 void PutDetail(QJsonObject& o, const Upgrade& u) {
@@ -162,9 +163,9 @@ std::optional<Entry> FromJson(const QJsonObject& o) {
             entry.detail = CalibrationFrom(o);
             break;
         case Kind::Download:
-            entry.detail =
-                Download{S(o["mode"]), S(o["file"]),
-                         static_cast<long long>(o["records"].toInteger()), S(o["sha256"])};
+            entry.detail = Download{S(o["mode"]), S(o["file"]),
+                                    static_cast<long long>(o["records"].toInteger()),
+                                    S(o["sha256"]), o["verified"].toBool()};
             break;
         case Kind::Upgrade:
             entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),

@@ -100,13 +100,13 @@ TEST_F(DownloadFaults, LoggerGoneKeepsTheLinesReceived) {
     expectKept(r, file);
 }
 
-// The folder of the data file goes (a USB stick pulled): the lines go to FILE.partial, and where
+// The folder of the data file goes (a USB stick pulled): the lines go to a partial file, and where
 // that cannot be written either, to the temporary folder.
 TEST_F(DownloadFaults, UnwritableFileKeepsTheLinesInAPartialFile) {
     std::filesystem::create_directory(tmp.path("usb"));
     const std::string file = tmp.name("usb/kv-fault-test.txt");
     const std::string partial =
-        (std::filesystem::temp_directory_path() / "kv-fault-test.txt.partial").string();
+        (std::filesystem::temp_directory_path() / "kv-fault-test.partial.txt").string();
     std::filesystem::remove(partial);
     auto child = startDownload(file);
     std::filesystem::remove_all(tmp.path("usb"));
