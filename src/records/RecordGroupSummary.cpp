@@ -23,18 +23,19 @@ std::chrono::seconds medianSpacing(const std::vector<LoggerTime>& times) {
 
 }  // namespace
 
-void GroupSummaryBuilder::add(const Record& r) {
-    auto [at, added] = groups_.try_emplace(r.group);
+void GroupSummaryBuilder::add(int group, LoggerTime time, double reading,
+                              const std::string& units) {
+    auto [at, added] = groups_.try_emplace(group);
     Tally& t = at->second;
     if (added) {
-        t.units = r.units;
-        t.minimum = t.maximum = r.reading;
+        t.units = units;
+        t.minimum = t.maximum = reading;
     }
     ++t.count;
-    t.minimum = std::min(t.minimum, r.reading);
-    t.maximum = std::max(t.maximum, r.reading);
-    t.sum += r.reading;
-    t.times.push_back(r.time);
+    t.minimum = std::min(t.minimum, reading);
+    t.maximum = std::max(t.maximum, reading);
+    t.sum += reading;
+    t.times.push_back(time);
 }
 
 std::vector<GroupSummary> GroupSummaryBuilder::finish(
@@ -72,6 +73,15 @@ std::vector<GroupSummary> summarizeGroups(const std::vector<Record>& records,
                                           std::optional<std::chrono::seconds> loggingInterval) {
     GroupSummaryBuilder builder;
     for (const Record& r : records) builder.add(r);
+    return builder.finish(loggingInterval);
+}
+
+std::vector<GroupSummary> summarizeRecordTable(
+    const RecordTable& records, std::optional<std::chrono::seconds> loggingInterval) {
+    GroupSummaryBuilder builder;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        builder.add(records.group(i), records.time(i), records.reading(i), records.units(i));
+    }
     return builder.finish(loggingInterval);
 }
 

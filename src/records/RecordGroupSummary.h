@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/RecordFileReader.h"
+#include "records/RecordTable.h"
 
 namespace kv {
 
@@ -44,7 +45,8 @@ inline constexpr double kGapFactor = 1.5;
 // gaps.
 class GroupSummaryBuilder {
 public:
-    void add(const Record& record);
+    void add(const Record& record) { add(record.group, record.time, record.reading, record.units); }
+    void add(int group, LoggerTime time, double reading, const std::string& units);
     // One summary per group that has records, in group order.
     std::vector<GroupSummary> finish(std::optional<std::chrono::seconds> loggingInterval) const;
 
@@ -65,5 +67,7 @@ private:
 std::vector<GroupSummary> summarizeGroups(
     const std::vector<Record>& records,
     std::optional<std::chrono::seconds> loggingInterval = std::nullopt);
+std::vector<GroupSummary> summarizeRecordTable(
+    const RecordTable& records, std::optional<std::chrono::seconds> loggingInterval = std::nullopt);
 
 }  // namespace kv

@@ -24,14 +24,14 @@ QString positionText(const RecordPosition& p) {
         .arg(p.longitude, 0, 'f', kPositionDecimals);
 }
 
-void RecordsTableModel::setRecords(const std::vector<Record>* records,
-                                   const std::set<int>& shownGroups) {
+void RecordsTableModel::setRecords(const RecordTable* records, const std::set<int>& shownGroups) {
     beginResetModel();
     records_ = records;
     rows_.clear();
     if (records_) {
+        rows_.reserve(records_->size());
         for (std::size_t i = 0; i < records_->size(); ++i) {
-            if (shownGroups.count((*records_)[i].group)) rows_.push_back(i);
+            if (shownGroups.count(records_->group(i))) rows_.push_back(static_cast<uint32_t>(i));
         }
     }
     endResetModel();
@@ -54,7 +54,7 @@ int RecordsTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Record& r = recordAt(index.row());
+    const Record r = recordAt(index.row());
     if (role == Qt::TextAlignmentRole) {
         const bool number = index.column() == ColGroup || index.column() == ColReading;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
