@@ -240,6 +240,19 @@ LineRead readRecordLine(std::string_view raw) {
     return readPrintableLine(FilterPrintable(raw));
 }
 
+namespace {
+
+// Where the next CR or LF is, or npos. A plain loop: find_first_of looks each character up in the
+// set with a call of its own, which was a tenth of reading a file.
+std::size_t lineEndFrom(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void RecordTextReader::feed(std::string_view piece) {
     std::size_t i = 0;
     const std::size_t n = piece.size();
@@ -248,7 +261,7 @@ void RecordTextReader::feed(std::string_view piece) {
         if (piece.front() == '\n') i = 1;
     }
     while (i < n) {
-        const std::size_t end = piece.find_first_of("\r\n", i);
+        const std::size_t end = lineEndFrom(piece, i);
         const std::size_t stop = end == std::string_view::npos ? n : end;
         lineLength_ += stop - i;
         if (line_.size() < kLongestLineKept) {
