@@ -25,12 +25,18 @@ std::chrono::seconds medianSpacing(const std::vector<LoggerTime>& times) {
 
 void GroupSummaryBuilder::add(int group, LoggerTime time, double reading,
                               const std::string& units) {
-    auto [at, added] = groups_.try_emplace(group);
-    Tally& t = at->second;
-    if (added) {
-        t.units = units;
-        t.minimum = t.maximum = reading;
+    const bool known = group >= 0 && group < int(byGroup_.size()) && byGroup_[group] != nullptr;
+    Tally* tally = known ? byGroup_[group] : nullptr;
+    if (!tally) {
+        auto [at, added] = groups_.try_emplace(group);
+        tally = &at->second;
+        if (added) {
+            tally->units = units;
+            tally->minimum = tally->maximum = reading;
+        }
+        if (group >= 0 && group < int(byGroup_.size())) byGroup_[group] = tally;
     }
+    Tally& t = *tally;
     ++t.count;
     t.minimum = std::min(t.minimum, reading);
     t.maximum = std::max(t.maximum, reading);
@@ -51,7 +57,8 @@ std::vector<GroupSummary> GroupSummaryBuilder::finish(
         s.maximum = t.maximum;
         s.mean = static_cast<double>(t.sum / static_cast<long double>(t.count));
         std::vector<LoggerTime> times = t.times;
-        std::sort(times.begin(), times.end());
+        // A download's records come in time order; an appended file's may not.
+        if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
         s.first = times.front();
         s.last = times.back();
         s.intervalGiven = loggingInterval.has_value();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -60,6 +61,9 @@ private:
         std::vector<LoggerTime> times;
     };
     std::map<int, Tally> groups_;
+    // The tallies of groups 1..16 found again without a search: a million records are added one
+    // by one. Nodes of the map stay where they are.
+    std::array<Tally*, 17> byGroup_{};
 };
 
 // One summary per group that has records, in group order. `loggingInterval`, when given, is the

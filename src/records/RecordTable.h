@@ -26,6 +26,11 @@ public:
     double reading(std::size_t i) const { return rows_[i].reading; }
     int group(std::size_t i) const { return rows_[i].group; }
     const std::string& units(std::size_t i) const { return units_[rows_[i].units]; }
+    // The units as a number, 0 for none: records are told apart by their units without comparing
+    // texts. unitsText(id) is the text of one.
+    uint16_t unitsId(std::size_t i) const { return rows_[i].units; }
+    const std::string& unitsText(uint16_t id) const { return units_[id]; }
+    std::size_t unitsCount() const { return units_.size(); }
     std::size_t lineNumber(std::size_t i) const { return rows_[i].line; }
     std::optional<RecordPosition> position(std::size_t i) const;
     // The record as the reader gave it.

@@ -1,10 +1,13 @@
 #include "ui/RecordsTableModel.h"
 
+#include <array>
+
 namespace kv {
 
 namespace {
 
 constexpr int kPositionDecimals = 6;  // about 0.1 m: all the logger's minutes carry
+constexpr int kGroupsLooked = 17;     // groups are 1..16
 
 }  // namespace
 
@@ -29,9 +32,17 @@ void RecordsTableModel::setRecords(const RecordTable* records, const std::set<in
     records_ = records;
     rows_.clear();
     if (records_) {
+        // Looked up by number, not in the set: this runs for a million records.
+        std::array<bool, kGroupsLooked> shown{};
+        for (const int g : shownGroups) {
+            if (g >= 0 && g < kGroupsLooked) shown[std::size_t(g)] = true;
+        }
         rows_.reserve(records_->size());
         for (std::size_t i = 0; i < records_->size(); ++i) {
-            if (shownGroups.count(records_->group(i))) rows_.push_back(static_cast<uint32_t>(i));
+            const int g = records_->group(i);
+            if (g >= 0 && g < kGroupsLooked && shown[std::size_t(g)]) {
+                rows_.push_back(static_cast<uint32_t>(i));
+            }
         }
     }
     endResetModel();

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -47,6 +48,9 @@ constexpr int kWindowWidth = 1000;
 constexpr int kWindowHeight = 720;
 constexpr int kGroupListWidth = 220;
 constexpr int kPlotMinimumHeight = 120;
+// How the height is shared between the plot and the tables below it.
+constexpr int kPlotShare = 3;
+constexpr int kTablesShare = 2;
 // The window's own frame and title bar, which the screen's area must hold besides the window.
 constexpr int kFrameAllowance = 40;
 constexpr int kRowPadding = 4;           // pixels above and below a table row's text
@@ -72,18 +76,26 @@ public:
     qint64 msecs(LoggerTime t) {
         using namespace std::chrono;
         const auto hour = floor<hours>(t);
-        auto [at, added] = hourMsecs_.try_emplace(hour.time_since_epoch().count(), 0);
-        if (added) {
-            const auto day = floor<days>(hour);
-            const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
-            const QTime time(static_cast<int>((hour - day).count()), 0);
-            at->second = QDateTime(date, time).toMSecsSinceEpoch();
+        const int64_t key = hour.time_since_epoch().count();
+        // Records come in time order: most are in the hour of the one before.
+        if (key != lastHour_) {
+            auto [at, added] = hourMsecs_.try_emplace(key, 0);
+            if (added) {
+                const auto day = floor<days>(hour);
+                const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
+                const QTime time(static_cast<int>((hour - day).count()), 0);
+                at->second = QDateTime(date, time).toMSecsSinceEpoch();
+            }
+            lastHour_ = key;
+            lastHourMs_ = at->second;
         }
-        return at->second + duration_cast<milliseconds>(t - hour).count();
+        return lastHourMs_ + duration_cast<milliseconds>(t - hour).count();
     }
 
 private:
     std::unordered_map<int64_t, qint64> hourMsecs_;
+    int64_t lastHour_ = std::numeric_limits<int64_t>::min();
+    qint64 lastHourMs_ = 0;
 };
 
 QString plural(std::size_t n, const QString& one, const QString& many) {
@@ -233,19 +245,25 @@ void RecordsViewer::buildWidgets() {
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("tabViewer"));
     pages->addTab(table_, tr("Records"));
-    pages->addTab(summaryPage, tr("Summary"));
+    // On a small screen the summary scrolls rather than take the plot's height.
+    auto* summaryScroll = new QScrollArea(this);
+    summaryScroll->setObjectName(QStringLiteral("scrSummary"));
+    summaryScroll->setWidget(summaryPage);
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    pages->addTab(summaryScroll, tr("Summary"));
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(chartView_);
-    split->addWidget(pages);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->addWidget(chartView_);
+    split_->addWidget(pages);
+    split_->setStretchFactor(0, kPlotShare);
+    split_->setStretchFactor(1, kTablesShare);
     // The plot comes first: the table and summary would otherwise take the height they ask for.
     chartView_->setMinimumHeight(kPlotMinimumHeight);
-    split->setSizes({kWindowHeight * 3 / 5, kWindowHeight * 2 / 5});
+    split_->setSizes({kPlotShare, kTablesShare});
     auto* middle = new QHBoxLayout;
     middle->addWidget(groups_);
-    middle->addWidget(split, 1);
+    middle->addWidget(split_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addLayout(middle, 1);
@@ -290,25 +308,40 @@ void RecordsViewer::showRecords(const QString& name, RecordTableFile file) {
 }
 
 void RecordsViewer::rebuild() {
-    // One series per group and units, its points in time order.
+    // One series per group and units, its points in time order. A record finds its series by
+    // number, without a text or a search: there are a million of them.
     const RecordTable& records = file_.records;
     AxisTimes axisTimes;
-    extents_.clear();
-    seriesData_.clear();
+    const std::size_t unitsCount = records.unitsCount();
+    std::vector<int> seriesAt;  // by group and units id: index into `found`, or -1
+    struct Found {
+        SeriesKey key;
+        PlotSeriesData data;
+        Extent extent;
+    };
+    std::vector<Found> found;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const double reading = records.reading(i);
         const qint64 ms = axisTimes.msecs(records.time(i));
-        const SeriesKey key{records.group(i), records.units(i)};
-        PlotSeriesData& data = seriesData_[key];
-        data.x.push_back(double(ms));
-        data.y.push_back(reading);
-        auto [at, added] = extents_.try_emplace(key, Extent{ms, ms, reading, reading});
-        if (added) continue;
-        Extent& e = at->second;
-        e.firstMs = std::min(e.firstMs, ms);
-        e.lastMs = std::max(e.lastMs, ms);
-        e.low = std::min(e.low, reading);
-        e.high = std::max(e.high, reading);
+        const std::size_t slot = std::size_t(records.group(i)) * unitsCount + records.unitsId(i);
+        if (slot >= seriesAt.size()) seriesAt.resize(slot + 1, -1);
+        if (seriesAt[slot] < 0) {
+            seriesAt[slot] = int(found.size());
+            found.push_back({{records.group(i), records.units(i)}, {}, {ms, ms, reading, reading}});
+        }
+        Found& f = found[std::size_t(seriesAt[slot])];
+        f.data.x.push_back(double(ms));
+        f.data.y.push_back(reading);
+        f.extent.firstMs = std::min(f.extent.firstMs, ms);
+        f.extent.lastMs = std::max(f.extent.lastMs, ms);
+        f.extent.low = std::min(f.extent.low, reading);
+        f.extent.high = std::max(f.extent.high, reading);
+    }
+    extents_.clear();
+    seriesData_.clear();
+    for (Found& f : found) {
+        extents_[f.key] = f.extent;
+        seriesData_[f.key] = std::move(f.data);
     }
     for (auto& [key, data] : seriesData_) {
         // A download is in time order per group; an appended file may not be.
@@ -602,6 +635,8 @@ void RecordsViewer::fitTo(const QRect& available) {
     // what there is, and the splitter and scroll bars share it out.
     resize(std::min(kWindowWidth, available.width()),
            std::min(kWindowHeight, available.height() - kFrameAllowance));
+    // The plot keeps its share of the height that is left.
+    split_->setSizes({kPlotShare, kTablesShare});
 }
 
 void RecordsViewer::reportError(const QString& text) {

@@ -26,6 +26,7 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QRect;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 class QTableWidget;
 class QValueAxis;
@@ -130,6 +131,7 @@ private:
     QLabel* info_ = nullptr;
     QListWidget* groups_ = nullptr;
     QChart* chart_ = nullptr;
+    QSplitter* split_ = nullptr;
     QDateTimeAxis* axisX_ = nullptr;
     RecordsChartView* chartView_ = nullptr;
     RecordsTableModel* model_ = nullptr;
