@@ -3,6 +3,7 @@
 # into it and runs the README's `./test` there, as on a brand-new machine.
 #
 #   scripts/fresh-check.sh [COMMAND]   COMMAND runs in the clone instead of ./test
+#                                      (CI: "./test -L smoke", the build and the smoke tests)
 #
 # Needs root (debootstrap, chroot, mounts). The minimal root is kept as a tarball in
 # $KV_FRESH_CACHE (default /var/cache/keldervox-fresh) so that later runs skip debootstrap; only

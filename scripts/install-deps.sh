@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need; quick when all are present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgtest-dev googletest libbenchmark-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql)
+packages=(cmake ninja-build g++ ccache qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgtest-dev googletest libbenchmark-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-client openssl sqlite3)
 
 missing=()
 for p in "${packages[@]}"; do

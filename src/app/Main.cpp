@@ -21,6 +21,7 @@
 #include "front/RealClock.h"
 #include "front/RememberedFolders.h"
 #include "front/SimulatedLogger.h"
+#include "qthistory/BackgroundStore.h"
 #include "qthistory/OpenHistoryStore.h"
 #include "qtport/QtSerialPort.h"
 #include "ui/MainWindow.h"
@@ -123,12 +124,12 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     std::string historyError;
-    std::unique_ptr<kv::JournalledStore> history = kv::OpenHistoryStore(
-        kv::ChosenDatabase(
-            parser.isSet(databaseOption)
-                ? std::optional<std::string>(parser.value(databaseOption).toStdString())
-                : std::nullopt),
-        historyError);
+    const std::string historyAddress = kv::ChosenDatabase(
+        parser.isSet(databaseOption)
+            ? std::optional<std::string>(parser.value(databaseOption).toStdString())
+            : std::nullopt);
+    std::unique_ptr<kv::JournalledStore> history =
+        kv::OpenHistoryStore(historyAddress, historyError);
     if (!history) {
         std::fprintf(stderr, "keldervox: --database: %s\n", historyError.c_str());
         return 2;
@@ -161,11 +162,28 @@ int main(int argc, char* argv[]) {
         kv::DefaultFilesFolderHere(QCoreApplication::applicationDirPath()).toStdString();
     kv::LoadRememberedFolders(engine.lastFolders);
     engine.startInDemoMode = parser.isSet(demoOption);
-    engine.history.store = history.get();
+    // Entries are written by a thread of their own: a server that hangs never freezes the
+    // window. Where each went is said afterwards, as the window says everything, in a box.
+    kv::MainWindow* shownIn = nullptr;
+    kv::BackgroundStore writer(
+        *history,
+        [historyAddress]() -> std::unique_ptr<kv::HistoryStore> {
+            std::string ignored;
+            return kv::OpenHistoryStore(historyAddress, ignored);
+        },
+        [&engine, &shownIn](kv::Kept kept, const std::string& words) {
+            if (!words.empty()) engine.Msg(words, "History:");
+            if (shownIn != nullptr) shownIn->historyChanged();
+            (void)kept;
+        });
+    engine.history.store = &writer;
     engine.history.programVersion = QCoreApplication::applicationVersion().toStdString();
+    engine.history.program = "keldervox";
+    kv::SetAuditIdentity(engine.history);
     engine.Form_Initialize();
 
     kv::MainWindow window(engine);
+    shownIn = &window;
     dialogs.setParent(&window);
     window.setHistoryStore(history.get());
     engine.history.onWritten = [&window] { window.historyChanged(); };
@@ -186,16 +204,21 @@ int main(int argc, char* argv[]) {
     }
 
     const QRect selectorAt(340, 4, 206, 22);
-    if (qtPort && !engine.startInDemoMode) {
+    if (qtPort) {
         engine.connection.chosenDevice = device.toStdString();
         auto* selector = new kv::PortSelector(
             device,
             [&window, &engine, qtPort](const QString& chosen) {
-                window.userAction([&engine, qtPort, chosen] {
+                // In demo mode a port chosen is the way back to a logger, once confirmed.
+                bool taken = false;
+                window.userAction([&engine, qtPort, chosen, &taken] {
+                    taken = engine.search.ConfirmLeavingDemo(chosen.toStdString());
+                    if (!taken) return;
                     qtPort->setDeviceOverride(chosen);
                     engine.connection.chosenDevice = chosen.toStdString();
                     engine.search.Restart();
                 });
+                return taken;
             },
             window.content());
         selector->setGeometry(selectorAt);
@@ -203,16 +226,11 @@ int main(int argc, char* argv[]) {
         engine.search.choosePort = [selector] {
             QTimer::singleShot(0, selector, &kv::PortSelector::offerChoice);
         };
-        // "Work Offline" leaves nothing to choose until the program ends.
-        window.addRenderer([&engine, selector] {
-            if (selector->isEnabled() == engine.DemoMode) selector->setEnabled(!engine.DemoMode);
-        });
     } else {
-        // Nothing to choose: the virtual logger, or the offline demo.
+        // Nothing to choose: the virtual logger.
         auto* fixed = new QComboBox(window.content());
         fixed->setObjectName(QStringLiteral("cmbPort"));
-        fixed->addItem(simulated ? QStringLiteral("virtual logger")
-                                 : QStringLiteral("no port (demo)"));
+        fixed->addItem(QStringLiteral("virtual logger"));
         fixed->setEnabled(false);
         fixed->setGeometry(selectorAt);
     }
@@ -258,6 +276,7 @@ int main(int argc, char* argv[]) {
     const int code = app.exec();
     // The window goes before the engine: nothing written from now on may reach it.
     engine.history.onWritten = nullptr;
+    shownIn = nullptr;
     // Ended without the window's close (the session ending): what is open is still recorded.
     engine.history.ProgramEnding();
     kv::SaveRememberedFolders(engine.lastFolders);

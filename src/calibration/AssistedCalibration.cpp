@@ -37,6 +37,11 @@ void AssistedCalibration::Command1_Click() {
         }
         e_.sensor.OptAutoGather_Click();
     }
+    // A reading left from before (another group, the other unit, the quick calibration) is no
+    // reading of this calibration: "Make Datapoint" would record it. The stream fills the field
+    // again; in demo mode, where nothing streams, readings are typed.
+    f.txtSensorReading.text.clear();
+    if (e_.DemoMode) e_.sensor.optManualGather_Click();
     // 2.
     RememberPreviousEquation();
     pointsMilliamp_ = f.optmA.value;
@@ -99,6 +104,12 @@ void AssistedCalibration::butDatapoint_Click() {
     }
     if (Blank(f.txtSensorReading.text) && !e_.ReadingsOn) {
         e_.Msg("You must first enter a Sensor Value.", kWarning);
+        return;
+    }
+    // Streaming, the field is empty only before the first reading: taken as 0 it would be a
+    // point that was never measured.
+    if (Blank(f.txtSensorReading.text)) {
+        e_.Msg("Please wait for the first sensor reading.", kWarning);
         return;
     }
     // The points made so far are in the unit shown now, as this one is.

@@ -30,8 +30,13 @@ std::string GainText(int gain) {
     return std::to_string(gain);
 }
 
+// QCstepNum counts from 0; the wizard and the status line count from 1.
+int StepShown(int step) {
+    return step + 1;
+}
+
 std::string StepCaption(int step) {
-    return "Step " + std::to_string(step + 1) + " of 4";
+    return "Step " + std::to_string(StepShown(step)) + " of 4";
 }
 
 std::string ItemName(int item) {
@@ -165,8 +170,10 @@ void QuickCalibration::QCstep(int step) {
         SetRangeTime();
         if (TotalTime == 0) TotalTime = RangeTime * Ranges();
         e_.QCgainNum = 1;
-        // Choosing "Keldervox Sensor" counts as the user's choice (in demo mode it is refused).
-        e_.sensor.OptAutoGather_Click();
+        // Choosing "Keldervox Sensor" counts as the user's choice. The demo gathers the
+        // invented readings of its own sensor (SensorStream::DemoTick): no refusal here.
+        e_.sensor.demoSolution = 0;  // the blank
+        if (!e_.DemoMode) e_.sensor.OptAutoGather_Click();
         if (!e_.ReadingsOn) StartStream();
         return;
     }
@@ -234,6 +241,7 @@ void QuickCalibration::QCstep(int step) {
     if (TotalTime == 0) TotalTime = RangeTime;
     e_.QCgainNum = 1;
     ShowRemainingTime();
+    e_.sensor.demoSolution = StdValue;
     StartStream();
 }
 
@@ -396,6 +404,8 @@ void QuickCalibration::SendQCResults() {
             refusedItems_.push_back(item);
             continue;
         }
+        // The demo sends nothing and no reply drives the next line: each follows at once.
+        if (e_.DemoMode) continue;
         const int group = std::max(e_.form.cmbQCch.listIndex, 0);
         // A new item means the line before it was accepted: its failures are forgotten.
         if (item > lastItem_) resultResumes_ = 0;
@@ -508,6 +518,17 @@ void QuickCalibration::CommandQC3_Click() {
 void QuickCalibration::cmdReturnToQC_Click() {
     e_.form.FrameQC.visible = true;
     QCstep(0);
+}
+
+int QuickCalibration::ShownStep() const {
+    return StepShown(e_.QCstepNum);
+}
+
+void QuickCalibration::GroupChosen(int group) {
+    if (completed_ && completed_->group == group + 1) return;
+    Form& f = e_.form;
+    f.LabelQCResults.visible = false;
+    f.CommandQCReport.visible = false;
 }
 
 void QuickCalibration::cmbQCch_Click() {

@@ -103,6 +103,12 @@ public:
     // The watchdog's resumption of a stalled result transfer: the failed line again.
     void ResumeResults();
 
+    // A group was chosen (0..15): the results of a calibration of another group leave the
+    // wizard, with their report button.
+    void GroupChosen(int group);
+    // The step the wizard shows, 1 to 4.
+    int ShownStep() const;
+
     // The report of the last completed calibration, "Save Report as PDF", and its default name.
     CalibrationReport BuildReport() const;
     void CommandQCReport_Click();

@@ -1,6 +1,7 @@
 #include "calibration/SensorStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/Engine.h"
@@ -13,6 +14,12 @@ namespace {
 constexpr int kReadingDigits = 4;
 constexpr int kReversedGainDigit = 8;  // added to the gain digit when the outputs are reversed
 constexpr int kGainRanges = 4;
+// The demo's invented sensor: a reading every main tick (100 ms), as a logger sampling fast
+// sends them, of 2 mV plus 5 mV per unit of the solution, times the range's gain, as the virtual
+// logger's sensor is built.
+constexpr int kDemoReadingTicks = 1;
+constexpr double kDemoOffsetMv = 2;
+constexpr double kDemoMvPerUnit = 5;
 
 }  // namespace
 
@@ -57,7 +64,7 @@ void SensorStream::SensorReadingsOn() {
     // asked here, not only the line.
     const LineUser owner = e_.xmt.LineOwner();
     if (owner == LineUser::Download || owner == LineUser::QuickCalibration) {
-        e_.Msg(WaitForOwnerText(owner));
+        e_.Msg(e_.xmt.WaitText());
         return;
     }
     e_.ReadingsOn = true;
@@ -79,13 +86,29 @@ void SensorStream::ReadingsReceived(bool completedLine) {
     line.resize(kReadingDigits);
     // Noise of the right length is not a reading: shown as 0 it would become a wrong point.
     if (!reading) return;
+    TakeReading(*reading);
+}
+
+void SensorStream::TakeReading(int millivolts) {
     // 3. Above full scale the field keeps the last good reading.
-    if (*reading <= kMaxShownReadingMv) {
-        ReadingMv = *reading;
-        e_.form.txtSensorReading.text = ReadingText(*reading, e_.form.optmA.value);
+    if (millivolts <= kMaxShownReadingMv) {
+        ReadingMv = millivolts;
+        e_.form.txtSensorReading.text = ReadingText(millivolts, e_.form.optmA.value);
     }
     // 4.
     if ((e_.QCstepNum == 1 || e_.QCstepNum == 3) && onQuickCalReading) onQuickCalReading();
+}
+
+void SensorStream::DemoTick() {
+    if (!e_.DemoMode || !e_.ReadingsOn) {
+        demoTicks_ = 0;
+        return;
+    }
+    if (++demoTicks_ < kDemoReadingTicks) return;
+    demoTicks_ = 0;
+    const double gain = RangeGain > 0 ? RangeGain : 1;
+    const double mv = gain * (kDemoOffsetMv + kDemoMvPerUnit * demoSolution);
+    TakeReading(static_cast<int>(std::lround(std::clamp(mv, 0.0, double{kMaxShownReadingMv}))));
 }
 
 void SensorStream::OptAutoGather_Click() {

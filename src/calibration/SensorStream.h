@@ -49,11 +49,20 @@ public:
     // The quick calibration's actions for a new reading (while it gathers blanks or standards).
     std::function<void()> onQuickCalReading;
 
+    // Each main tick. In demo mode, where nothing streams, a running stream brings invented
+    // readings of a linear sensor in the solution `demoSolution`, so that a quick calibration
+    // can be tried through to its results.
+    void DemoTick();
+    double demoSolution = 0;
+
 private:
     void ShowAutoLooks();
+    // A reading in millivolts, shown and handed on as one from the logger is.
+    void TakeReading(int millivolts);
     void ShowManualLooks();
 
     Engine& e_;
+    int demoTicks_ = 0;
 };
 
 }  // namespace kv

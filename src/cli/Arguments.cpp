@@ -86,6 +86,11 @@ std::variant<Arguments, std::string> ParseArguments(const std::vector<std::strin
         if (equals != std::string::npos) {
             args.values[name] = word.substr(equals + 1);
         } else if (i + 1 < words.size()) {
+            // "--port --json" is a forgotten value, not a device called "--json".
+            const std::string& next = words[i + 1];
+            if (next == "--" || findFlag(flags, next.substr(0, next.find('='))) != nullptr) {
+                return name + " needs " + flag->valueName + " before " + next;
+            }
             args.values[name] = words[++i];
         } else {
             return name + " needs " + flag->valueName;

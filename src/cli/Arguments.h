@@ -34,11 +34,11 @@ bool IsNegativeNumber(std::string_view arg);
 // A whole number from low to high written in decimal digits ("7", not "7.0" or "+7").
 std::optional<int> WholeNumber(std::string_view text, int low, int high);
 
-// The words after the command name. A flag's value is the next word whatever it looks like
-// ("--time -1:00:00" is the flag and its value); "--flag=value" works too; "--" ends the
-// flags. A word beginning with "-" is a value when it reads as a number. Returns the error
-// text for anything else that begins with "-", for a flag without its value, and for a flag
-// given twice.
+// The words after the command name. A flag's value is the next word unless that is one of the
+// command's own options or "--" ("--time -1:00:00" is the flag and its value, "--port --json"
+// a flag without its value); "--flag=value" works too; "--" ends the flags. A word beginning
+// with "-" is a value when it reads as a number. Returns the error text for anything else that
+// begins with "-", for a flag without its value, and for a flag given twice.
 std::variant<Arguments, std::string> ParseArguments(const std::vector<std::string>& words,
                                                     const std::vector<FlagSpec>& flags);
 

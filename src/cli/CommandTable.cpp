@@ -14,6 +14,7 @@
 #include "cli/Session.h"
 #include "cli/SettingsCommands.h"
 #include "cli/SetupOptionCommands.h"
+#include "qthistory/OpenHistoryStore.h"
 #include "qthistory/SqlHistoryStore.h"
 
 namespace kv::cli {
@@ -24,9 +25,10 @@ using namespace std::chrono_literals;
 
 const FlagSpec kHelpFlag{"--help", "", "this command's flags"};
 const FlagSpec kJsonFlag{"--json", "", "print the result as one JSON object"};
-const FlagSpec kDatabaseFlag{"--database", "FILE.sqlite|postgresql://USER@HOST[:PORT]/DB",
+const FlagSpec kDatabaseFlag{"--database", "FILE.sqlite|postgresql://USER@HOST[:PORT]/DB?...",
                              "where the history is kept (default: KELDERVOX_DATABASE, else the "
-                             "local file)"};
+                             "local file); keep the password in PGPASSWORD, ~/.pgpass or a "
+                             "service file"};
 const FlagSpec kYesFlag{"--yes", "", "answer Yes to the questions the window would ask"};
 // For trials without hardware: the virtual logger's firmware version (e.g. 3.05).
 const FlagSpec kSimFirmwareFlag{"--simulate-firmware", "VERSION", ""};
@@ -210,14 +212,18 @@ const std::vector<Command>& Commands() {
                      {"--order", 1, 3, "--order must be 1, 2 or 3", true}},
          .run = RunCalibrate},
         {.name = "history",
-         .usage = "[push | certificate ID OUT.pdf] [--serial S] [--group N] "
-                  "[--kind calibration|download|upgrade|load] [--json|--csv]",
+         .usage = "[push | verify | certificate ID OUT.pdf] [--serial S] [--group N] "
+                  "[--kind calibration|download|upgrade|load] [--since T] [--until T] "
+                  "[--json|--csv]",
          .summary = "list the calibration history, newest first; 'push' sends the local "
-                    "entries to --database; 'certificate' writes a calibration's certificate",
+                    "entries to --database; 'verify' checks every entry's hash chain; "
+                    "'certificate' writes a calibration's certificate",
          .flags = {{"--serial", "S", "the entries of this logger only"},
                    {"--group", "N", "the calibrations of group N only"},
                    {"--kind", "KIND", "calibration, download, upgrade or load"},
-                   {"--csv", "", "one line per entry, comma-separated"},
+                   {"--since", "T", "entries at or after T (2026-03-01, or 2026-03-01T10:00:00Z)"},
+                   {"--until", "T", "entries before T (a date alone: up to the end of that day)"},
+                   {"--csv", "", "one line per entry, comma-separated, with the coefficients"},
                    {"--local", "FILE.sqlite", "push: the local history (default: the local file)"}},
          .maxPositionals = 3,
          .needsLogger = false,
@@ -249,10 +255,14 @@ std::string ProgramHelp() {
             "Messages the window would show go to standard error as \"Title: text\"; a port "
             "that fails says why.\nWith --json a failure is printed on standard output as "
             "{\"error\": {\"exit\": N, \"message\": \"...\"}}.\n\n"
-            "Exit codes: 0 done; 2 wrong use or refused entry; 3 logger not found, not "
-            "responding, or gave up;\n4 file error; 5 a question was not answered; 6 done, but "
-            "the result names lines to look at\n(record lines damaged, or not confirmed by a "
-            "second read).\n";
+            "Commands that record in the calibration history say where the entry went: "
+            "\"history\": \"database\" or \"journal\".\n\n"
+            "Exit codes: 0 done; 1 no such history entry; 2 wrong use or refused entry; 3 logger "
+            "not found, not\nresponding, or gave up; 4 file error; 5 a question was not "
+            "answered; 6 done, but look at the\nresult: for example done on the logger, but not "
+            "recorded (the history entry could be kept\nnowhere), a history entry that fails "
+            "verification, or record lines that are damaged or\nnot confirmed by a second read "
+            "(named in the result and on standard error).\n";
     return text;
 }
 
@@ -307,9 +317,26 @@ std::optional<std::string> BrokenNumberRule(const Command& command, const Argume
 
 namespace {
 
+// The command's entries are written now, also what it left open (a chain cut short, a finished
+// transfer), so that its result says where they went: "database", or "journal" when one waits
+// there. An entry kept nowhere turns a done command into exit 6: done on the logger, but not
+// recorded.
+int TellWhereRecorded(history::Recorder& recorder, int code, JsonValue& result, std::ostream& err) {
+    recorder.ProgramEnding();
+    const history::Recorder::Outcomes& kept = recorder.outcomes();
+    if (kept.total() == 0) return code;
+    const char* where = kept.nowhere > 0 ? "nowhere" : kept.journal > 0 ? "journal" : "database";
+    result.set("history", where);
+    if (kept.nowhere == 0 || code != kExitDone) return code;
+    err << kProgram << ": done on the logger, but not recorded: " << kept.nowhere
+        << (kept.nowhere == 1 ? " history entry" : " history entries")
+        << " could be kept neither in the database nor in its journal (see above)." << std::endl;
+    return kExitAttention;
+}
+
 // The command itself; `failure` receives what a failed session's boxes said.
 int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
-               std::string& failure) {
+               const DriveFactory& makeDrive, std::string& failure) {
     if (words.empty()) {
         err << ProgramHelp();
         return kExitUsage;
@@ -367,7 +394,9 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         options.answerYes = args.has("--yes");
         options.timeLimit = command->timeLimit;
         options.database = args.value("--database");
-        Session session(options, err);
+        Session session(options, err, makeDrive(options));
+        session.engine().history.program = std::string(kProgram) + " " + command->name;
+        SetAuditIdentity(session.engine().history);
         const bool offline =
             !command->startsOfflineWith.empty() && args.has(command->startsOfflineWith);
         code = offline ? session.startOffline() : session.connect();
@@ -376,13 +405,12 @@ int RunCommand(const std::vector<std::string>& words, std::ostream& out, std::os
             code = command->run(context);
         }
         failure = session.dialogs().failureText();
+        code = TellWhereRecorded(session.engine().history, code, result, err);
     } else {
         CommandContext context{nullptr, args, result, err, &out};
         code = command->run(context);
     }
-    // Exit 6 is done too: its result says what to look at.
-    const bool done = code == kExitDone || code == kExitAttention;
-    if (!done || command->printsItself) return code;
+    if ((code != kExitDone && code != kExitAttention) || command->printsItself) return code;
     out << (args.has("--json") ? result.dump() + "\n" : result.text()) << std::flush;
     return code;
 }
@@ -397,11 +425,14 @@ bool WantsJson(const std::vector<std::string>& words) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+           const DriveFactory& makeDrive) {
     ErrorLines lines(err);
     std::string failure;
-    const int code = RunCommand(CommandFirst(words), out, lines.stream(), failure);
+    const int code = RunCommand(CommandFirst(words), out, lines.stream(),
+                                makeDrive ? makeDrive : DriveFactory(MakeRealDrive), failure);
     lines.stream().flush();
+    // Exit 6 comes with its result, which says what to look at.
     if (code == kExitDone || code == kExitAttention || !WantsJson(words)) return code;
     // A script reads why it failed from the same place as the result.
     if (failure.empty()) failure = lines.failureLine();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Drive.h"
 #include "cli/Json.h"
 
 namespace kv::cli {
@@ -77,9 +78,11 @@ std::vector<std::string> CommandFirst(const std::vector<std::string>& words);
 // The first of the command's number rules that its arguments break, as its message.
 std::optional<std::string> BrokenNumberRule(const Command& command, const Arguments& args);
 
-// The whole program: argv without the program name, the output streams. Needs a
-// QCoreApplication. Returns the exit code. With --json a failure is printed on `out` as
-// {"error": {"exit": N, "message": "..."}} besides its messages on `err`.
-int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+// The whole program: argv without the program name, the output streams. Returns the exit code.
+// With --json a failure is printed on `out` as {"error": {"exit": N, "message": "..."}} besides
+// its messages on `err`. A command that needs a logger runs on the drive `makeDrive` gives; by
+// default the program's own (MakeRealDrive, which needs a QCoreApplication).
+int RunCli(const std::vector<std::string>& words, std::ostream& out, std::ostream& err,
+           const DriveFactory& makeDrive = {});
 
 }  // namespace kv::cli

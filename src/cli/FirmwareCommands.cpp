@@ -1,7 +1,5 @@
 #include "cli/FirmwareCommands.h"
 
-#include <QTimer>
-
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
@@ -12,9 +10,22 @@ namespace {
 
 // With --simulate nobody can press the virtual logger's buttons: the command plays the
 // technician's sequence once the instructions have been shown this long, as the window does.
-constexpr int kSimButtonsDelayMs = 3000;
+constexpr std::chrono::milliseconds kSimButtonsDelay{3000};
 
 }  // namespace
+
+std::string FlashInterruptText(int signals, const std::string& where,
+                               const std::string& recoverLine) {
+    if (signals == 1) {
+        return "flash: the firmware transfer goes on (" + where +
+               "): stopped now, the Keldervox would be left without firmware. A second Ctrl-C "
+               "abandons it, leaving the logger in its loader.";
+    }
+    return "keldervox-cli: firmware transfer abandoned at " + where +
+           ": the Keldervox has no firmware and waits in its loader (it announces it when "
+           "switched on). To recover it: " +
+           recoverLine + "  (or Help > Upgrade Firmware... in the window)";
+}
 
 int RunFlash(CommandContext& c) {
     Session& s = *c.session;
@@ -35,7 +46,7 @@ int RunFlash(CommandContext& c) {
     // the port opened for the loader's announcement. The built-in logger is then one whose
     // upgrade was cut short.
     const bool recover = c.args.has("--recover");
-    if (recover && s.simulated()) s.simulated()->eraseFirmware();
+    if (recover && s.loggerButtons()) s.loggerButtons()->eraseFirmware();
 
     // The image is checked whole before the user is sent to the logger's buttons; the
     // instructions page is then written out by the session, as the panel shows it.
@@ -64,12 +75,8 @@ int RunFlash(CommandContext& c) {
     }
     const int records = e.loader.recordsTotal() - 1;  // the end record goes as one 00 byte
 
-    QTimer buttons;
-    buttons.setSingleShot(true);
-    if (SimulatedLogger* simulated = s.simulated(); simulated && !recover) {
-        QObject::connect(&buttons, &QTimer::timeout,
-                         [simulated] { simulated->pressLoaderButtons(); });
-        buttons.start(kSimButtonsDelayMs);
+    if (LoggerButtons* buttons = s.loggerButtons(); buttons && !recover) {
+        s.drive().later(kSimButtonsDelay, [buttons] { buttons->pressLoaderButtons(); });
     }
 
     // Once the loader has erased the logger, stopping leaves it without firmware: the first
@@ -84,23 +91,14 @@ int RunFlash(CommandContext& c) {
         }
         const std::string where = "record " + std::to_string(e.loader.recordsSent()) + " of " +
                                   std::to_string(e.loader.recordsTotal());
-        if (signals == 1) {
-            c.err << "keldervox-cli: the firmware transfer goes on (" << where
-                  << "): stopped now, the Keldervox would be left without firmware. A second "
-                     "Ctrl-C abandons it, leaving the logger in its loader."
-                  << std::endl;
-            return kExitDone;
-        }
-        c.err << "keldervox-cli: firmware transfer abandoned at " << where
-              << ": the Keldervox has no firmware and waits in its loader (it announces it when "
-                 "switched on). To recover it: "
-              << recoverLine << "  (or Help > Upgrade Firmware... in the window)" << std::endl;
+        c.err << FlashInterruptText(signals, where, recoverLine) << std::endl;
+        if (signals == 1) return kExitDone;
         return kExitInterrupted;
     };
 
     // The time limit runs while the user puts the logger into its loader, and again from every
     // packet the loader takes.
-    Progress progress(c.err, Progress::StderrIsTerminal(), "flash");
+    Progress progress(c.err, s.drive().errorIsTerminal(), "flash");
     int sent = -1;
     const int code = s.runUntil([&] {
         if (e.Upgrade > 1 && e.loader.recordsSent() != sent) {

@@ -1,5 +1,6 @@
 #include "cli/GroupCommands.h"
 
+#include <QString>
 #include <algorithm>
 #include <regex>
 
@@ -136,8 +137,9 @@ int RunReadGroup(CommandContext& c) {
         items.push_back(std::move(item));
     }
     c.result.set("group", *group);
-    c.result.set("title", f.txtTitle.text);
-    c.result.set("units", f.txtEngUnits.text);
+    // The logger's Latin-1 bytes, as text a script reads (UTF-8).
+    c.result.set("title", QString::fromLatin1(f.txtTitle.text.c_str()).toStdString());
+    c.result.set("units", QString::fromLatin1(f.txtEngUnits.text.c_str()).toStdString());
     c.result.set("sampling", sampling);
     c.result.set("gains", std::move(gains));
     c.result.set("reversed", f.OptionRvrsGain.value);

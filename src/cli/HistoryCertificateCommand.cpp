@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/ExitCodes.h"
+#include "history/EntryHash.h"
 #include "historyview/Certificate.h"
 
 namespace kv::cli {
@@ -30,6 +31,19 @@ int HistoryCertificate(HistoryStore& store, const std::string& id, const std::st
     }
     if (const std::optional<std::string> refusal = CertificateRefusal(*entry)) {
         err << kCommand << *refusal << std::endl;
+        return kExitUsage;
+    }
+    // A certificate vouches for the entry: one that no longer matches its hash, or whose chain
+    // lacks the entry before it, gets none.
+    const auto hashes = store.chainHashes(entry->serial);
+    if (!hashes) {
+        err << kCommand << store.lastError() << std::endl;
+        return kExitFile;
+    }
+    if (const auto failure = history::EntryFailure(
+            *entry, [&hashes](const std::string& h) { return hashes->contains(h); })) {
+        err << kCommand << "entry " << id << " fails verification: " << *failure
+            << ". No certificate is made for it." << std::endl;
         return kExitUsage;
     }
     if (const std::optional<std::string> error = WriteCertificatePdf(*entry, path)) {

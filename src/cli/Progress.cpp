@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/Terminal.h"
-
 namespace kv::cli {
 
 namespace {
@@ -61,10 +59,6 @@ void Progress::finish() {
     if (!open_) return;
     err_ << std::endl;
     open_ = false;
-}
-
-bool Progress::StderrIsTerminal() {
-    return cli::StderrIsTerminal();
 }
 
 }  // namespace kv::cli

@@ -27,9 +27,6 @@ public:
     // Ends the bar's line on a terminal; nothing otherwise. Called by the destructor.
     void finish();
 
-    // True when the error stream of this process is a terminal.
-    static bool StderrIsTerminal();
-
 private:
     std::ostream& err_;
     bool terminal_;

@@ -170,7 +170,7 @@ int RunDownload(CommandContext& c) {
     }
 
     using State = RecordDownload::State;
-    Progress progress(c.err, Progress::StderrIsTerminal(), "download");
+    Progress progress(c.err, s.drive().errorIsTerminal(), "download");
     std::size_t seen = 0;
     // A signal ends the wait; the records that arrived are kept below, as after a time-out.
     s.onInterrupt = [](int) { return kExitInterrupted; };

@@ -1,42 +1,22 @@
 #include "cli/Session.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <optional>
 
 #include "cli/ExitCodes.h"
-#include "front/Interrupts.h"
 #include "link/FirmwareVersion.h"
 #include "qthistory/OpenHistoryStore.h"
-#include "qtport/QtSerialPort.h"
 
 namespace kv::cli {
 
-namespace {
-
-// The event loop also wakes up this often while nothing happens, to look at the time limit.
-constexpr int kLimitCheckMs = 100;
-
-}  // namespace
-
-Session::Session(const SessionOptions& options, std::ostream& err)
+Session::Session(const SessionOptions& options, std::ostream& err, std::unique_ptr<Drive> drive)
     : err_(err),
       timeLimit_(options.timeLimit),
-      deadline_(std::chrono::steady_clock::now() + options.timeLimit),
       dialogs_(err, options.answerYes),
-      seenInterrupts_(InterruptCount()) {
-    SerialPort* port = nullptr;
-    if (options.simulate) {
-        sim::LoggerConfig config;
-        if (!options.simulateFirmware.empty()) config.firmware = options.simulateFirmware;
-        simulated_ = std::make_unique<SimulatedLogger>(config);
-        port = &simulated_->port();
-    } else {
-        realPort_ = std::make_unique<QtSerialPort>(QString::fromStdString(options.device));
-        port = realPort_.get();
-    }
-    engine_ = std::make_unique<Engine>(*port, dialogs_, clock_);
+      drive_(std::move(drive)),
+      seenInterrupts_(drive_->interrupts()) {
+    deadline_ = drive_->elapsed() + timeLimit_;
+    engine_ = std::make_unique<Engine>(drive_->port(), dialogs_, drive_->clock());
     std::string error;
     history_ = OpenHistoryStore(ChosenDatabase(options.database), error);
     if (history_) {
@@ -46,11 +26,10 @@ Session::Session(const SessionOptions& options, std::ostream& err)
     }
     engine_->history.programVersion = QCoreApplication::applicationVersion().toStdString();
     engine_->Form_Initialize();
-    ticker_ = std::make_unique<EngineTicker>(*engine_, [this] { afterEvent(); });
 }
 
 Session::~Session() {
-    ticker_.reset();
+    drive_->stop();
     // A chain of coefficient lines cut short by the end of the command is recorded as far as
     // the logger took it, and a finished firmware transfer without the version it brought.
     engine_->history.ProgramEnding();
@@ -83,7 +62,7 @@ void Session::afterEvent() {
 }
 
 void Session::keepAlive() {
-    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
+    deadline_ = drive_->elapsed() + timeLimit_;
 }
 
 std::vector<std::string> Session::acceptedSince(size_t mark) const {
@@ -115,42 +94,41 @@ int Session::runUntil(const std::function<bool()>& done) {
     };
     if (const auto now = outcome()) return *now;
 
-    QEventLoop loop;
     int code = kExitDone;
-    watch_ = [&] {
-        if (const auto result = outcome()) {
-            code = *result;
-            loop.exit();
-        }
+    bool ended = false;
+    auto end = [&](int result) {
+        if (ended) return;
+        ended = true;
+        code = result;
+        drive_->quit();
     };
-    QTimer limitCheck;
-    QObject::connect(&limitCheck, &QTimer::timeout, [&] {
-        if (const int signals = InterruptCount(); signals > seenInterrupts_) {
+    watch_ = [&] {
+        if (const auto result = outcome()) end(*result);
+    };
+    drive_->run([&] {
+        if (ended) return;
+        if (const int signals = drive_->interrupts(); signals > seenInterrupts_) {
             seenInterrupts_ = signals;
             const int stop = Interrupted(signals);
             if (stop != kExitDone) {
-                code = stop;
-                loop.exit();
+                end(stop);
                 return;
             }
         }
-        if (std::chrono::steady_clock::now() < deadline_) return;
+        if (drive_->elapsed() < deadline_) return;
         err_ << "keldervox-cli: not done within "
              << std::chrono::duration_cast<std::chrono::seconds>(timeLimit_).count() << " s"
              << std::endl;
-        code = kExitNoLogger;
-        loop.exit();
+        end(kExitNoLogger);
     });
-    limitCheck.start(kLimitCheckMs);
-    loop.exec();
     watch_ = nullptr;
     return code;
 }
 
 int Session::connect() {
     Engine& e = *engine_;
-    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
-    ticker_->start();
+    deadline_ = drive_->elapsed() + timeLimit_;
+    drive_->start(e, [this] { afterEvent(); });
     if (const int code = act([&e] { e.Form_Load(); })) return code;
     return runUntil([this, &e] {
         const bool identified = e.PortFound && !e.SNstring.empty();
@@ -161,8 +139,8 @@ int Session::connect() {
 
 int Session::startOffline() {
     Engine& e = *engine_;
-    deadline_ = std::chrono::steady_clock::now() + timeLimit_;
-    ticker_->start();
+    deadline_ = drive_->elapsed() + timeLimit_;
+    drive_->start(e, [this] { afterEvent(); });
     e.startInDemoMode = true;
     return act([&e] { e.Form_Load(); });
 }

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/Drive.h"
 #include "cli/HeadlessDialogs.h"
 #include "engine/Engine.h"
-#include "front/EngineTicker.h"
-#include "front/RealClock.h"
-#include "front/SimulatedLogger.h"
 #include "qthistory/HistoryJournal.h"
 
 namespace kv::cli {
@@ -29,11 +27,12 @@ struct SessionOptions {
 };
 
 // One engine driven as the window drives it, by a user who is a script: the same ticks on the
-// same timers in the event loop, the same handlers, message boxes on the error stream. Needs a
-// QCoreApplication.
+// same timers, the same handlers, message boxes on the error stream. The drive brings the port,
+// the clock and the clockwork: the program's own runs Qt's event loop (and needs a
+// QCoreApplication), a test's runs on virtual time.
 class Session {
 public:
-    Session(const SessionOptions& options, std::ostream& err);
+    Session(const SessionOptions& options, std::ostream& err, std::unique_ptr<Drive> drive);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -41,8 +40,9 @@ public:
     Engine& engine() { return *engine_; }
     HeadlessDialogs& dialogs() { return dialogs_; }
     std::ostream& err() { return err_; }
-    // The built-in virtual logger of --simulate; null on a real port.
-    SimulatedLogger* simulated() { return simulated_.get(); }
+    Drive& drive() { return *drive_; }
+    // The virtual logger's buttons (--simulate, tests); null on a real port.
+    LoggerButtons* loggerButtons() { return drive_->buttons(); }
 
     // Starts the engine as the window starts, and waits until the logger has identified itself
     // and, where it has one, its setup block has been read. 0, or the exit code.
@@ -88,14 +88,11 @@ private:
 
     std::ostream& err_;
     std::chrono::milliseconds timeLimit_;
-    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::milliseconds deadline_{0};  // on the drive's clock
     HeadlessDialogs dialogs_;
-    RealClock clock_;
-    std::unique_ptr<SimulatedLogger> simulated_;
-    std::unique_ptr<SerialPort> realPort_;
+    std::unique_ptr<Drive> drive_;
     std::unique_ptr<JournalledStore> history_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<EngineTicker> ticker_;
     std::function<void()> watch_;
     uint32_t seenAccepted_ = 0;
     std::vector<std::string> accepted_;

@@ -79,7 +79,7 @@ int RunSaveSettings(CommandContext& c) {
         return kExitUsage;
     }
 
-    Progress progress(c.err, Progress::StderrIsTerminal(), "save-settings");
+    Progress progress(c.err, s.drive().errorIsTerminal(), "save-settings");
     const int total = range ? std::abs(range->second - range->first) + 1 : kGroupCount;
     // A signal stops the save after the read in flight; nothing is written.
     bool interrupted = false;
@@ -132,7 +132,7 @@ int RunLoadSettings(CommandContext& c) {
         return kExitFile;
     }
 
-    Progress progress(c.err, Progress::StderrIsTerminal(), "load-settings");
+    Progress progress(c.err, s.drive().errorIsTerminal(), "load-settings");
     bool stalled = false;
     // A signal stops the transfer once the logger has taken the line in flight.
     bool interrupted = false;

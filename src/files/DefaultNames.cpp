@@ -1,10 +1,12 @@
 #include "files/DefaultNames.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "engine/TextNumbers.h"
+#include "files/FileUtilities.h"
 
 namespace kv {
 
@@ -87,6 +89,19 @@ std::string DefaultDataFileName(const std::string& appFolder, const LocalTime& t
 std::string DefaultSettingsFileName(const std::string& appFolder, const std::string& loggerLabel) {
     // The label's characters 18 to 21 are the four digits after "S/N A".
     return appFolder + "/KVSU" + Mid(loggerLabel, 18, 4) + ".txt";
+}
+
+std::string DefaultBackupFileName(const std::string& folder, const std::string& serial,
+                                  const LocalTime& t) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
+    const std::string stem =
+        folder + "/KVbackup_" + (serial.empty() ? "unknown" : serial) + "_" + date;
+    std::string name = stem + ".txt";
+    for (int n = 2; FileExists(name) || ExistsButNotAFile(name); ++n) {
+        name = stem + "_" + std::to_string(n) + ".txt";
+    }
+    return name;
 }
 
 }  // namespace kv

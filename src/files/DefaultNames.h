@@ -49,4 +49,10 @@ std::string DefaultDataFileName(const std::string& appFolder, const LocalTime& t
 // label, ".txt" ("KVSU1234.txt" when the label reads "Keldervox:  S/N A1234").
 std::string DefaultSettingsFileName(const std::string& appFolder, const std::string& loggerLabel);
 
+// The settings saved before a firmware upgrade: "KVbackup_", the serial number, "_", the date as
+// YYYY-MM-DD, ".txt", in `folder`; with "_2", "_3" ... before ".txt" while a file of that name is
+// there, so that a backup never takes the place of an earlier one.
+std::string DefaultBackupFileName(const std::string& folder, const std::string& serial,
+                                  const LocalTime& t);
+
 }  // namespace kv

@@ -78,6 +78,13 @@ bool FileExists(const std::string& name) {
     return !name.empty() && fs::is_regular_file(PathFromName(name), ec);
 }
 
+bool ExistsButNotAFile(const std::string& name) {
+    std::error_code ec;
+    if (name.empty()) return false;
+    const fs::file_status status = fs::status(PathFromName(name), ec);
+    return !ec && fs::exists(status) && !fs::is_regular_file(status);
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     const bool same = fs::equivalent(a, b, ec);

@@ -48,6 +48,10 @@ int16_t ReportFileStatus(Dialogs& dialogs, const std::string& name);
 // A directory lookup of the name finds a file (not a folder). False on any error.
 bool FileExists(const std::string& name);
 
+// The name leads to something that is there but is no regular file (a folder, a device, a
+// pipe): "not found" would send the user looking for a file that is in plain sight.
+bool ExistsButNotAFile(const std::string& name);
+
 // Both names lead to one file that exists: the same name, a link or a second (hard) link. False
 // on any error, and when either does not exist.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);

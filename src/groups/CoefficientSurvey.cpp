@@ -15,8 +15,6 @@ constexpr int kLowOrdersStep = 6;
 constexpr int kHighOrdersStep = 4;
 constexpr size_t kSecondOrderByte = 8;
 constexpr size_t kCoefficientBytes = 5;
-// Reads of one block at most while looking for two in a row that agree.
-constexpr int kMaxReads = 5;
 
 int FirstOrderOf(int step) {
     return step == kLowOrdersStep ? 0 : 2;
@@ -45,15 +43,13 @@ bool CoefficientSurvey::Start(int group, Then then) {
     group_ = group;
     then_ = std::move(then);
     next_ = 0;
-    tries_ = 0;
-    lastHex_.reset();
+    vote_.clear();
     SendRead();
     return true;
 }
 
 void CoefficientSurvey::SendRead() {
     const Read& read = reads_[next_];
-    ++tries_;
     if (!e_.xmt.SendCommand(MakeFetchRequest(group_, read.step, read.gainIndex).command)) {
         Finish(false);
     }
@@ -62,8 +58,7 @@ void CoefficientSurvey::SendRead() {
 void CoefficientSurvey::Reply(const std::string& reply) {
     if (!Running()) return;
     const std::optional<GroupBlock> block = ParseGroupBlock(reply);
-    const bool agreed = block && lastHex_ && *lastHex_ == block->hex;
-    if (block) lastHex_ = block->hex;
+    const bool agreed = vote_.add(block ? block->hex : std::string());
     if (agreed) {
         const Read& read = reads_[next_];
         const int first = read.gainIndex * kOrders + FirstOrderOf(read.step);
@@ -71,11 +66,10 @@ void CoefficientSurvey::Reply(const std::string& reply) {
         e_.history.CoefficientRead(group_, first + 1,
                                    block->digits(kSecondOrderByte, kCoefficientBytes));
     }
-    if (agreed || tries_ >= kMaxReads) {
+    if (agreed || vote_.exhausted()) {
         // A block that never read the same twice stays unknown in the record.
         ++next_;
-        tries_ = 0;
-        lastHex_.reset();
+        vote_.clear();
     }
     if (next_ >= reads_.size()) {
         Finish(true);
@@ -98,7 +92,7 @@ void CoefficientSurvey::Abandon() {
 void CoefficientSurvey::Finish(bool lineWorks) {
     group_ = -1;
     reads_.clear();
-    lastHex_.reset();
+    vote_.clear();
     Then then = std::move(then_);
     then_ = nullptr;
     if (then) then(lineWorks);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "groups/BlockVote.h"
+
 namespace kv {
 
 class Engine;
@@ -15,8 +17,8 @@ class Engine;
 // twelve coefficients of a calibration made there would be recorded as unknown.
 //
 // Two reads of a gain set cover its four orders (order 0 and 1 at its start, 2 and 3 sixteen
-// bytes on). Each read is kept once two in a row agree, as a settings save keeps its blocks: the
-// record is kept for good, and the block has no checksum. Nothing of the window changes.
+// bytes on). Each read is kept once two of its reads agree, as a settings save keeps its blocks:
+// the record is kept for good, and the block has no checksum. Nothing of the window changes.
 class CoefficientSurvey {
 public:
     explicit CoefficientSurvey(Engine& engine) : e_(engine) {}
@@ -54,8 +56,7 @@ private:
     int group_ = -1;
     std::vector<Read> reads_;
     size_t next_ = 0;
-    int tries_ = 0;
-    std::optional<std::string> lastHex_;
+    BlockVote vote_;
     Then then_;
 };
 

@@ -64,6 +64,21 @@ void Groups::ShowCoefficient(int order, double millivolts) {
     unitLabels(f)[static_cast<size_t>(order)]->caption = unitText(order, milliamp);
 }
 
+void Groups::CoefficientConfirmed(int order, std::string_view digits) {
+    if (!validOrder(order)) return;
+    if (const auto value = DecodeCoefficientDigits(digits, order)) {
+        loggerOrders_[static_cast<size_t>(order)] = *value;
+    }
+}
+
+void Groups::ShowLoggerCoefficient(int order) {
+    if (!validOrder(order)) return;
+    const std::optional<double>& held = loggerOrders_[static_cast<size_t>(order)];
+    if (!held) return;
+    ShowCoefficient(order, *held);
+    orderBoxes(e_.form)[static_cast<size_t>(order)]->back = kInStep;
+}
+
 void Groups::SendCoefficient(int order) {
     // 1.
     if (!validOrder(order)) return;
@@ -78,6 +93,8 @@ void Groups::SendCoefficient(int order) {
     const std::string digits = EncodeCoefficient(v, order);
     box.back = kWhite;
     if (digits.empty()) {
+        // The box does not keep a value the logger never took.
+        ShowLoggerCoefficient(order);
         // A refused order ends the equation here: sending the lower orders would leave the
         // logger with a mixture, and resuming would only meet the same refusal again. The
         // boxes not sent stay white.
@@ -126,6 +143,8 @@ void Groups::txtOrder_Enter(int order) {
     if (!(std::fabs(BoxNumber(box.text)) <= limit.limit)) {
         e_.Msg(limit.message, limit.title);
         if (e_.DemoMode) box.back = kInStep;
+        // The box does not keep a value the logger never took.
+        ShowLoggerCoefficient(order);
         return;
     }
     box.text = Sround(box.text, kEntryPrecision, DisplayForm());

@@ -7,8 +7,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kEquationWait =
-    "Please wait until the equation has been sent to the Keldervox.";
 constexpr const char* kCommWarning = "Communications Warning:";
 
 }  // namespace
@@ -105,7 +103,8 @@ bool Groups::RefuseDuringEquation(bool gainChoice) {
     f.cmbCurveNum.listIndex = equationGroup_;
     f.cmbQCch.listIndex = equationGroup_;
     if (gainChoice) f.cmbGain.listIndex = equationGain_;
-    e_.Msg(kEquationWait, kCommWarning);
+    e_.Msg(e_.survey.Running() ? e_.xmt.WaitText() : WaitForOwnerText(LineUser::Equation),
+           kCommWarning);
     return true;
 }
 

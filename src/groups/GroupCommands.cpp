@@ -80,20 +80,17 @@ std::optional<std::string> GainsLine(int group, const std::array<int, 4>& gains,
     return line;
 }
 
+bool LoggerTextByte(unsigned char c) {
+    constexpr unsigned char kFirstText = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kLastControl = 0x9F;  // the C1 controls end here
+    return c >= kFirstText && (c < kDelete || c > kLastControl);
+}
+
 std::string LoggerText(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        out += kUnknownCharacter;
-        // The continuation bytes of one UTF-8 character make no further "?".
-        while (c >= 0xC0 && i + 1 < text.size() &&
-               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            ++i;
-        }
+    std::string out(text);
+    for (char& c : out) {
+        if (!LoggerTextByte(static_cast<unsigned char>(c))) c = kUnknownCharacter;
     }
     return out;
 }

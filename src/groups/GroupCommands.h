@@ -46,8 +46,12 @@ std::string CoefficientLine(int group, int gainIndex, int order, std::string_vie
 std::optional<std::string> GainsLine(int group, const std::array<int, 4>& gains,
                                      const std::array<bool, 4>& inUse, bool reversed);
 
-// Titles and units are 7-bit text in the logger: every character outside printable ASCII (a
-// control character, or each character of UTF-8 beyond ASCII) becomes "?".
+// Titles and units are Latin-1 text in the logger, one byte a character, and are kept as such
+// through the program (the window converts at its boundary). A byte is text unless it is a
+// control character (0 to 31, 127 to 159): a CR or a Ctrl-C inside a line would end it or stop
+// the logger.
+bool LoggerTextByte(unsigned char c);
+// The text with each control byte as "?"; every other byte as it is.
 std::string LoggerText(std::string_view text);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "groups/Groups.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -16,12 +17,11 @@ constexpr int kReadingsPerBurst[] = {1, 2, 4, 8, 16};
 constexpr int kBurstsPerSample[] = {1, 2, 4, 8};
 constexpr int kGainRanges = 4;
 constexpr std::chrono::milliseconds kAbandonPause{100};
-// Reads of one block a walk makes at most while looking for two in a row that agree.
-constexpr int kMaxBlockReads = 5;
+constexpr int kMaxBlockReads = BlockVote::kMaxReads;
 constexpr const char* kLoadingCaption = "LOADING... PLEASE WAIT";
 constexpr const char* kCollectCaption = "Collect Data and Create New Equation";
 constexpr const char* kUnshownCharacters =
-    "The logger's text holds characters that cannot be shown; they appear as \"?\".";
+    "The logger's text holds control characters that cannot be shown; they appear as \"?\".";
 
 // Entry 0, when the list has one; an empty list keeps no selection.
 void selectFirst(ComboBox& list) {
@@ -156,6 +156,7 @@ void Groups::cmbCurveNum_Click() {
     }
 
     // 1. The quick calibration follows the group list.
+    e_.quickCal.GroupChosen(f.cmbCurveNum.listIndex);
     f.CommandQC1.enabled = true;
     f.TextChName.enabled = true;
     f.TextQC1.enabled = true;
@@ -185,6 +186,7 @@ void Groups::cmbCurveNum_Click() {
         f.lblSetMeFirst.fore = kDarkRed;
         f.lblSetMeFirst.visible = false;
         f.PgmDate.caption = "08/25/02";
+        ShowDemoGains();
         ShowAutoGainGroup();
         e_.CurveLoad = false;
         e_.FlagLoad = false;
@@ -209,6 +211,21 @@ void Groups::cmbCurveNum_Click() {
 }
 
 // The AUTO-GAIN tab names the group it edits, which is the group chosen on the CALIBRATION tab.
+void Groups::ShowDemoGains() {
+    // Invented as the rest of the demo group is: three ranges a quick calibration can run on.
+    constexpr std::array<int, kGainRanges> kDemoGains{1, 10, 100, 0};
+    constexpr int kDemoRanges = 3;
+    Form& f = e_.form;
+    RebuildGainList(f.cmbGain, kDemoGains);
+    if (f.cmbGain.listIndex < 0) f.cmbGain.listIndex = 0;
+    f.cmbTGains.listIndex = kDemoRanges - 1;
+    for (size_t i = 0; i < GainValue.size(); ++i)
+        GainValue[i] = static_cast<int16_t>(kDemoGains[i]);
+    f.OptionRvrsGain.value = false;
+    f.OptionNormGain.value = true;
+    SetSensorDisplay();
+}
+
 void Groups::ShowAutoGainGroup() {
     const int group = SelectedGroup();
     e_.form.lblAGGroup.caption = group < 0 ? std::string() : "Group " + std::to_string(group + 1);
@@ -216,11 +233,12 @@ void Groups::ShowAutoGainGroup() {
 
 void Groups::DoCurveNum() {
     Form& f = e_.form;
+    loggerOrders_ = {};
     f.txtEngUnits.text.clear();
     f.txtTitle.text.clear();
     titleKnown = false;
     unitsKnown = false;
-    f.txtDLtitle.text.clear();
+    ShowDownloadTitle(SelectedGroup(), {});
     f.PgmDate.caption.clear();
     if (e_.SaveGroup == 0) {
         for (TextBox* box : {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3}) {
@@ -256,14 +274,16 @@ void Groups::FetchGroupStep() {
     Form& f = e_.form;
     // 1. Firmware before 1.08 cannot read memory; values can still be sent.
     if (e_.FirmwareVersion > 0 && !HasSetupBlock(e_.FirmwareVersion)) {
-        e_.Msg("Data is not retrievable.\rHowever, you can still send data to the Keldervox.",
-               "Version Warning:");
+        // The fetch is over before the box opens: the main tick runs while it is open, and its
+        // watchdog would take a fetch still marked as loading for a stalled one and ask again.
         e_.FetchNum = 0;
         e_.CurveLoad = false;
         ModifyCurves(true);
         f.Command1.back = kCollectButton;
         f.Command1.caption = kCollectCaption;
         f.cmbCurveNum.back = kInStep;
+        e_.Msg("Data is not retrievable.\rHowever, you can still send data to the Keldervox.",
+               "Version Warning:");
         return;
     }
     // 2.
@@ -292,8 +312,8 @@ void Groups::GroupBlockReply() {
     block->step = e_.FetchNum;
     block->gainSet = e_.SaveGroup != 0 ? e_.GainSet : 0;
     resumeCount = 0;
-    // A walk (a settings save, the command line's read) keeps a block only once two reads in a
-    // row agree: the block carries no checksum, and a wrong digit would be kept for good.
+    // A walk (a settings save, the command line's read) keeps a block only once two of its reads
+    // agree: the block carries no checksum, and a wrong digit would be kept for good.
     if (e_.SaveGroup != 0 && e_.FetchNum != 0 && !BlockAgreed(*block)) return;
 
     // 1. Decode the block of the current step.
@@ -346,18 +366,16 @@ void Groups::GroupBlockReply() {
     e_.form.cmbCurveNum.enabled = true;
 }
 
-// True when this read of the step agrees with the one before; otherwise the step is read again,
+// True when this read of the step agrees with an earlier one; otherwise the step is read again,
 // at most kMaxBlockReads times in all, after which the walk fails.
 bool Groups::BlockAgreed(const GroupBlock& block) {
-    ++reads_;
-    if (lastRead_ && *lastRead_ == block.hex) {
-        lastRead_.reset();
-        reads_ = 0;
+    const bool readBefore = blockVote_.reads() > 0;
+    if (blockVote_.add(block.hex)) {
+        blockVote_.clear();
         return true;
     }
-    if (lastRead_) ++blocksReread;
-    lastRead_ = block.hex;
-    if (reads_ >= kMaxBlockReads) {
+    if (readBefore) ++blocksReread;
+    if (blockVote_.exhausted()) {
         WalkFailed();
         return false;
     }
@@ -367,8 +385,7 @@ bool Groups::BlockAgreed(const GroupBlock& block) {
 
 void Groups::WalkFailed() {
     const int group = e_.SaveGroup;
-    lastRead_.reset();
-    reads_ = 0;
+    blockVote_.clear();
     e_.FetchNum = 0;
     e_.CurveLoad = false;
     e_.SaveGroup = 0;
@@ -461,6 +478,10 @@ void Groups::DecodeOrder(const GroupBlock& block, int order) {
                         &e_.form.txtOrder3};
     const std::optional<double> value = DecodeCoefficientDigits(block.digits(0, 5), order);
     if (!value) return;
+    // A walk decodes every range into the boxes; only the range shown is what they show.
+    if (block.gainSet == 0 || block.gainSet - 1 == std::max(e_.form.cmbGain.listIndex, 0)) {
+        loggerOrders_[static_cast<size_t>(order)] = *value;
+    }
     boxes[order]->back = kInStep;
     ShowCoefficient(order, *value);
 }
@@ -471,7 +492,14 @@ void Groups::ShowGroupLoaded() {
     f.Command1.caption = kCollectCaption;
     f.cmbCurveNum.back = kInStep;
     e_.CurveLoad = false;
-    f.txtDLtitle.text = f.txtTitle.text;
+    ShowDownloadTitle(SelectedGroup(), f.txtTitle.text);
+}
+
+void Groups::ShowDownloadTitle(int group, const std::string& title) {
+    // The records tab's title belongs to the group chosen there; the group editor may show
+    // another one.
+    if (group < 0 || group != e_.form.cmbCURVE.listIndex) return;
+    e_.form.txtDLtitle.text = title.substr(0, kTitleLength);
 }
 
 // One entry per gain range in use (a gain of 1 or more; the first range always), showing its
@@ -514,9 +542,17 @@ void Groups::ReselectQuickCalibrationGroup() {
     cmbCurveNum_Click();
 }
 
+void Groups::WalkLineLost() {
+    if (e_.SaveGroup == 0) return;
+    blockVote_.clear();
+    e_.SaveGroup = 0;
+    e_.FetchNum = 0;
+    e_.CurveLoad = false;
+    if (onWalkFailed) onWalkFailed();
+}
+
 void Groups::StartGainSetWalk(int groupIndex) {
-    lastRead_.reset();
-    reads_ = 0;
+    blockVote_.clear();
     e_.SaveGroup = groupIndex + 1;
     e_.GainSet = kGainSets;
     e_.CurveLoad = true;

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "form/Controls.h"
+#include "groups/BlockVote.h"
+#include "groups/CoefficientCodec.h"
 #include "groups/GroupFetch.h"
 #include "groups/NumberText.h"
 
@@ -47,6 +49,16 @@ public:
     // steps 1 and 2, then steps 3 to 6 once per set. `onBlockDecoded` sees every block;
     // `onWalkDone` runs when the group is complete (without it the walk just ends).
     void StartGainSetWalk(int groupIndex);
+    // The line went away under a walk that no settings save runs (the command line's read): it
+    // ends now, quietly, since the transmitter or the disconnect has said why; `onWalkFailed`
+    // runs.
+    void WalkLineLost();
+    // The logger took a coefficient line for the group and range shown: its value is what the
+    // logger holds for that order (`digits`: the line's ten hexadecimal digits).
+    void CoefficientConfirmed(int order, std::string_view digits);
+    // A value refused for an order: the box shows again what the logger holds, where that is
+    // known, in step; otherwise it stays as typed.
+    void ShowLoggerCoefficient(int order);
     // The group shown: its index 0 to 15, or -1 when none is selected.
     int SelectedGroup() const;
     // Whether a group is selected (the group frame is not red).
@@ -172,6 +184,7 @@ private:
     };
 
     void ShowAutoGainGroup();
+    void ShowDemoGains();
     void BeginEquation();
     void SendFirstLine(const std::string& line);
     bool WriteLineInFlight() const;
@@ -192,6 +205,9 @@ private:
     static void RebuildGainList(ComboBox& list, const std::array<int, 4>& gains);
 
     void NoteLoggerTitle(int groupIndex, std::string title);
+    // The records tab's title box takes the title of `group` when that is the group chosen
+    // there.
+    void ShowDownloadTitle(int group, const std::string& title);
 
     Engine& e_;
     std::map<int, std::string> loggerTitles_;
@@ -209,8 +225,10 @@ private:
     int equationCoefficients_ = 0;  // of them coefficient lines
     int equationSent_ = 0;    // of them accepted
     std::optional<WaitingChoice> waitingChoice_;
-    std::optional<std::string> lastRead_;  // a walk's previous read of the step, to compare
-    int reads_ = 0;
+    BlockVote blockVote_;  // a walk's reads of the step so far
+    // What the logger holds for each order of the group and range shown, in millivolt terms,
+    // as last read or accepted; empty where not known.
+    std::array<std::optional<double>, kOrders> loggerOrders_{};
 };
 
 }  // namespace kv

@@ -29,7 +29,7 @@ bool Groups::SendTitle() {
         reselectAfterTitle = false;
         return false;
     }
-    // Titles and units are 7-bit text in the logger; the boxes show what is really sent.
+    // Titles and units are the logger's Latin-1 text; the boxes show what is really sent.
     const std::string title = LoggerText(f.txtTitle.text);
     if (title != f.txtTitle.text) f.txtTitle.text = title;
     // 1. The units field always ends in a blank; the boxes and labels show it so.
@@ -41,7 +41,7 @@ bool Groups::SendTitle() {
     const std::string line = TitleLine(group, units, title);
     // 3.
     f.lblHitEnter3.visible = false;
-    f.txtDLtitle.text = title.substr(0, kTitleLength);
+    ShowDownloadTitle(group, title);
     // 4.
     if (!e_.xmt.SendCommand(line)) return false;
     // 5. The group's last change is today.

@@ -31,6 +31,8 @@ struct CalibrationPoint {
 // holds what the logger accepted.
 struct Calibration {
     int group = 1;  // 1..16
+    // The logger's own bytes (Latin-1, may hold bytes beyond ASCII): converted only where they
+    // become text.
     std::string title;
     std::string units;
     int gain = 1;        // the gain set written, 1..4
@@ -38,6 +40,8 @@ struct Calibration {
     std::vector<CalibrationPoint> points;
     int order = 0;  // 0 when there is no fit
     bool forced = false;
+    // The point a forced fit passes through (the one of the smallest reading).
+    std::optional<CalibrationPoint> forcedThrough;
     std::optional<double> r2;
     std::optional<double> standardError;
     Coefficients before{};
@@ -60,6 +64,7 @@ struct Upgrade {
     std::string result;  // "done", or what went wrong in the user's words
     std::string firmwareBefore;
     std::string firmwareAfter;
+    std::string backup;  // the settings file written before the erase; empty: none
 };
 
 struct SettingsLoad {
@@ -69,15 +74,31 @@ struct SettingsLoad {
 
 enum class Kind { Calibration, Download, Upgrade, SettingsLoad };
 
+// The methods whose calibrations were made by a fit to standards: only these, complete, count
+// as a group's calibration for its due date. "entered" and "write-coefficient" are typed
+// coefficients.
+bool IsFittedMethod(const std::string& method);
+
 // One entry of the history: what happened, to which logger, by whom, when.
 struct Entry {
     std::string id;              // a UUID, lower-case, with hyphens
-    std::string time;            // UTC, ISO 8601 "YYYY-MM-DDThh:mm:ssZ"
-    std::string serial;          // the logger's serial number
+    std::string time;            // UTC, ISO 8601 with milliseconds "YYYY-MM-DDThh:mm:ss.sssZ"
+    std::string serial;          // the logger's serial number (the logger's bytes, Latin-1)
     std::string firmware;        // the logger's firmware version
-    std::string operatorName;    // the login name
+    std::string operatorName;    // the operating system's account that ran the program
+    std::string host;            // the computer's name
+    std::string program;         // "keldervox" (the window) or "keldervox-cli COMMAND"
     std::string programVersion;  // e.g. "3.16"
     std::variant<Calibration, Download, Upgrade, SettingsLoad> detail;
+
+    // The chain of the logger's entries in one database: the hash of the entry before this one
+    // (empty for the first), and SHA-256 over this entry's canonical text (EntryHash.h). Set by
+    // the store when the entry is first written; kept as they are when entries are copied.
+    std::string previousHash;
+    std::string hash;
+    // Set by a server, outside the hash: when it received the entry and as which database user.
+    std::string receivedAt;
+    std::string databaseUser;
 
     Kind kind() const { return static_cast<Kind>(detail.index()); }
 };

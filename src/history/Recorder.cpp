@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "engine/Engine.h"
@@ -68,25 +67,17 @@ std::string Recorder::NewId() {
 
 std::string Recorder::UtcNow() {
     using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
+    const auto now = floor<milliseconds>(system_clock::now());
     const auto day = floor<days>(now);
     const year_month_day date{day};
     const hh_mm_ss time{now - day};
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
     return text;
-}
-
-std::string Recorder::LoginName() {
-    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "unknown";
 }
 
 void Recorder::CoefficientRead(int group, int slot, std::string_view digits) {
@@ -130,6 +121,12 @@ void Recorder::ChainStarted(int group, int gainIndex, int lines) {
         c.points = announced_->points;
         c.order = announced_->order;
         c.forced = announced_->forced;
+        // A forced fit passes through the point of the smallest reading.
+        if (c.forced && !c.points.empty()) {
+            c.forcedThrough = *std::min_element(
+                c.points.begin(), c.points.end(),
+                [](const auto& a, const auto& b) { return a.reading < b.reading; });
+        }
         c.r2 = announced_->r2;
         c.standardError = announced_->standardError;
         announced_.reset();
@@ -175,10 +172,11 @@ void Recorder::ChainEnded() {
     Write(std::move(entry));
 }
 
-void Recorder::UpgradeStarted(std::string image) {
+void Recorder::UpgradeStarted(std::string image, std::string backup) {
     WriteUpgradeDone();
     UpgradeRunning running;
     running.upgrade.image = std::move(image);
+    running.upgrade.backup = std::move(backup);
     running.upgrade.firmwareBefore = FirmwareText(e_.FirmwareVersion);
     running.serial = LoggerSerial(e_.SNstring);
     upgrade_ = std::move(running);
@@ -244,9 +242,29 @@ void Recorder::Write(Entry entry) {
     if (store == nullptr) return;
     entry.id = NewId();
     if (entry.time.empty()) entry.time = now ? now() : UtcNow();
-    entry.operatorName = operatorName.empty() ? LoginName() : operatorName;
+    entry.operatorName = operatorName;
+    entry.host = host;
+    entry.program = program;
     entry.programVersion = programVersion;
-    if (!store->add(entry)) e_.Msg(store->lastError(), kHistoryTitle);
+    switch (store->keep(entry)) {
+        case Kept::Database:
+            ++outcomes_.database;
+            break;
+        case Kept::Pending:
+            ++outcomes_.pending;
+            break;
+        case Kept::Journal:
+            ++outcomes_.journal;
+            e_.Msg(store->lastError(), kHistoryTitle);
+            break;
+        case Kept::Nowhere:
+            ++outcomes_.nowhere;
+            e_.Msg(store->lastError(), kHistoryTitle);
+            break;
+    }
+    if (const std::string notice = store->takeNotice(); !notice.empty()) {
+        e_.Msg(notice, kHistoryTitle);
+    }
     if (onWritten) onWritten();
 }
 

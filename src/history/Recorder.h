@@ -39,15 +39,28 @@ public:
     // Where entries go; none: nothing is recorded.
     HistoryStore* store = nullptr;
     std::string programVersion;
-    // The login name; taken from the environment when empty.
+    // Who and where, set by the front end: the operating system's account (not a variable of
+    // the environment, which anyone may set), the computer's name, and which program.
     std::string operatorName;
-    // UTC "YYYY-MM-DDThh:mm:ssZ"; the computer's clock unless a test sets it.
+    std::string host;
+    std::string program;
+    // UTC "YYYY-MM-DDThh:mm:ss.sssZ"; the computer's clock unless a test sets it.
     std::function<std::string()> now;
     // The command line's command ("calibrate", "write-coefficient"): it names the method of
     // every calibration the command makes, whichever handler of the window it drives.
     std::string commandMethod;
     // After every entry, written or journalled: what shows the history reads it again.
     std::function<void()> onWritten;
+
+    // How many entries went where since the program (or the command) started.
+    struct Outcomes {
+        int database = 0;
+        int journal = 0;
+        int nowhere = 0;
+        int pending = 0;
+        int total() const { return database + journal + nowhere + pending; }
+    };
+    const Outcomes& outcomes() const { return outcomes_; }
 
     // The next chain of coefficient lines is this calibration (called before its first line).
     void Announce(CalibrationStart start);
@@ -71,7 +84,7 @@ public:
 
     void RecordDownload(Download d) { Write(std::move(d)); }
     // A firmware transfer starts: the logger is still identified now, not at its end.
-    void UpgradeStarted(std::string image);
+    void UpgradeStarted(std::string image, std::string backup = {});
     // It ended: "done", or what went wrong. A transfer that is done is written once the logger,
     // reset by the user, identifies itself with its new version, or when the program ends (or
     // another transfer starts) first; one that failed is written at once.
@@ -90,7 +103,6 @@ public:
     // A new random UUID, lower-case with hyphens.
     static std::string NewId();
     static std::string UtcNow();
-    static std::string LoginName();
 
 private:
     void Write(decltype(Entry::detail) detail);
@@ -102,6 +114,7 @@ private:
     };
 
     Engine& e_;
+    Outcomes outcomes_;
     std::array<std::array<std::string, 16>, 16> known_{};
     std::optional<CalibrationStart> announced_;
     bool announcementTaken_ = false;

@@ -41,8 +41,12 @@ std::array<std::optional<QDateTime>, kGroupCount> LastCalibrations(
     std::array<std::optional<QDateTime>, kGroupCount> last{};
     for (const history::Entry& entry : entries) {
         const auto* c = std::get_if<history::Calibration>(&entry.detail);
-        // A chain cut short left the group with an equation nobody meant: not a calibration.
-        if (c == nullptr || !c->complete || c->group < 1 || c->group > kGroupCount) continue;
+        // A chain cut short left the group with an equation nobody meant, and a typed coefficient
+        // (even a 0 typed to undo a slip) is no calibration: only a complete fit counts.
+        if (c == nullptr || !c->complete || !history::IsFittedMethod(c->method) || c->group < 1 ||
+            c->group > kGroupCount) {
+            continue;
+        }
         const QDateTime time = EntryTime(entry);
         if (!time.isValid()) continue;
         std::optional<QDateTime>& slot = last[static_cast<size_t>(c->group - 1)];

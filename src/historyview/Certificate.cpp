@@ -20,6 +20,15 @@ QString esc(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
 }
 
+// The logger's bytes (title, units, serial number) are Latin-1.
+QString bytes(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toHtmlEscaped();
+}
+
+QString orNotRecorded(const std::string& text) {
+    return text.empty() ? QStringLiteral("not recorded") : esc(text);
+}
+
 QString num(double value, int digits) {
     return QString::number(value, 'g', digits);
 }
@@ -39,9 +48,10 @@ QString pointsTable(const history::Calibration& c) {
             "written directly).</p>");
     QString html =
         QStringLiteral(
-            "<table border='1' cellspacing='0' cellpadding='3'>"
-            "<tr><th>Point</th><th>Reading (mV)</th><th>Standard (%1)</th><th>Residual</th></tr>")
-            .arg(esc(c.units));
+            "<table border='1' cellspacing='0' cellpadding='3'><thead>"
+            "<tr><th>Point</th><th>Reading (mV)</th><th>Standard (%1)</th><th>Residual</th></tr>"
+            "</thead>")
+            .arg(bytes(c.units));
     int n = 0;
     for (const history::CalibrationPoint& p : c.points) {
         html += QStringLiteral(
@@ -56,9 +66,9 @@ QString pointsTable(const history::Calibration& c) {
 
 QString coefficientsTable(const history::Calibration& c) {
     QString html = QStringLiteral(
-        "<table border='1' cellspacing='0' cellpadding='3'>"
+        "<table border='1' cellspacing='0' cellpadding='3'><thead>"
         "<tr><th>Gain</th><th>Order</th><th>Before (hex)</th><th>Before</th>"
-        "<th>After (hex)</th><th>After</th></tr>");
+        "<th>After (hex)</th><th>After</th></tr></thead>");
     for (size_t i = 0; i < c.before.size(); ++i) {
         const history::Coefficient& b = c.before[i];
         const history::Coefficient& a = c.after[i];
@@ -76,9 +86,24 @@ QString coefficientsTable(const history::Calibration& c) {
     return html + QStringLiteral("</table>");
 }
 
+// As the fit was made: a forced fit passes through the point of the smallest reading, not
+// through zero.
 QString forcing(const history::Calibration& c) {
     if (c.order == 0) return QStringLiteral("not applicable");
-    return c.forced ? QStringLiteral("through zero") : QStringLiteral("not forced");
+    if (!c.forced) return QStringLiteral("not forced");
+    if (!c.forcedThrough) return QStringLiteral("Forced through the first point");
+    return QStringLiteral("Forced through the first point (%1 mV, %2 %3)")
+        .arg(num(c.forcedThrough->reading, kPointDigits), num(c.forcedThrough->value, kPointDigits),
+             bytes(c.units));
+}
+
+QString signatureLines() {
+    return QStringLiteral(
+        "<h3>Signature and approval</h3><table cellspacing='0' cellpadding='8'>"
+        "<tr><td>Performed by: ______________________</td><td>Date: ____________</td>"
+        "<td>Signature: ______________________</td></tr>"
+        "<tr><td>Approved by: ______________________</td><td>Date: ____________</td>"
+        "<td>Signature: ______________________</td></tr></table>");
 }
 
 }  // namespace
@@ -105,7 +130,12 @@ std::optional<std::string> CertificateRefusal(const history::Entry& entry) {
 
 QString CertificateHtml(const history::Entry& entry) {
     const auto& c = std::get<history::Calibration>(entry.detail);
-    QString html = QStringLiteral("<h2>Calibration certificate</h2>");
+    const bool fitted = history::IsFittedMethod(c.method);
+    QString html = fitted ? QStringLiteral("<h2>Calibration certificate</h2>")
+                          : QStringLiteral(
+                                "<h2>Record of coefficients entered by hand</h2>"
+                                "<p><b>Not a calibration: no standards were read and "
+                                "no fit was made.</b></p>");
     if (!c.complete) {
         html += QStringLiteral(
                     "<p style='color:#b00000'><b>INCOMPLETE: the chain of lines to the logger "
@@ -114,17 +144,21 @@ QString CertificateHtml(const history::Entry& entry) {
                     .arg(c.linesAccepted);
     }
     html += QStringLiteral("<table cellspacing='0' cellpadding='2'>");
-    html += row(QStringLiteral("Logger serial number"), esc(entry.serial));
+    html += row(QStringLiteral("Logger serial number"), bytes(entry.serial));
     html += row(QStringLiteral("Firmware"), esc(entry.firmware));
     html += row(QStringLiteral("Group"), QString::number(c.group));
-    html += row(QStringLiteral("Title"), esc(c.title));
-    html += row(QStringLiteral("Units"), esc(c.units));
+    html += row(QStringLiteral("Title"), bytes(c.title));
+    html += row(QStringLiteral("Units"), bytes(c.units));
     html += row(QStringLiteral("Gain set"), QString::number(c.gain));
     html += row(QStringLiteral("Method"), esc(c.method));
     html += row(QStringLiteral("Time (UTC)"), esc(entry.time));
-    html += row(QStringLiteral("Operator"), esc(entry.operatorName));
+    html += row(QStringLiteral("Operator"), orNotRecorded(entry.operatorName));
+    html += row(QStringLiteral("Computer"), orNotRecorded(entry.host));
+    html += row(QStringLiteral("Program"), orNotRecorded(entry.program));
     html += row(QStringLiteral("Program version"), esc(entry.programVersion));
     html += row(QStringLiteral("Entry"), esc(entry.id));
+    html += row(QStringLiteral("Entry hash (SHA-256)"),
+                QStringLiteral("<tt>%1</tt>").arg(esc(entry.hash)));
     html += row(QStringLiteral("Complete"),
                 c.complete ? QStringLiteral("yes") : QStringLiteral("no (incomplete)"));
     html += QStringLiteral("</table>");
@@ -138,6 +172,7 @@ QString CertificateHtml(const history::Entry& entry) {
     html += row(QStringLiteral("Standard error"), optionalNumber(c.standardError));
     html += QStringLiteral("</table>");
     html += QStringLiteral("<h3>Coefficients before and after</h3>") + coefficientsTable(c);
+    html += signatureLines();
     static_assert(std::tuple_size_v<history::Coefficients> == 4 * kOrders);
     return html;
 }

@@ -163,12 +163,8 @@ std::string CommLog::text() const {
     return all;
 }
 
-bool CommLog::saveTo(const std::string& path) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << text();
-    file.close();
-    return !file.fail();
+std::optional<FileError> CommLog::saveTo(const std::string& path) const {
+    return WriteWholeFile(path, text(), false);
 }
 
 }  // namespace kv

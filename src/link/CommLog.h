@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/FileUtilities.h"
 
 namespace kv {
 
@@ -72,8 +75,9 @@ public:
     static std::string visible(std::string_view bytes);
     // The whole log as text, with a header line.
     std::string text() const;
-    // Writes text() into a file; false when it cannot be written.
-    bool saveTo(const std::string& path) const;
+    // Writes text() into a file, whole or not at all: a failure leaves an earlier file of that
+    // name as it was.
+    std::optional<FileError> saveTo(const std::string& path) const;
 
 private:
     void add(Kind kind, std::string_view bytes);

@@ -70,7 +70,8 @@ std::string ConnectionStatus::Activity() const {
                " of " + std::to_string(e_.survey.readsTotal());
     }
     if (e_.QCstepNum > 0)
-        return "Calibrating (quick calibration, step " + std::to_string(e_.QCstepNum) + " of 4)";
+        return "Calibrating (quick calibration, step " + std::to_string(e_.quickCal.ShownStep()) +
+               " of 4)";
     if (e_.ReadingsOn) return "Calibrating (sensor readings on)";
     return {};
 }

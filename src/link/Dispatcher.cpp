@@ -31,6 +31,11 @@ void ColourConfirmedCoefficient(Engine& e, const std::string& reply) {
     Form& f = e.form;
     TextBox* boxes[] = {&f.txtOrder0, &f.txtOrder1, &f.txtOrder2, &f.txtOrder3};
     boxes[slot % kOrdersPerSlotSet]->back = kInStep;
+    constexpr size_t kDigitsAt = 7;  // "SCV " + group + slot + " "
+    constexpr size_t kDigits = 10;
+    if (reply.size() >= kDigitsAt + kDigits) {
+        e.groups.CoefficientConfirmed(slot % kOrdersPerSlotSet, reply.substr(kDigitsAt, kDigits));
+    }
 }
 
 }  // namespace

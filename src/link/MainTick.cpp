@@ -87,6 +87,7 @@ void MainTick::Form_Load() {
 }
 
 void MainTick::Timer1_Timer() {
+    e_.sensor.DemoTick();
     e_.quickCal.GatheringTick();
     e_.loader.WatchLine();
     e_.firmware.WatchBackup();
@@ -134,6 +135,7 @@ void MainTick::WatchCts() {
         e_.groups.EquationLineLost();
         e_.settingsSave.LineLost("Keldervox disconnected.");
         e_.settingsLoad.LineLost("Keldervox disconnected.");
+        e_.groups.WalkLineLost();
     }
     if (!e_.CtsPresent && e_.port.cts()) {
         e_.CtsPresent = true;

@@ -77,9 +77,6 @@ void PortSearch::FindLogger() {
         }
         // 2. Probe every port that opens; the transmitter comes back here when it is not ours.
         ++e_.iCurrentPort;
-        // A device on an earlier port that echoed but never answered must not slow down every
-        // later wait for the real logger.
-        e_.xmt.SSdoubler = kInitialSSdoubler;
         if (e_.iCurrentPort <= kHighestPort) {
             e_.port.setCommPort(e_.iCurrentPort);
             if (OpenPort()) {
@@ -114,10 +111,8 @@ bool PortSearch::NotFoundPrompt() {
         // Besides the described Retry and Cancel: a remembered wrong port, or no logger at all,
         // must not leave the user with only the choice of ending the program.
         const auto answer = e_.dialogs.messageBoxWithDetails(
-            "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and is "
-            "powered up.",
-            "COMMUNICATIONS ERROR", Dialogs::Buttons::NotFound, Dialogs::Icon::Warning,
-            report.details());
+            NotFoundText(), "COMMUNICATIONS ERROR", Dialogs::Buttons::NotFound,
+            Dialogs::Icon::Warning, report.details());
         switch (answer) {
             case Dialogs::Answer::Retry:
                 return true;
@@ -133,6 +128,21 @@ bool PortSearch::NotFoundPrompt() {
                 return false;
         }
     }
+}
+
+std::string PortSearch::NotFoundText() const {
+    // A port this user may not open hides whatever is attached to it: "be sure it is attached
+    // and powered up" would send the user to check a cable that is fine.
+    const std::vector<std::string> denied = report.deniedDevices();
+    if (denied.empty()) {
+        return "Keldervox NOT FOUND\rPlease be sure a Keldervox is attached to a serial port and "
+               "is powered up.";
+    }
+    std::string devices;
+    for (const std::string& d : denied) devices += (devices.empty() ? "" : ", ") + d;
+    return "PERMISSION DENIED on " + devices +
+           "\rThis user may not open that serial port, so a Keldervox attached to it cannot be "
+           "found.\rSee the details for the fix.";
 }
 
 bool PortSearch::DemoOffer() {
@@ -229,6 +239,9 @@ void PortSearch::ShowUpgradeNotice(const std::string& text) {
     form.butContinueUpgrade.visible = true;
     form.butAbortUpgrade.visible = true;
     form.Browse.visible = false;
+    form.lblBackupFile.visible = false;
+    form.butBackupFile.visible = false;
+    form.butReconnectUpgrade.visible = false;
     form.UpLdWindow.visible = false;
     form.frmUpgrade.caption = "Upgrade Notice";
     form.lblUpgrade.caption = text;
@@ -317,8 +330,28 @@ void PortSearch::EnterDemoMode() {
     form.optHigh.value = false;
 }
 
+bool PortSearch::ConfirmLeavingDemo(const std::string& device) {
+    if (!e_.DemoMode) return true;
+    const std::string where = device.empty() ? "every serial port" : device;
+    const auto answer = e_.Msg("Leave the DEMO MODE and look for a Keldervox on " + where +
+                                   "?\rWhat the demo shows is not kept.",
+                               "Demo Mode?", Dialogs::Buttons::OkCancel);
+    if (answer != Dialogs::Answer::Ok) return false;
+    LeaveDemoMode();
+    return true;
+}
+
+void PortSearch::LeaveDemoMode() {
+    e_.DemoMode = false;
+    e_.ReadingsOn = false;
+    e_.SNstring.clear();
+    e_.FirmwareVersion = 0.0;
+    e_.SetupLoaded = false;
+    e_.form.lblKeldervox.caption.clear();
+}
+
 void PortSearch::Restart() {
-    // Demo mode lasts until the program ends; the upgrade owns the port until it is done.
+    // Demo mode is left first (ConfirmLeavingDemo); the upgrade owns the port until it is done.
     if (e_.DemoMode || e_.Upgrade != 0) return;
     e_.xmt.ResetTransmitter();
     if (e_.port.isOpen()) e_.port.close();

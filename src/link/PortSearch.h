@@ -50,6 +50,11 @@ public:
     void EnterDemoMode();
     // The user chose another port, or all of them: forget the logger that was and search anew.
     void Restart();
+    // A port chosen in demo mode: asks whether to leave the demo for it; true when the choice
+    // may go ahead (not in demo mode, or the user said OK, and the demo is left).
+    bool ConfirmLeavingDemo(const std::string& device);
+    // Demo mode ends: nothing of the demo's invented logger is taken for a real one.
+    void LeaveDemoMode();
 
     // What the last round of the search met on each port.
     SearchReport report;
@@ -66,6 +71,8 @@ public:
 private:
     void ShowUpgradeNotice(const std::string& text);
     void UpgradeNotices();
+    // The prompt's words: the described ones, or the permission problem that hides the logger.
+    std::string NotFoundText() const;
     bool NotFoundPrompt();  // true: search again
     bool DemoOffer();       // true: the user entered the demo mode
 

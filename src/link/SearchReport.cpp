@@ -52,14 +52,27 @@ std::string SearchReport::outcomeText(Outcome outcome) {
     return {};
 }
 
+std::vector<std::string> SearchReport::deniedDevices() const {
+    std::vector<std::string> devices;
+    for (const Attempt& a : attempts_) {
+        if (a.outcome == Outcome::PermissionDenied) devices.push_back(a.device);
+    }
+    return devices;
+}
+
 std::string SearchReport::details() const {
     std::string text = "Ports tried:\n";
+    bool listed = false;
     for (const Attempt& a : attempts_) {
-        text += "  port " + std::to_string(a.port);
-        text += a.device.empty() ? std::string(" (no device)") : " (" + a.device + ")";
-        text += ": " + outcomeText(a.outcome) + "\n";
+        // A number with no device behind it was counted, not tried: with one device named, or
+        // on a machine with two serial ports, six lines of "absent" would bury the one that
+        // matters.
+        if (a.device.empty()) continue;
+        text += "  port " + std::to_string(a.port) + " (" + a.device +
+                "): " + outcomeText(a.outcome) + "\n";
+        listed = true;
     }
-    if (attempts_.empty()) text += "  none\n";
+    if (!listed) text += "  none: no serial device was found\n";
     // An erased logger's port opens; only its loader runs, which answers nothing or, when its
     // announcement meets the search, something that is not an identification.
     const bool portOpened = std::any_of(attempts_.begin(), attempts_.end(), [](const Attempt& a) {

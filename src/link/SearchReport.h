@@ -26,8 +26,10 @@ public:
 
     const std::vector<Attempt>& attempts() const { return attempts_; }
     bool permissionDenied() const;
+    // The devices this user may not open.
+    std::vector<std::string> deniedDevices() const;
 
-    // The ports tried and why each failed, one a line; then the fix for a permission error.
+    // The devices tried and why each failed, one a line; then the fix for a permission error.
     std::string details() const;
     static std::string outcomeText(Outcome outcome);
 

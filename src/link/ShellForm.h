@@ -28,6 +28,12 @@ struct ShellForm {
     Button butContinueUpgrade{{}, "OK"};
     Button butAbortUpgrade{{}, "CANCEL"};
     Button Browse{{.visible = false}, "BROWSE"};
+    // On the file page, with the backup box ticked: where the settings go before the erase,
+    // and the button that names another file.
+    Label lblBackupFile{{.visible = false}};
+    Button butBackupFile{{.visible = false}, "CHANGE..."};
+    // On the completed page: the logger's restart was not seen; the search starts again.
+    Button butReconnectUpgrade{{.visible = false}, "RECONNECT"};
     Label UpLdWindow{{.visible = false}};
     // Records sent of the image's total, beside the progress line.
     ProgressBar UpLdProgress{{.visible = false}};

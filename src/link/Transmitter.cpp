@@ -68,10 +68,21 @@ void Transmitter::ReleaseLine(LineUser op) {
     if (owner_ == op) owner_ = LineUser::None;
 }
 
+std::string Transmitter::WaitText() const {
+    // Before an equation's first line (or the quick calibration's results) the history reads
+    // what it lacks of the group: nothing has been sent yet, and the user is told what runs.
+    if (e_.survey.Running()) {
+        return "Please wait until group " + std::to_string(e_.survey.Group() + 1) +
+               " has been read for the calibration history.";
+    }
+    return WaitForOwnerText(owner_);
+}
+
 bool Transmitter::LineFree() {
     if (MayUseLine()) return true;
-    e_.commLog.note("refused, the line is held: " + WaitForOwnerText(owner_));
-    e_.Msg(WaitForOwnerText(owner_));
+    const std::string text = WaitText();
+    e_.commLog.note("refused, the line is held: " + text);
+    e_.Msg(text);
     return false;
 }
 
@@ -261,6 +272,7 @@ bool Transmitter::LoggerSilent() {
         // A chain of lines ends with its line: nothing would drive its next one.
         e_.settingsSave.LineLost("");
         e_.settingsLoad.LineLost("");
+        e_.groups.WalkLineLost();
         return true;
     }
     // Still searching: nothing answers on this port, try the next one.

@@ -90,6 +90,8 @@ public:
     ActingFor TakeLine(LineUser op);
     void ReleaseLine(LineUser op);
     LineUser LineOwner() const { return owner_; }
+    // What a user refused by the holder of the line is asked to wait for.
+    std::string WaitText() const;
     LineUser ActingUser() const { return acting_; }
     // True when the code acting now may use the line; silent.
     bool MayUseLine() const { return owner_ == LineUser::None || acting_ == owner_; }

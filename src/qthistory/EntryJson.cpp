@@ -19,6 +19,14 @@ std::string S(const QJsonValue& value) {
     return value.toString().toStdString();
 }
 
+QString L(const std::string& bytes) {
+    return FromLoggerBytes(bytes);
+}
+
+std::string Bytes(const QJsonValue& value) {
+    return ToLoggerBytes(value.toString());
+}
+
 QJsonValue Optional(const std::optional<double>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
@@ -59,12 +67,16 @@ Coefficients CoefficientsFrom(const QJsonArray& array) {
 
 void PutDetail(QJsonObject& o, const Calibration& c) {
     o["group"] = c.group;
-    o["title"] = Q(c.title);
-    o["units"] = Q(c.units);
+    o["title"] = L(c.title);
+    o["units"] = L(c.units);
     o["gain"] = c.gain;
     o["method"] = Q(c.method);
     o["order"] = c.order;
     o["forced"] = c.forced;
+    o["forcedThrough"] = c.forcedThrough
+                             ? QJsonValue(QJsonObject{{"reading", c.forcedThrough->reading},
+                                                      {"value", c.forcedThrough->value}})
+                             : QJsonValue(QJsonValue::Null);
     o["complete"] = c.complete;
     o["linesAccepted"] = c.linesAccepted;
     QJsonArray points;
@@ -84,7 +96,8 @@ void PutDetail(QJsonObject& o, const Download& d) {
     o["file"] = Q(d.file);
     o["records"] = static_cast<qint64>(d.records);
     o["sha256"] = Q(d.sha256);
-    o["verified"] = d.verified;
+    // Only where it is so: entries written before the field keep their form.
+    if (d.verified) o["verified"] = true;
 }
 
 void PutDetail(QJsonObject& o, const Upgrade& u) {
@@ -92,6 +105,8 @@ void PutDetail(QJsonObject& o, const Upgrade& u) {
     o["result"] = Q(u.result);
     o["firmwareBefore"] = Q(u.firmwareBefore);
     o["firmwareAfter"] = Q(u.firmwareAfter);
+    // Only where there is one: entries written before the field keep their form.
+    if (!u.backup.empty()) o["backup"] = Q(u.backup);
 }
 
 void PutDetail(QJsonObject& o, const SettingsLoad& s) {
@@ -102,12 +117,16 @@ void PutDetail(QJsonObject& o, const SettingsLoad& s) {
 Calibration CalibrationFrom(const QJsonObject& o) {
     Calibration c;
     c.group = o["group"].toInt(1);
-    c.title = S(o["title"]);
-    c.units = S(o["units"]);
+    c.title = Bytes(o["title"]);
+    c.units = Bytes(o["units"]);
     c.gain = o["gain"].toInt(1);
     c.method = S(o["method"]);
     c.order = o["order"].toInt();
     c.forced = o["forced"].toBool();
+    if (o["forcedThrough"].isObject()) {
+        const QJsonObject p = o["forcedThrough"].toObject();
+        c.forcedThrough = CalibrationPoint{p["reading"].toDouble(), p["value"].toDouble(), 0};
+    }
     c.complete = o["complete"].toBool(true);
     c.linesAccepted = o["linesAccepted"].toInt();
     for (const QJsonValue& v : o["points"].toArray()) {
@@ -123,6 +142,42 @@ Calibration CalibrationFrom(const QJsonObject& o) {
 }
 
 }  // namespace
+
+QString FromLoggerBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToLoggerBytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+QJsonObject KindDetailJson(const Entry& entry) {
+    QJsonObject o;
+    if (entry.kind() != Kind::Calibration) {
+        std::visit([&o](const auto& detail) { PutDetail(o, detail); }, entry.detail);
+    }
+    return o;
+}
+
+void SetKindDetail(Entry& entry, Kind kind, const QJsonObject& o) {
+    switch (kind) {
+        case Kind::Calibration:
+            entry.detail = Calibration{};
+            break;
+        case Kind::Download:
+            entry.detail = Download{S(o["mode"]), S(o["file"]),
+                                    static_cast<long long>(o["records"].toInteger()),
+                                    S(o["sha256"]), o["verified"].toBool()};
+            break;
+        case Kind::Upgrade:
+            entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),
+                                   S(o["firmwareAfter"]), S(o["backup"])};
+            break;
+        case Kind::SettingsLoad:
+            entry.detail = SettingsLoad{S(o["file"]), o["lines"].toInt()};
+            break;
+    }
+}
 
 const char* KindName(Kind kind) {
     return kKindNames[static_cast<size_t>(kind)];
@@ -140,11 +195,18 @@ QJsonObject ToJson(const Entry& entry) {
     o["id"] = Q(entry.id);
     o["kind"] = KindName(entry.kind());
     o["time"] = Q(entry.time);
-    o["serial"] = Q(entry.serial);
+    o["serial"] = L(entry.serial);
     o["firmware"] = Q(entry.firmware);
     o["operator"] = Q(entry.operatorName);
+    o["host"] = Q(entry.host);
+    o["program"] = Q(entry.program);
     o["programVersion"] = Q(entry.programVersion);
     std::visit([&o](const auto& detail) { PutDetail(o, detail); }, entry.detail);
+    o["previousHash"] = Q(entry.previousHash);
+    o["hash"] = Q(entry.hash);
+    // The server's own fields, where a server set them.
+    if (!entry.receivedAt.empty()) o["receivedAt"] = Q(entry.receivedAt);
+    if (!entry.databaseUser.empty()) o["databaseUser"] = Q(entry.databaseUser);
     return o;
 }
 
@@ -154,26 +216,20 @@ std::optional<Entry> FromJson(const QJsonObject& o) {
     Entry entry;
     entry.id = S(o["id"]);
     entry.time = S(o["time"]);
-    entry.serial = S(o["serial"]);
+    entry.serial = Bytes(o["serial"]);
     entry.firmware = S(o["firmware"]);
     entry.operatorName = S(o["operator"]);
+    entry.host = S(o["host"]);
+    entry.program = S(o["program"]);
     entry.programVersion = S(o["programVersion"]);
-    switch (*kind) {
-        case Kind::Calibration:
-            entry.detail = CalibrationFrom(o);
-            break;
-        case Kind::Download:
-            entry.detail = Download{S(o["mode"]), S(o["file"]),
-                                    static_cast<long long>(o["records"].toInteger()),
-                                    S(o["sha256"]), o["verified"].toBool()};
-            break;
-        case Kind::Upgrade:
-            entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),
-                                   S(o["firmwareAfter"])};
-            break;
-        case Kind::SettingsLoad:
-            entry.detail = SettingsLoad{S(o["file"]), o["lines"].toInt()};
-            break;
+    entry.previousHash = S(o["previousHash"]);
+    entry.hash = S(o["hash"]);
+    entry.receivedAt = S(o["receivedAt"]);
+    entry.databaseUser = S(o["databaseUser"]);
+    if (*kind == Kind::Calibration) {
+        entry.detail = CalibrationFrom(o);
+    } else {
+        SetKindDetail(entry, *kind, o);
     }
     return entry;
 }

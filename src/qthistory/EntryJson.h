@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,15 @@ std::optional<Entry> FromJson(const QJsonObject& object);
 // One line of compact JSON, and back; nothing when the text is not an entry.
 std::string ToJsonLine(const Entry& entry);
 std::optional<Entry> FromJsonLine(const std::string& line);
+
+// The logger's bytes (titles, units, serial numbers: Latin-1) as text and back.
+QString FromLoggerBytes(const std::string& bytes);
+std::string ToLoggerBytes(const QString& text);
+
+// The fields of a download, an upgrade or a settings load (a calibration's are columns of their
+// own in the database: an empty object), and back into `entry` as an entry of `kind`.
+QJsonObject KindDetailJson(const Entry& entry);
+void SetKindDetail(Entry& entry, Kind kind, const QJsonObject& object);
 
 // "calibration", "download", "upgrade", "load".
 const char* KindName(Kind kind);

@@ -207,7 +207,8 @@ SettingsFileScan ScanSettingsFile(std::string_view content) {
             return scan;
         }
         for (char c : line) {
-            if (Printable(static_cast<unsigned char>(c))) continue;
+            // A title line carries the logger's own Latin-1 bytes.
+            if (LoggerTextByte(static_cast<unsigned char>(c))) continue;
             scan.refusal = Numbered(n + 1, "holds characters the Keldervox cannot take");
             scan.commands.clear();
             return scan;
@@ -221,9 +222,9 @@ std::string SavedTitleLine(int groupIndex, std::string_view rawUnits, std::strin
     std::string line = "STT ";
     line += HexDigit(groupIndex);
     line += ' ';
-    for (std::string_view part : {rawUnits, rawTitle}) {
-        for (char c : part) line += Printable(static_cast<unsigned char>(c)) ? c : '?';
-    }
+    // Written as read, each byte the logger can take back as itself (its Latin-1 text); only a
+    // control byte, which would break the line, becomes "?".
+    for (std::string_view part : {rawUnits, rawTitle}) line += LoggerText(part);
     return line;
 }
 

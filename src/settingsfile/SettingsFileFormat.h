@@ -57,9 +57,9 @@ struct SettingsFileScan {
 };
 SettingsFileScan ScanSettingsFile(std::string_view content);
 
-// The lines a save writes for one group, from the blocks read. Titles and units are written as
-// the window shows them: a character the logger cannot take back (outside printable ASCII, as
-// in an unprogrammed group's FF bytes) becomes "?", so every line of the file can be sent.
+// The lines a save writes for one group, from the blocks read. Titles and units are written
+// exactly as read, the logger's Latin-1 bytes (see LoggerText); only a control byte, which no
+// line can carry, becomes "?", so every line of the file can be sent.
 std::string SavedTitleLine(int groupIndex, std::string_view rawUnits, std::string_view rawTitle);
 std::string SavedGainsLine(int groupIndex, const std::array<int, 4>& gains, bool reversed);
 

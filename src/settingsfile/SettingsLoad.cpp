@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kTextFilter = "Text files (*.txt)|*.txt|";
 constexpr const char* kNotFound = "(file not found)";
+constexpr const char* kNotAFile = "(not a regular file: a folder or a device)";
 constexpr const char* kNotValid = "(Not a valid Keldervox setup file)";
 constexpr const char* kCannotRead = "(file cannot be read)";
 constexpr const char* kNothingAfterHeader = "(no description: the file holds only its header)";
@@ -51,7 +52,7 @@ void SettingsLoad::Command6_Click() {
 std::optional<SettingsFileScan> SettingsLoad::ReadFile(bool lockGroupFields) {
     const std::string& name = e_.form.txtSUFfilename.text;
     if (!FileExists(name)) {
-        ShowError(kNotFound);
+        ShowError(ExistsButNotAFile(name) ? kNotAFile : kNotFound);
         return std::nullopt;
     }
     const std::optional<std::string> text = ReadSettingsText(name, kSettingsFileMaxBytes + 1);

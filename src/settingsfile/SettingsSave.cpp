@@ -39,7 +39,9 @@ SettingsSave::SettingsSave(Engine& engine) : e_(engine) {
 }
 
 bool SettingsSave::running() const {
-    return e_.SaveGroup != 0;
+    // The command line's read walks a group with SaveGroup set too, but takes no hold of the
+    // line: only a save does.
+    return e_.SaveGroup != 0 && e_.xmt.LineOwner() == LineUser::SettingsSave;
 }
 
 void SettingsSave::btnSendAll_Click() {

@@ -28,6 +28,7 @@ void SimSerialPort::close() {
 
 void SimSerialPort::output(std::string_view bytes) {
     if (!open_) return;
+    if (tap_) tap_(nowMs_(), Direction::ToLogger, bytes);
     logger_.receive(bytes, nowMs_());
     if (mode_ == InputMode::Binary && sThreshold_ >= 1) sendPending_ = true;
 }
@@ -35,6 +36,7 @@ void SimSerialPort::output(std::string_view bytes) {
 void SimSerialPort::moveDueBytes() {
     if (!open_) return;
     const std::string bytes = logger_.takeOutput(nowMs_());
+    if (tap_ && !bytes.empty()) tap_(nowMs_(), Direction::FromLogger, bytes);
     for (char c : bytes) {
         if (c == '\0' && mode_ == InputMode::Text && nullDiscard_) continue;
         if (inbuf_.size() >= kInputBufferSize) {

@@ -50,6 +50,13 @@ public:
     std::string deviceName() const override;
     bool deviceLost() const override { return lost_; }
 
+    // Every byte on the wire as it passes, with the time: what the program sends when it sends
+    // it, what the logger sends when it reaches the port. For tests that keep a record of the
+    // whole exchange.
+    enum class Direction { ToLogger, FromLogger };
+    using WireTap = std::function<void(int64_t ms, Direction, std::string_view bytes)>;
+    void setWireTap(WireTap tap) { tap_ = std::move(tap); }
+
     // The adapter pulled out (the port closes under the program) and plugged in again.
     void unplug();
     void replug() { plugged_ = true; }
@@ -69,6 +76,7 @@ private:
     VirtualLogger& logger_;
     std::function<int64_t()> nowMs_;
     EventHandler handler_;
+    WireTap tap_;
     std::string inbuf_;
     int port_ = 1;
     bool open_ = false;

@@ -296,7 +296,8 @@ void VirtualLogger::commandByte(char c, int64_t nowMs) {
     }
     line_ += c;
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E) lineBad_ = true;
+    // Titles and units are Latin-1 text in the logger: only control characters spoil a line.
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) lineBad_ = true;
     const bool wasArmed = faultArmed_;
     armFault();
     const bool justArmed = faultArmed_ && !wasArmed;
@@ -315,6 +316,7 @@ void VirtualLogger::endOfLine(int64_t nowMs) {
     const bool armed = faultArmed_;
     const LineFault fault = armedFault_;
     resetLine();
+    if (!line.empty() || bad) received_.push_back(line);
 
     if (armed && fault == LineFault::Silent) return;
     emit(std::string(1, kCR), nowMs);

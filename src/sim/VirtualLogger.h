@@ -153,6 +153,8 @@ public:
     double firmwareNumber() const;
     // Lines executed, in order, for tests and the console.
     const std::vector<std::string>& acceptedLines() const { return accepted_; }
+    // Every line that reached its CR, executed or not (a resend shows as a line of its own).
+    const std::vector<std::string>& receivedLines() const { return received_; }
 
 private:
     struct Output {
@@ -204,6 +206,7 @@ private:
     LoggerConfig config_;
     std::string firmware_;
     LoggerMemory memory_;
+    std::vector<std::string> received_;
     LoggerClock clock_;
     SerialLoader loader_;
     std::mt19937 rng_;

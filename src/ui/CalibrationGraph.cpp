@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "ui/FormBinder.h"
+#include "ui/LoggerText.h"
 
 namespace kv {
 
@@ -81,6 +82,9 @@ CalibrationGraph::CalibrationGraph(QWidget* parent) : QChartView(parent) {
     chart()->setBackgroundRoundness(0);
     axisX_ = new QValueAxis(chart());
     axisY_ = new QValueAxis(chart());
+    // Qt Charts cuts an axis label it finds too wide to "..." (at 100 % the y-axis of a small
+    // chart had nothing else): the plot area gives way instead, and every number reads whole.
+    for (QValueAxis* axis : {axisX_, axisY_}) axis->setTruncateLabels(false);
     chart()->addAxis(axisX_, Qt::AlignBottom);
     chart()->addAxis(axisY_, Qt::AlignLeft);
 }
@@ -92,10 +96,10 @@ void CalibrationGraph::draw(const GraphComponent& graph) {
 
     QFont titleFont(QStringLiteral("Verdana"), kTitlePointSize, QFont::Bold);
     chart()->setTitleFont(titleFont);
-    chart()->setTitle(QString::fromStdString(graph.title));
+    chart()->setTitle(FromLoggerText(graph.title));
     chart()->setTitleBrush(FormBinder::colour(graph.titleColour));
-    axisX_->setTitleText(QString::fromStdString(graph.xTitle));
-    axisY_->setTitleText(QString::fromStdString(graph.yTitle));
+    axisX_->setTitleText(FromLoggerText(graph.xTitle));
+    axisY_->setTitleText(FromLoggerText(graph.yTitle));
 
     double xLow = std::numeric_limits<double>::infinity();
     double xHigh = -xLow;

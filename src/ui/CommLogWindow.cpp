@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "link/CommLog.h"
@@ -57,7 +58,19 @@ void CommLogWindow::refresh() {
     const bool atEnd = bar->value() >= bar->maximum();
     const int kept = bar->value();
     view_->setPlainText(QString::fromStdString(log_.text()));
-    bar->setValue(atEnd ? bar->maximum() : kept);
+    if (atEnd) {
+        showNewest();
+    } else {
+        bar->setValue(kept);
+    }
+}
+
+void CommLogWindow::showNewest() {
+    // The cursor at the end keeps the newest line in view also when the view is laid out only
+    // after this (a window being shown); the scroll bar's range alone is not known yet then.
+    view_->moveCursor(QTextCursor::End);
+    view_->ensureCursorVisible();
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 
 void CommLogWindow::save() {
@@ -68,10 +81,22 @@ void CommLogWindow::save() {
         QFileDialog::getSaveFileName(this, QStringLiteral("Save communication log"), suggested,
                                      QStringLiteral("Text files (*.txt);;All files (*)"));
     if (file.isEmpty()) return;
-    if (!log_.saveTo(file.toStdString())) {
-        QMessageBox::warning(this, QStringLiteral("Communication log"),
-                             QStringLiteral("The log could not be written to\n%1").arg(file));
-    }
+    saveTo(file);
+}
+
+bool CommLogWindow::saveTo(const QString& file) {
+    const auto error = log_.saveTo(file.toStdString());
+    if (!error) return true;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Communication log"),
+        QStringLiteral("The log could not be written to\n%1\n%2\nAn earlier file of that name "
+                       "is unchanged.")
+            .arg(file, QString::fromStdString(error->text)),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("CommLogSaveError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return false;
 }
 
 void CommLogWindow::clearLog() {
@@ -81,7 +106,11 @@ void CommLogWindow::clearLog() {
 
 void CommLogWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Opened, the log shows its newest entries: what a technician looks for is what just
+    // happened.
     refresh();
+    showNewest();
+    QTimer::singleShot(0, this, &CommLogWindow::showNewest);
     timer_.start();
 }
 

@@ -23,6 +23,10 @@ public:
     void refresh();
     // Asks for a file name and writes the log into it.
     void save();
+    // Writes the log into the file whole or not at all; a failure is shown in a box.
+    bool saveTo(const QString& file);
+    // Scrolls to the newest entry.
+    void showNewest();
     void clearLog();
 
     QPlainTextEdit* view() const { return view_; }

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include "ui/Keyboard.h"
+#include "ui/LoggerText.h"
 
 namespace kv {
 
@@ -111,6 +113,10 @@ std::function<void()> renderer(Widget* w, const Ctl& c, Paint paint, Particular 
     };
 }
 
+// The controls that show a group's title or units (see LoggerText.h).
+constexpr const char* kLoggerTextControls[] = {
+    "txtTitle", "txtEngUnits", "TextChName", "txtDLtitle", "Label1", "Label5", "lblCreatorHeading"};
+
 }  // namespace
 
 QColor FormBinder::colour(Colour c) {
@@ -118,17 +124,24 @@ QColor FormBinder::colour(Colour c) {
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
-QString FormBinder::caption(const std::string& text) {
-    QString s = QString::fromStdString(text);
+bool FormBinder::ShowsLoggerText(const char* name) {
+    for (const char* control : kLoggerTextControls) {
+        if (std::strcmp(control, name) == 0) return true;
+    }
+    return false;
+}
+
+QString FormBinder::caption(const std::string& text, bool loggerText) {
+    QString s = loggerText ? FromLoggerText(text) : QString::fromStdString(text);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
 
-QString FormBinder::boxText(const std::string& text) {
+QString FormBinder::boxText(const std::string& text, bool loggerText) {
     QString s;
     s.reserve(static_cast<qsizetype>(text.size()));
-    for (const QChar ch : QString::fromStdString(text)) {
+    for (const QChar ch : loggerText ? FromLoggerText(text) : QString::fromStdString(text)) {
         if (ch.unicode() < 0x20) {
             s += QLatin1Char('^');
             s += QChar(ch.unicode() + 0x40);
@@ -161,8 +174,9 @@ void FormBinder::render() {
 QLabel* FormBinder::label(Label& c, const char* name, QWidget* parent, QRect at) {
     auto* w = new QLabel(parent);
     place(w, name, at);
-    renderers_.push_back(renderer(w, c, Paint::ForeOnly, [w, &c] {
-        const QString text = caption(c.caption);
+    const bool loggerText = ShowsLoggerText(name);
+    renderers_.push_back(renderer(w, c, Paint::ForeOnly, [w, &c, loggerText] {
+        const QString text = caption(c.caption, loggerText);
         if (w->text() != text) w->setText(text);
     }));
     return w;
@@ -186,18 +200,20 @@ QLineEdit* FormBinder::textBox(TextBox& c, const char* name, QWidget* parent, QR
                                Action onChange, Action onEnter) {
     auto* w = new QLineEdit(parent);
     place(w, name, at);
-    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c] {
+    const bool loggerText = ShowsLoggerText(name);
+    renderers_.push_back(renderer(w, c, Paint::Field, [w, &c, loggerText] {
         const int maxLength = c.maxLength > 0 ? c.maxLength : 32767;
         if (w->maxLength() != maxLength) w->setMaxLength(maxLength);
         if (w->isReadOnly() != c.locked) w->setReadOnly(c.locked);
         if (w->hasFrame() != c.border) w->setFrame(c.border);
-        const QString text = boxText(c.text);
+        const QString text = boxText(c.text, loggerText);
         if (w->text() != text) w->setText(text);
     }));
-    QObject::connect(w, &QLineEdit::textEdited, w, [this, &c, onChange](const QString& text) {
-        c.text = text.toStdString();
-        runUser(onChange ? onChange : Action([] {}));
-    });
+    QObject::connect(w, &QLineEdit::textEdited, w,
+                     [this, &c, onChange, loggerText](const QString& text) {
+                         c.text = loggerText ? ToLoggerText(text) : text.toStdString();
+                         runUser(onChange ? onChange : Action([] {}));
+                     });
     if (onEnter) {
         QObject::connect(w, &QLineEdit::returnPressed, w, [this, onEnter] { runUser(onEnter); });
     }

@@ -57,12 +57,15 @@ public:
 
     // &H00BBGGRR as a Qt colour.
     static QColor colour(Colour c);
-    // Captions: CR or CR LF between lines becomes a line break.
-    static QString caption(const std::string& text);
+    // Captions: CR or CR LF between lines becomes a line break. `loggerText`: the text is a
+    // group's title or units as the logger keeps them, Latin-1 (see LoggerText.h), not UTF-8.
+    static QString caption(const std::string& text, bool loggerText = false);
     // Buttons, options and frames: as caption(), with "&" shown as itself.
     static QString buttonCaption(const std::string& text);
     // One-line boxes: control characters shown in caret notation (CR as ^M), the rest as is.
-    static QString boxText(const std::string& text);
+    static QString boxText(const std::string& text, bool loggerText = false);
+    // The control of that name shows a group's title or units.
+    static bool ShowsLoggerText(const char* name);
 
 private:
     void runUser(const Action& action) const;

@@ -12,6 +12,7 @@
 #include "ui/CalibrationGraph.h"
 #include "ui/Captions.h"
 #include "ui/FormBinder.h"
+#include "ui/LoggerText.h"
 #include "ui/QtReportPrinter.h"
 #include "ui/Tabs.h"
 
@@ -62,7 +63,7 @@ void fillPointTable(QTableWidget* table, const Engine& e) {
     const Form& f = e.form;
     table->setHorizontalHeaderLabels(
         {QStringLiteral("DP#"), QString::fromStdString(f.Label13.caption),
-         QString::fromStdString(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
+         FromLoggerText(f.txtEngUnits.text).trimmed(), QStringLiteral("Residual")});
     const bool fitted = cal.graph.fitOf(2).ok();
     const FitQuality quality = fitted ? cal.Quality() : FitQuality{};
     table->setRowCount(cal.PointCount);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 
 #include "engine/Engine.h"
 #include "ui/CommLogWindow.h"
+#include "ui/WindowPlacement.h"
 
 namespace kv {
 
@@ -23,13 +25,22 @@ namespace {
 const char* const kReadme = ":/help/README.md";
 const char* const kGuideBegin = "<!-- user-guide -->";
 const char* const kGuideEnd = "<!-- /user-guide -->";
+constexpr int kGuideWidth = 700;
+constexpr int kGuideHeight = 520;
+constexpr double kScreenShare = 0.9;
 
 void showUserGuide(QWidget* window) {
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("UserGuide"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Keldervox Tool: user guide"));
-    dialog->resize(700, 520);
+    // On a small screen (a laptop at 150 %) the guide takes what there is, not more.
+    QSize size(kGuideWidth, kGuideHeight);
+    if (const QScreen* screen = window->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * kScreenShare);
+    }
+    dialog->resize(size);
+    placeCentred(dialog, window->window());
     auto* text = new QTextBrowser(dialog);
     text->setOpenExternalLinks(true);
     text->setMarkdown(userGuideMarkdown());
@@ -47,7 +58,10 @@ QString userGuideMarkdown() {
             "The user guide is not built into this program. It is the README "
             "file that comes with it (/usr/share/doc/keldervox/README.md).");
     }
-    const QString all = QString::fromUtf8(file.readAll());
+    return userGuideOf(QString::fromUtf8(file.readAll()));
+}
+
+QString userGuideOf(const QString& all) {
     const qsizetype begin = all.indexOf(QLatin1String(kGuideBegin));
     const qsizetype end = all.indexOf(QLatin1String(kGuideEnd));
     if (begin < 0 || end < begin) return all;
@@ -88,11 +102,15 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
     help->setGeometry(helpAt);
     auto* menu = new QMenu(help);
     menu->setObjectName(QStringLiteral("mnuHelp"));
+    // The menu shows the keys; the window's shortcuts below are the only ones that answer
+    // them. Two active owners of one key make Qt call the key ambiguous and do nothing.
     QAction* guide = menu->addAction(QStringLiteral("User guide"));
     guide->setShortcut(QKeySequence::HelpContents);
+    guide->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(guide, &QAction::triggered, window, [window] { showUserGuide(window); });
     QAction* logAction = menu->addAction(QStringLiteral("Communication log"));
     logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    logAction->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(logAction, &QAction::triggered, log, &QPushButton::click);
     QAction* history = menu->addAction(QStringLiteral("Calibration &history..."));
     history->setObjectName(QStringLiteral("mnuHistory"));

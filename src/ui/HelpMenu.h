@@ -20,6 +20,8 @@ void buildHelpButtons(Engine& engine, QWidget* window, QRect logAt, QRect helpAt
 // The user's part of the README (between its user-guide marks), readable offline; the whole
 // file when the marks are missing, a short notice when the file is not built in.
 QString userGuideMarkdown();
+// The user's part of a README's text: between the marks, or all of it without them.
+QString userGuideOf(const QString& readme);
 // Program version, Qt version and licence.
 QString aboutText();
 

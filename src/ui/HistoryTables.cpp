@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "qthistory/EntryJson.h"
+
 namespace kv {
 
 namespace {
@@ -36,7 +38,7 @@ QStringList detailColumns(history::Kind kind) {
 struct DetailCells {
     QStringList operator()(const history::Calibration& c) const {
         return {QString::number(c.group),
-                q(c.title),
+                history::FromLoggerBytes(c.title),
                 QString::number(c.gain),
                 q(c.method),
                 c.order == 0 ? QStringLiteral("-") : QString::number(c.order),
@@ -74,7 +76,8 @@ QStringList HistoryRow(const history::Entry& entry) {
 }
 
 void FillHistoryTable(QTableWidget& table, history::Kind kind,
-                      const std::vector<history::Entry>& entries) {
+                      const std::vector<history::Entry>& entries,
+                      const std::map<std::string, std::string>& failures) {
     const QStringList columns = HistoryColumns(kind);
     table.clear();
     table.setColumnCount(int(columns.size()));
@@ -85,11 +88,22 @@ void FillHistoryTable(QTableWidget& table, history::Kind kind,
         const QStringList cells = HistoryRow(entry);
         const auto* c = std::get_if<history::Calibration>(&entry.detail);
         const bool cutShort = c != nullptr && !c->complete;
+        const auto failure = failures.find(entry.id);
+        const bool fails = failure != failures.end();
         for (int col = 0; col < int(cells.size()); ++col) {
-            auto* item = new QTableWidgetItem(cells[col]);
+            QString text = cells[col];
+            // The time column says it: the row is not evidence any more.
+            if (fails && col == 0) text = QStringLiteral("FAILS VERIFICATION ") + text;
+            auto* item = new QTableWidgetItem(text);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            item->setToolTip(QStringLiteral("Entry %1").arg(q(entry.id)));
+            item->setToolTip(fails ? QStringLiteral("Entry %1 fails verification: %2")
+                                         .arg(q(entry.id), q(failure->second))
+                                   : QStringLiteral("Entry %1").arg(q(entry.id)));
             if (cutShort) item->setForeground(QBrush(Qt::darkRed));
+            if (fails) {
+                item->setForeground(QBrush(Qt::white));
+                item->setBackground(QBrush(Qt::darkRed));
+            }
             table.setItem(r, col, item);
         }
     }

@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -17,7 +19,9 @@
 #include <set>
 
 #include "calibration/ReportNames.h"
+#include "history/EntryHash.h"
 #include "historyview/Certificate.h"
+#include "qthistory/EntryJson.h"
 #include "ui/DriftChart.h"
 #include "ui/HistoryTables.h"
 
@@ -206,14 +210,23 @@ QWidget* HistoryWindow::buildDueTab() {
     return page;
 }
 
+void HistoryWindow::fitToScreen() {
+    const QScreen* screen =
+        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // Room for the window's frame and title bar, which the available area does not leave out.
+    constexpr int kFrameAllowance = 40;
+    const QSize room =
+        screen->availableGeometry().size() - QSize(kFrameAllowance / 2, kFrameAllowance);
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+}
+
 void HistoryWindow::reload(bool chooseConnected) {
     const std::string keep = serial();
     const std::string now = connected_ ? connected_() : std::string();
     std::set<std::string> known;
-    const std::optional<std::vector<history::Entry>> all = store_.list(HistoryQuery{});
-    if (all) {
-        for (const history::Entry& e : *all) known.insert(e.serial);
-    }
+    // The loggers by one query, not by reading every entry.
+    if (const auto serials = store_.serials()) known.insert(serials->begin(), serials->end());
     serials_->clear();
     if (!now.empty()) {
         serials_->addItem(q(now) + QStringLiteral("  (connected)"), q(now));
@@ -253,11 +266,21 @@ void HistoryWindow::readEntries() {
     }
     all_ = std::move(*found);
     for (const history::Entry& e : all_) entries_[static_cast<size_t>(e.kind())].push_back(e);
+    // Each shown entry checked against its hash and its chain: a failing one is marked.
+    failures_.clear();
+    if (const auto hashes = store_.chainHashes(chosen)) {
+        for (const history::Entry& e : all_) {
+            if (auto why = history::EntryFailure(
+                    e, [&hashes](const std::string& h) { return hashes->contains(h); })) {
+                failures_[e.id] = *why;
+            }
+        }
+    }
 }
 
 void HistoryWindow::fillTables() {
     for (size_t k = 0; k < tables_.size(); ++k) {
-        FillHistoryTable(*tables_[k], static_cast<history::Kind>(k), entries_[k]);
+        FillHistoryTable(*tables_[k], static_cast<history::Kind>(k), entries_[k], failures_);
     }
     // The drift opens on the group calibrated last.
     const auto& calibrations = entries(history::Kind::Calibration);
@@ -346,7 +369,16 @@ bool HistoryWindow::saveCertificate(const history::Entry& entry) {
         hooks_.tell(q(*refusal));
         return false;
     }
-    const QString path = hooks_.askPdfName(suggestedCertificateName(entry));
+    if (const auto failure = failures_.find(entry.id); failure != failures_.end()) {
+        hooks_.tell(
+            QStringLiteral("Entry %1 fails verification: %2. No certificate is made for it.")
+                .arg(q(entry.id), q(failure->second)));
+        return false;
+    }
+    const QString folder = folder_ ? folder_() : QString();
+    const QString name = suggestedCertificateName(entry);
+    const QString path =
+        hooks_.askPdfName(folder.isEmpty() ? name : folder + QLatin1Char('/') + name);
     if (path.isEmpty()) return false;
     if (const std::optional<std::string> error = WriteCertificatePdf(entry, path.toStdString())) {
         hooks_.tell(q(*error));

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     // The serial number of the logger connected now (empty when none): listed first, chosen
     // when the window is opened.
     void setConnectedSerial(std::function<std::string()> serial) { connected_ = std::move(serial); }
+    // The folder a certificate is offered in (the one the program's other files use).
+    void setDefaultFolder(std::function<QString()> folder) { folder_ = std::move(folder); }
+    // No larger than the available screen, so that no button lies below its edge.
+    void fitToScreen();
     // Called after the user changed a group's interval (which `intervals` then holds).
     void setIntervalsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
@@ -78,6 +83,9 @@ private:
     HistoryWindowHooks hooks_;
     std::function<std::string()> connected_;
     std::function<void()> changed_;
+    std::function<QString()> folder_;
+    // Per entry id shown: why it fails verification (the tables mark it).
+    std::map<std::string, std::string> failures_;
     std::array<std::vector<history::Entry>, 4> entries_;
     std::vector<history::Entry> all_;  // the chosen logger's entries, every kind
     QComboBox* serials_ = nullptr;

@@ -43,16 +43,21 @@ MainWindow::MainWindow(Engine& engine, QWidget* parent)
     setAutoFillBackground(true);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("MainFormContent"));
-    content_->setFixedSize(kWidth, kHeight);
+    content_->setFixedSize(kWidth, kContentHeight);
     content_->setAutoFillBackground(true);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("MainFormScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(content_);
     scroll_->setAlignment(Qt::AlignCenter);
+    statusRow_ = new QWidget(this);
+    statusRow_->setObjectName(QStringLiteral("StatusRow"));
+    statusRow_->setFixedSize(kWidth, kStatusRowHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll_);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(statusRow_, 0, Qt::AlignHCenter);
     buildShell();
 
     render();
@@ -149,9 +154,9 @@ void MainWindow::buildShell() {
     });
 
     // After the title's renderer: demo mode adds its mark to the title.
-    buildStatusLine(e_, binder_, content_, {8, 532, kWidth - 16, 22});
+    buildStatusLine(e_, binder_, statusRow_, {8, 4, kWidth - 16, 22});
     due_ = std::make_unique<CalibrationDueLine>(
-        e_, content_->findChild<QLabel*>(QStringLiteral("lblConnection")));
+        e_, statusRow_->findChild<QLabel*>(QStringLiteral("lblConnection")));
     {
         QSettings settings;
         due_->intervals() = CalibrationIntervals::Load(settings);
@@ -182,6 +187,7 @@ void MainWindow::load() {
 void MainWindow::render() {
     binder_.render();
     fitCaptions(content_);
+    fitCaptions(statusRow_);
     rendered_ = e_.form;
 }
 
@@ -251,7 +257,11 @@ void MainWindow::openHistory() {
             due_->refresh();
             render();
         });
-        // Over the main window, not at the screen's corner; where the user moves it, it stays.
+        // Certificates are offered where the program's other files go.
+        historyWindow_->setDefaultFolder([this] { return QString::fromStdString(e_.AppFolder); });
+        // Within the screen (a laptop at 150 % has little of it), over the main window, not at
+        // the screen's corner; where the user moves it, it stays.
+        historyWindow_->fitToScreen();
         placeCentred(historyWindow_, this);
     }
     historyWindow_->reload();

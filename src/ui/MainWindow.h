@@ -29,6 +29,11 @@ class MainWindow : public QWidget {
 public:
     static constexpr int kWidth = 658;
     static constexpr int kHeight = 560;
+    // The status line is a row of its own below the scrolled part, so that it stays in view on
+    // a screen too small for the window (a laptop at 150 %) together with the port row at the
+    // top; the rest of the described layout is above it.
+    static constexpr int kStatusRowHeight = 32;
+    static constexpr int kContentHeight = kHeight - kStatusRowHeight;
     static constexpr int kTimer2IntervalMs = EngineTicker::kTimer2IntervalMs;
 
     // The engine's Form_Initialize has run before; start() runs Form_Load.
@@ -38,6 +43,8 @@ public:
     // What the controls sit on: the described layout at its own size. Inside a scroll area, so
     // that on a screen too small for it (a laptop at 150 %) every part can still be reached.
     QWidget* content() const { return content_; }
+    // The status line's row, always in view below the content.
+    QWidget* statusRow() const { return statusRow_; }
     // Sizes the window to its content, or to the screen's available area where that is smaller.
     void fitToScreen();
     // The same for a screen area of that size (the screen's available geometry).
@@ -96,6 +103,7 @@ private:
     FormBinder binder_;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
+    QWidget* statusRow_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     EngineTicker ticker_;
     bool closing_ = false;

@@ -77,10 +77,15 @@ void PortSelector::offerChoice() {
 }
 
 void PortSelector::choose(const QString& device) {
+    const QString before = current_;
     current_ = device;
-    remember(device);
     refreshDevices();
-    if (onChosen_) onChosen_(device);
+    if (onChosen_ && !onChosen_(device)) {
+        current_ = before;
+        refreshDevices();
+        return;
+    }
+    remember(device);
 }
 
 void PortSelector::onActivated(int index) {

@@ -11,13 +11,14 @@ namespace kv {
 // (a pseudo-terminal of keldervox-sim, an adapter Qt does not list).
 //
 // The choice is remembered between runs (QSettings, key "port"); `--port` overrides it for the
-// run. Choosing calls `onChosen` with the device path, empty for "Search all ports".
+// run. Choosing calls `onChosen` with the device path, empty for "Search all ports"; when it
+// answers false (the user kept the demo mode) the earlier choice stands.
 class PortSelector : public QComboBox {
     Q_OBJECT
 public:
     static constexpr const char* kSettingsKey = "port";
 
-    using Chosen = std::function<void(const QString& device)>;
+    using Chosen = std::function<bool(const QString& device)>;
 
     // `current`: the device in use at start (empty: search all).
     PortSelector(QString current, Chosen onChosen, QWidget* parent = nullptr);

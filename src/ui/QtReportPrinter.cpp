@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "historyview/PdfFile.h"
+#include "ui/LoggerText.h"
 #include "ui/ReportLayout.h"
 
 namespace kv {
@@ -82,7 +83,7 @@ PrintOutcome QtReportPrinter::saveReportPdf(const CalibrationReport& report,
                                             const std::string& path) {
     const std::string failed = "The PDF file " + path + " could not be written.";
     const std::optional<std::string> error =
-        WritePdfFile(path, QString::fromStdString(report.title),
+        WritePdfFile(path, FromLoggerText(report.title),
                      [&report](QPagedPaintDevice& device) { return paintReport(report, device); });
     if (error) {
         return {PrintOutcome::Result::Failed, error->empty() ? failed : failed + "\r" + *error};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/CalibrationGraph.h"
+#include "ui/LoggerText.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ QFont Font(double points, bool bold = false) {
 
 QStringList ReportLayout::lines(const std::string& text) {
     QStringList result =
-        QString::fromStdString(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        FromLoggerText(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     while (!result.isEmpty() && result.last().isEmpty()) result.removeLast();
     return result;
 }
@@ -61,9 +62,8 @@ ReportLayout::ReportLayout(const CalibrationReport& report, QPaintDevice& device
     const double width = page_.width();
 
     const QFontMetricsF titleMetrics(titleFont_, &device_);
-    const QRectF titleBox =
-        titleMetrics.boundingRect(QRectF(0, 0, width, page_.height()), Qt::TextWordWrap,
-                                  QString::fromStdString(report_.title));
+    const QRectF titleBox = titleMetrics.boundingRect(
+        QRectF(0, 0, width, page_.height()), Qt::TextWordWrap, FromLoggerText(report_.title));
     const double headerHeight = titleBox.height() + mm(2) + 2 * lineHeight(bodyFont_);
     headerRect_ = QRectF(page_.left(), page_.top(), width, headerHeight);
 
@@ -73,9 +73,8 @@ ReportLayout::ReportLayout(const CalibrationReport& report, QPaintDevice& device
                         withGraph ? page_.height() * kGraphHeightPart : 0);
 
     const QFontMetricsF equationMetrics(equationFont_, &device_);
-    const QRectF equationBox =
-        equationMetrics.boundingRect(QRectF(0, 0, width, page_.height()), Qt::TextWordWrap,
-                                     QString::fromStdString(report_.equation));
+    const QRectF equationBox = equationMetrics.boundingRect(
+        QRectF(0, 0, width, page_.height()), Qt::TextWordWrap, FromLoggerText(report_.equation));
     equationRect_ = QRectF(page_.left(), graphRect_.bottom() + mm(kGapMm), width,
                            lineHeight(boldFont_) + equationBox.height());
 
@@ -165,7 +164,7 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     painter.setFont(titleFont_);
     QRectF titleDrawn;
     painter.drawText(headerRect_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdString(report_.title), &titleDrawn);
+                     FromLoggerText(report_.title), &titleDrawn);
 
     const double line = lineHeight(bodyFont_);
     const double half = headerRect_.width() / 2;
@@ -185,7 +184,7 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     field(headerRect_.left(), top + line, QStringLiteral("Group:  "),
           QStringLiteral("# %1  %2")
               .arg(report_.groupNumber)
-              .arg(QString::fromStdString(report_.groupTitle)));
+              .arg(FromLoggerText(report_.groupTitle)));
     field(headerRect_.left() + half, top + line, QStringLiteral("Date and time:  "),
           QString::fromStdString(report_.printedAt));
 
@@ -198,7 +197,7 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
     painter.setFont(boldFont_);
     const QString kind =
         !report_.equationHeading.empty()
-            ? QString::fromStdString(report_.equationHeading)
+            ? FromLoggerText(report_.equationHeading)
             : QStringLiteral("Equation (%1 least-squares fit, %2):")
                   .arg(QString::fromStdString(OrderName(report_.order)))
                   .arg(report_.forcedThroughFirst ? QStringLiteral("forced through the first point")
@@ -208,7 +207,7 @@ void ReportLayout::paintFirstPage(QPainter& painter) const {
                      kind);
     painter.setFont(equationFont_);
     painter.drawText(equationRect_.adjusted(0, line, 0, 0), Qt::TextWordWrap | Qt::AlignLeft,
-                     QString::fromStdString(report_.equation));
+                     FromLoggerText(report_.equation));
     paintTextBlocks(painter);
 }
 

@@ -52,16 +52,36 @@ void buildUpgradePanel(Engine& e, FormBinder& b, QWidget* page) {
     auto* backup = new QCheckBox(
         QStringLiteral("Save all the Keldervox's settings to a file before erasing it"), panel);
     backup->setObjectName(QStringLiteral("chkBackupFirst"));
-    backup->setGeometry(16, 284, 524, 22);
-    QObject::connect(backup, &QCheckBox::clicked, panel,
-                     [&b, &u](bool checked) { b.act([&u, checked] { u.backupFirst = checked; }); });
+    backup->setGeometry(16, 280, 524, 22);
+    QObject::connect(backup, &QCheckBox::clicked, panel, [&b, &u](bool checked) {
+        b.act([&u, checked] { u.chkBackupFirst_Click(checked); });
+    });
     b.addRenderer([&f, &u, backup] {
         if (backup->isHidden() == f.Browse.visible) backup->setHidden(!f.Browse.visible);
         if (backup->isChecked() != u.backupFirst) backup->setChecked(u.backupFirst);
     });
-    b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 320, 110, 32},
+    // Where the backup goes, seen before anything is erased: a long path is cut in its middle,
+    // where the folder names repeat, and is whole in the tooltip.
+    auto* where = new QLabel(panel);
+    where->setObjectName(QStringLiteral("lblBackupFile"));
+    where->setGeometry(36, 302, 404, 16);
+    b.addRenderer([&f, where] {
+        const Label& l = f.lblBackupFile;
+        if (where->isHidden() == l.visible) where->setHidden(!l.visible);
+        const QString full = QString::fromStdString(l.caption);
+        const QString shown =
+            where->fontMetrics().elidedText(full, Qt::ElideMiddle, where->width());
+        if (where->text() != shown) where->setText(shown);
+        const QString tip = QString::fromStdString(l.tooltip);
+        if (where->toolTip() != tip) where->setToolTip(tip);
+    });
+    b.button(f.butBackupFile, "butBackupFile", panel, {446, 298, 94, 22},
+             [&u] { u.butBackupFile_Click(); });
+    b.button(f.butContinueUpgrade, "butContinueUpgrade", panel, {150, 326, 110, 32},
              [&u] { u.butContinueUpgrade_Click(); });
-    b.button(f.butAbortUpgrade, "butAbortUpgrade", panel, {296, 320, 110, 32},
+    b.button(f.butReconnectUpgrade, "butReconnectUpgrade", panel, {150, 326, 110, 32},
+             [&u] { u.butReconnectUpgrade_Click(); });
+    b.button(f.butAbortUpgrade, "butAbortUpgrade", panel, {296, 326, 110, 32},
              [&u] { u.butAbortUpgrade_Click(); });
     panel->raise();
 }

@@ -23,16 +23,37 @@ constexpr int kLoaderTimeouts = 4;
 // few NAKs a noisy line gives, and still ends within a fraction of a second.
 constexpr int kNaksInARow = 20;
 
+// How a logger left in its loader is brought back, from either front end.
+constexpr const char* kRecovery =
+    "To recover it, choose Help > Upgrade Firmware... (start the program with --demo if no "
+    "Keldervox is found) and send the image again, or run: keldervox-cli flash IMAGE --recover "
+    "--yes --port DEVICE";
+
 }  // namespace
 
 std::string LoaderTransfer::HalfDoneText() const {
-    return "The firmware is being transferred (record " + std::to_string(sent_) + " of " +
-           std::to_string(image_.records.size()) +
+    return "The firmware is being transferred (" + RecordText() +
            "). Stopped now, the Keldervox is left without firmware: it answers nothing, and its "
-           "loader announces itself when it is switched on.\rTo recover it, choose Help > "
-           "Upgrade Firmware... (start the program with --demo if no Keldervox is found) and "
-           "send the image again, or run: keldervox-cli flash IMAGE --recover --yes --port "
-           "DEVICE";
+           "loader announces itself when it is switched on.\r" +
+           kRecovery;
+}
+
+std::string LoaderTransfer::RecordText() const {
+    return "record " + std::to_string(sent_) + " of " + std::to_string(image_.records.size());
+}
+
+std::string LoaderTransfer::DisconnectedText(bool erasing) const {
+    if (erasing) {
+        return std::string(
+                   "Keldervox disconnected during the erase.\rIts firmware may already be "
+                   "erased: it then answers nothing, and its loader announces itself when it is "
+                   "switched on.\r") +
+               kRecovery;
+    }
+    return "Keldervox disconnected during the firmware transfer (" + RecordText() +
+           ").\rIt is left without firmware: it answers nothing, and its loader announces "
+           "itself when it is switched on.\r" +
+           kRecovery;
 }
 
 void LoaderTransfer::HoldImage(HexImage image) {
@@ -71,7 +92,7 @@ void LoaderTransfer::StartTransfer(int upgradeState, const std::string& foundTex
     e_.Upgrade = upgradeState;
     f.lblUpgrade.caption = foundText;
 
-    e_.history.UpgradeStarted(f.txtHexFilename.text);
+    e_.history.UpgradeStarted(f.txtHexFilename.text, e_.firmware.backupWritten());
     // 3. The logger is no longer identified.
     e_.SNstring.clear();
     e_.FirmwareVersion = 0.0;
@@ -189,6 +210,12 @@ void LoaderTransfer::Complete() {
         "\r\r\rPlease press all four buttons on the Keldervox, and release.\r"
         "This will reset the Keldervox to normal operation.\r\r"
         "When the Keldervox is re-powered, the new Version # will be displayed.";
+    if (const std::string& backup = e_.firmware.backupWritten(); !backup.empty()) {
+        f.lblUpgrade.caption += "\r\rThe settings saved before the upgrade are in:\r" + backup;
+    }
+    // A logger whose restart the program does not see (no drop of CTS) would leave this page up
+    // for good: the user can close it and search for the logger again.
+    f.butReconnectUpgrade.visible = true;
     // The send event says the end byte has left the program, not the wire: emptying the
     // port's output now could still take it from the loader, which then never finishes.
     e_.xmt.LeaveBinaryMode(false);
@@ -231,6 +258,11 @@ void LoaderTransfer::LoaderRetries() {
 
 void LoaderTransfer::GiveUp() {
     const bool erasing = e_.ErasePending;
+    // A logger switched off or a cable pulled is no failed erase, and "start over" would not
+    // bring back a logger whose firmware may be gone: the message says what happened and how
+    // to recover. Taken before the state below changes the port.
+    const bool disconnected = lineLost_ || !e_.port.cts();
+    const std::string disconnectedText = DisconnectedText(erasing);
     Form& f = e_.form;
     // The state is settled before the box: port events arriving while it is open find no
     // transfer to continue.
@@ -249,6 +281,12 @@ void LoaderTransfer::GiveUp() {
     lineLost_ = false;
     e_.xmt.ReleaseLine(LineUser::Loader);
     result = UpgradeResult::GaveUp;
+    if (disconnected) {
+        e_.history.UpgradeEnded(erasing ? "disconnected during the erase"
+                                        : "disconnected during the transfer");
+        e_.Msg(disconnectedText, "OS Upgrade Error:");
+        return;
+    }
     e_.history.UpgradeEnded(erasing ? "erase failed" : "transfer given up");
     if (erasing) {
         e_.Msg(

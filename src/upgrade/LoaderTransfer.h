@@ -52,6 +52,10 @@ private:
     void NextRecord();
     void Complete();
     void GiveUp();
+    // "record n of m" of the transfer under way.
+    std::string RecordText() const;
+    // The give-up message when the logger went away (CTS low or the device gone).
+    std::string DisconnectedText(bool erasing) const;
     void ShowProgress();
 
     Engine& e_;

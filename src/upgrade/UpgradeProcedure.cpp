@@ -1,9 +1,13 @@
 #include "upgrade/UpgradeProcedure.h"
 
+#include <exception>
+#include <optional>
+
 #include "engine/Engine.h"
 #include "files/DefaultNames.h"
 #include "files/FileUtilities.h"
 #include "link/FirmwareVersion.h"
+#include "link/IdentificationFields.h"
 #include "upgrade/HexImage.h"
 
 namespace kv {
@@ -13,6 +17,7 @@ namespace {
 constexpr int kUpgradeNotice = 0;
 constexpr int kUpgradeFilePage = 1;
 constexpr const char* kHexFilter = "Hex files (*.hex)|*.hex|";
+constexpr const char* kTextFilter = "Text files (*.txt)|*.txt|";
 const char* const kFileWarning = "File Warning:";
 
 }  // namespace
@@ -20,6 +25,9 @@ const char* const kFileWarning = "File Warning:";
 void UpgradeProcedure::OpenPanel() {
     Form& f = e_.form;
     f.txtHexFilename.visible = false;
+    f.lblBackupFile.visible = false;
+    f.butBackupFile.visible = false;
+    f.butReconnectUpgrade.visible = false;
     f.butContinueUpgrade.visible = true;
     f.butAbortUpgrade.visible = true;
     e_.Upgrade = kUpgradeNotice;
@@ -48,14 +56,8 @@ void UpgradeProcedure::mnuUpgradeFirmware_Click() {
 }
 
 bool UpgradeProcedure::ListenForLoader() {
-    if (e_.DemoMode) {
-        // Demo mode ends here: the program now talks to whatever the port brings.
-        e_.DemoMode = false;
-        e_.SNstring.clear();
-        e_.FirmwareVersion = 0.0;
-        e_.SetupLoaded = false;
-        e_.form.lblKeldervox.caption.clear();
-    }
+    // Demo mode ends here: the program now talks to whatever the port brings.
+    if (e_.DemoMode) e_.search.LeaveDemoMode();
     if (e_.PortFound) return true;  // the port is open and listens between lines
     // The search's identification line would fail over to the next port, closing this one.
     e_.xmt.ResetTransmitter();
@@ -126,8 +128,59 @@ void UpgradeProcedure::ShowFilePage() {
     f.txtHexFilename.visible = true;
     f.butContinueUpgrade.visible = true;
     f.butAbortUpgrade.visible = true;
+    f.butReconnectUpgrade.visible = false;
     if (FileStatus(f.txtHexFilename.text) == 1) f.txtHexFilename.back = kInStep;
     e_.Upgrade = kUpgradeFilePage;
+    // Named now, where the user sees it before anything is erased; dated today and never the
+    // name of a file already there.
+    backupWritten_.clear();
+    defaultBackup_ = DefaultBackupFileName(e_.lastFolders.For(FileKind::Settings, e_.AppFolder),
+                                           LoggerSerial(e_.SNstring), e_.clock.now());
+    ShowBackupTarget();
+}
+
+std::string UpgradeProcedure::BackupTarget() const {
+    return backupName.empty() ? defaultBackup_ : backupName;
+}
+
+void UpgradeProcedure::ShowBackupTarget() {
+    Form& f = e_.form;
+    const bool shown = backupFirst && e_.Upgrade == kUpgradeFilePage && f.Browse.visible;
+    f.lblBackupFile.caption = "Settings saved first to: " + BackupTarget();
+    f.lblBackupFile.tooltip = BackupTarget();
+    f.lblBackupFile.visible = shown;
+    f.butBackupFile.visible = shown;
+}
+
+void UpgradeProcedure::chkBackupFirst_Click(bool checked) {
+    backupFirst = checked;
+    ShowBackupTarget();
+}
+
+void UpgradeProcedure::butBackupFile_Click() {
+    std::optional<std::string> chosen;
+    try {
+        chosen = e_.dialogs.saveFile("Save the settings before the upgrade", BackupTarget(),
+                                     kTextFilter);
+    } catch (const std::exception&) {
+        e_.Msg("Please Check Filename.", "File Error:");
+        return;
+    }
+    if (!chosen || chosen->empty()) return;
+    if (const auto failure = CheckSettingsFileName(*chosen)) {
+        e_.Msg(failure->text, failure->title);
+        return;
+    }
+    // A file of that name is asked about when the backup is written, not overwritten quietly.
+    backupName = *chosen;
+    ShowBackupTarget();
+}
+
+void UpgradeProcedure::butReconnectUpgrade_Click() {
+    Form& f = e_.form;
+    f.butReconnectUpgrade.visible = false;
+    f.frmUpgrade.visible = false;
+    e_.search.Restart();
 }
 
 // 3.
@@ -135,7 +188,10 @@ void UpgradeProcedure::TestImage() {
     Form& f = e_.form;
     const std::string name = f.txtHexFilename.text;
     if (FileStatus(name) != 1) {
-        e_.Msg("FILE NOT FOUND.\rPlease check filename.", kFileWarning);
+        e_.Msg(ExistsButNotAFile(name) ? "NOT A REGULAR FILE (a folder or a device).\rPlease "
+                                         "check filename."
+                                       : "FILE NOT FOUND.\rPlease check filename.",
+               kFileWarning);
         e_.Upgrade = kUpgradeNotice;
         ShowFilePage();
         return;
@@ -181,11 +237,14 @@ void UpgradeProcedure::StartBackup(HexImage image) {
     Form& f = e_.form;
     SettingsSave& save = e_.settingsSave;
     save.btnSendAll_Click();
+    const std::string target = BackupTarget();
     if (f.frmSS.visible) {
-        if (!backupName.empty()) {
-            f.txtSSfilename.text = backupName;
-            save.CheckSSFile();
-        }
+        f.txtSSfilename.text = target;
+        save.CheckSSFile();
+        // A backup is a whole file of its own: a file of that name is replaced, after the
+        // save's own question, never appended to.
+        f.optSSreplace.value = true;
+        f.optSSappend.value = false;
         save.Option5_Click();
         save.Command3_Click();
     }
@@ -195,6 +254,7 @@ void UpgradeProcedure::StartBackup(HexImage image) {
     }
     pendingImage_ = std::move(image);
     backingUp_ = true;
+    backupWritten_ = target;
     // The save's panel shows its progress; Upgrade stays 1, so the tabs stay locked and the
     // loader's announcement finds no image held.
     f.frmUpgrade.visible = false;
@@ -207,6 +267,7 @@ void UpgradeProcedure::WatchBackup() {
     const bool written = !save.holding() && save.groupsSaved().size() == kGroupCount;
     e_.form.frmUpgrade.visible = true;
     if (!written) {
+        backupWritten_.clear();
         pendingImage_ = HexImage{};
         BackupNotWritten();
         return;
@@ -229,6 +290,8 @@ void UpgradeProcedure::ShowInstructions() {
     Form& f = e_.form;
     f.butContinueUpgrade.visible = false;
     f.Browse.visible = false;
+    f.lblBackupFile.visible = false;
+    f.butBackupFile.visible = false;
     f.txtHexFilename.visible = false;
     f.frmUpgrade.caption = "Initialize Keldervox for Upgrade";
     f.lblUpgrade.caption =

@@ -44,7 +44,21 @@ public:
     // panel's default name and folder). The instructions follow once the file is written.
     // Checked when the program starts; the user's choice stands until the program ends.
     bool backupFirst = true;
+    // The file the user named for the backup; empty: a new file of its own
+    // (DefaultBackupFileName), so that no earlier backup is overwritten.
     std::string backupName;
+    // Where the backup goes now: the named file, or the default one.
+    std::string BackupTarget() const;
+    // The file the backup of the upgrade under way (or just completed) was written to; empty
+    // when none was.
+    const std::string& backupWritten() const { return backupWritten_; }
+    // The backup box ticked or cleared.
+    void chkBackupFirst_Click(bool checked);
+    // "CHANGE...": another file for the backup, chosen in a save dialog.
+    void butBackupFile_Click();
+    // "RECONNECT" on the completed page: the panel closes and the search starts again, for a
+    // logger whose restart was not seen (it never dropped CTS).
+    void butReconnectUpgrade_Click();
     bool backingUp() const { return backingUp_; }
     // Each main tick: the end of the backup.
     void WatchBackup();
@@ -58,8 +72,11 @@ private:
     void StartBackup(HexImage image);
     void BackupNotWritten();
     void ShowInstructions();
+    void ShowBackupTarget();
 
     Engine& e_;
+    std::string defaultBackup_;  // the default backup file, named when the file page opens
+    std::string backupWritten_;
     bool backingUp_ = false;
     HexImage pendingImage_;  // tested, held by the loader once the backup is written
 };

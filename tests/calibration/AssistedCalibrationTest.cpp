@@ -96,6 +96,39 @@ TEST_F(AssistedCalibrationTest, StartChecksTheGroupAndStartsTheStream) {
     EXPECT_FALSE(engine.FlagLoad);
 }
 
+// A reading left in the field from before the page opened is never recorded: the page opens
+// with the field empty, and a point needs a reading of this calibration.
+TEST_F(AssistedCalibrationTest, TheDataPointPageOpensWithoutAStaleReading) {
+    struct Case {
+        const char* name;
+        bool demo;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"streaming, before the first reading", false, "Please wait for the first sensor reading."},
+        {"demo mode, typed readings", true, "You must first enter a Sensor Value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.DemoMode = c.demo;
+        engine.ReadingsOn = false;
+        engine.xmt.ResetTransmitter();
+        dialogs.shown.clear();
+        f.txtSensorReading.text = "00.510";  // the mA view's last reading
+        cal.Command1_Click();
+        EXPECT_EQ(f.txtSensorReading.text, "");
+        EXPECT_EQ(f.OptAutoGather.value, !c.demo);
+        EXPECT_EQ(f.optManualGather.value, c.demo);
+        EXPECT_EQ(f.txtSensorReading.locked, !c.demo);  // typed only where nothing streams
+        f.Text10.text = "5";
+        dialogs.shown.clear();
+        cal.butDatapoint_Click();
+        EXPECT_EQ(cal.PointCount, 0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text, c.refusal);
+    }
+}
+
 TEST_F(AssistedCalibrationTest, PointsAreSortedStablyByReading) {
     startManual();
     point("300", "30");
@@ -134,11 +167,15 @@ TEST_F(AssistedCalibrationTest, EntryErrorsLeaveThePointsAlone) {
         EXPECT_EQ(dialogs.last().text, c.message);
         EXPECT_EQ(cal.PointCount, 0);
     }
-    // While streaming, an empty reading field counts as 0 and stays as it is.
+    // While streaming, the field is empty only before the first reading: no point is made of it.
     dialogs.shown.clear();
     engine.ReadingsOn = true;
     point("", "5");
-    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Please wait for the first sensor reading.");
+    EXPECT_EQ(cal.PointCount, 0);
+    // A reading of 0 is a reading.
+    point("0", "5");
     EXPECT_EQ(cal.PointCount, 1);
     EXPECT_EQ(cal.graph.DataCell(1, 0), 0);
 }

@@ -156,6 +156,38 @@ TEST_F(QuickCalResultsTest, TheWizardShowsWhatEachRangeWasSent) {
     EXPECT_FALSE(f.CommandQCReport.visible);
 }
 
+// The results and their report belong to the group calibrated: another group chosen, in the
+// wizard's list or the group editor's, takes them off the wizard; its own group keeps them.
+TEST_F(QuickCalResultsTest, AnotherGroupChosenTakesTheResultsAway) {
+    readyToFinalize({10, 100, 1000, 0}, "2010", 10, 100, 3);
+    qc.CommandQC1_Click();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(f.LabelQCResults.visible);
+    f.cmbQCch.listIndex = 2;  // group 3 again
+    qc.cmbQCch_Click();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(f.LabelQCResults.visible);
+    EXPECT_TRUE(f.CommandQCReport.visible);
+
+    f.cmbQCch.listIndex = 1;  // group 2
+    qc.cmbQCch_Click();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(f.LabelQCResults.visible);
+    EXPECT_FALSE(f.CommandQCReport.visible);
+}
+
+// The status line counts the steps as the wizard's frame does.
+TEST_F(QuickCalResultsTest, TheStatusLineShowsTheStepTheWizardShows) {
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        qc.QCstep(step);
+        run(100);
+        const std::string shown = std::to_string(step + 1) + " of 4";
+        ASSERT_EQ(f.FrameQCstep.caption, "Step " + shown);
+        EXPECT_EQ(f.lblConnection.caption, "Calibrating (quick calibration, step " + shown + ")");
+    }
+}
+
 TEST_F(QuickCalResultsTest, ARefusedValueIsSkippedAndNamed) {
     // RFUB with a blank of 3000 on gain 1: slope 32, offset -96000, beyond the offset's range.
     readyToFinalize({3000, 1800, 4360, 0}, "64000", 1, 0, 5);

@@ -43,7 +43,6 @@ TEST(ParseArguments, NegativeNumbersAreValuesWherevertheyStand) {
 
 TEST(ParseArguments, AFlagTakesTheNextWordWhateverItLooksLike) {
     EXPECT_EQ(parse({"--time", "-1:00:00"}).value("--time"), "-1:00:00");
-    EXPECT_EQ(parse({"--time", "--json"}).value("--time"), "--json");
     EXPECT_EQ(parse({"--time=12:00:00"}).value("--time"), "12:00:00");
     EXPECT_EQ(parse({"--", "--json", "-x"}).positionals,
               (std::vector<std::string>{"--json", "-x"}));
@@ -55,6 +54,10 @@ TEST(ParseArguments, RefusesWhatItDoesNotKnow) {
     EXPECT_EQ(error({"-x"}), "unknown option -x");
     EXPECT_EQ(error({"-1:00:00"}), "unknown option -1:00:00");
     EXPECT_EQ(error({"--gain"}), "--gain needs G");
+    // An option where the value belongs is a forgotten value, not the value.
+    EXPECT_EQ(error({"--time", "--json"}), "--time needs HH:MM:SS before --json");
+    EXPECT_EQ(error({"--gain", "--order=2"}), "--gain needs G before --order=2");
+    EXPECT_EQ(error({"--gain", "--"}), "--gain needs G before --");
     EXPECT_EQ(error({"--json=yes"}), "--json takes no value");
     EXPECT_EQ(error({"--gain", "1", "--gain", "2"}), "--gain given twice");
 }

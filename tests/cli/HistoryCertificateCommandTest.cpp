@@ -5,6 +5,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/HistoryCertificateCommand.h"
+#include "history/EntryHash.h"
 #include "support/HistoryEntries.h"
 #include "support/MemoryHistoryStore.h"
 #include "support/TempFolder.h"
@@ -18,7 +19,11 @@ protected:
     void SetUp() override {
         test::qtApp();
         store.entries = {test::MakeCalibration("cal-1", "2026-12-01T08:00:00Z", "KV-7", 2),
-                         test::MakeDownload("dl-1", "2026-12-02T08:00:00Z", "KV-7")};
+                         test::MakeDownload("dl-1", "2026-12-02T08:00:00Z", "KV-7"),
+                         test::MakeCalibration("cal-2", "2026-12-03T08:00:00Z", "KV-7", 3)};
+        // Hashed as a store hashes them; cal-2 was edited afterwards.
+        for (history::Entry& e : store.entries) e.hash = history::EntryHash(e);
+        std::get<history::Calibration>(store.entries[2].detail).r2 = 1;
     }
 
     int run(const std::string& id, const std::string& file) {
@@ -47,6 +52,9 @@ TEST_F(HistoryCertificateTest, ExitCodesAndMessages) {
         {"dl-1", "dl.pdf", kExitUsage, "is a download, not a calibration"},
         {"nope", "nope.pdf", kExitNotFound, "No entry nope."},
         {"cal-1", "missing-folder/cal.pdf", kExitFile, "could not be written"},
+        {"cal-2", "cal2.pdf", kExitUsage,
+         "entry cal-2 fails verification: its content does not "
+         "match its hash"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id + " " + c.file);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,32 +29,6 @@ inline std::vector<std::string> with(std::vector<std::string> args,
                                      const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// The same commands on a pseudo-terminal served by keldervox-sim (parameter true), and on the
-// built-in virtual logger (false), which lives only as long as one command.
-class CliLoggerTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (!cliBuilt()) GTEST_SKIP() << "keldervox-cli not built";
-        if (!GetParam()) return;
-        if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
-        simulator.emplace(simulatorArgs());
-        ASSERT_TRUE(simulator->device.starts_with("/dev/")) << "device line: " << simulator->device;
-    }
-    virtual std::vector<std::string> simulatorArgs() const { return {}; }
-
-    // The flags that pick the logger of this run.
-    std::vector<std::string> on(const std::vector<std::string>& args) const {
-        if (simulator) return with(args, {"--port", simulator->device});
-        return with(args, {"--simulate"});
-    }
-
-    std::optional<SimulatorProcess> simulator;
-};
-
-inline std::string LoggerName(const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? "OverPty" : "Simulated";
 }
 
 }  // namespace kv::test

@@ -132,8 +132,10 @@ TEST_F(HistoryCliTest, ADownloadIsListedWithTheDigestOfItsFile) {
 }
 
 TEST_F(HistoryCliTest, ABadDatabaseIsAWrongUse) {
-    EXPECT_EQ(cli({"history", "--database", "postgresql://nouser/db"}).exitCode, 2);
-    EXPECT_EQ(cli({"identify", "--simulate", "--database", "postgresql://x@/"}).exitCode, 2);
+    EXPECT_EQ(cli({"history", "--database", "postgresql://tech@db.lab:x/h"}).exitCode, 2);
+    EXPECT_EQ(
+        cli({"identify", "--simulate", "--database", "postgresql://x@h/d?sslmod=require"}).exitCode,
+        2);
 }
 
 // A laptop away from the lab: the server is down while it calibrates, the entry waits in the
@@ -150,24 +152,27 @@ TEST_F(HistoryCliTest, AnOfflineCalibrationWaitsInTheJournalAndReachesTheServer)
     const RunResult cal = cli(calibrate({"--simulate", "--database", server}));
     ASSERT_EQ(cal.exitCode, 0) << cal.err;
     EXPECT_NE(cal.err.find("History: "), std::string::npos) << cal.err;
-    EXPECT_NE(cal.err.find("history-journal.jsonl"), std::string::npos) << cal.err;
+    EXPECT_NE(cal.err.find("history-journal-"), std::string::npos) << cal.err;
+    EXPECT_EQ(Parse(cal.out)["history"].toString(), "journal") << cal.out;
     EXPECT_EQ(cli({"history", "--database", server}).exitCode, 4);
 
+    // A listing does not replay the journal; it says the entry waits.
     ASSERT_TRUE(cluster.Resume()) << cluster.Log();
     const RunResult listed = cli({"history", "--json", "--database", server});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    const QJsonArray entries = Parse(listed.out)["entries"].toArray();
-    ASSERT_EQ(entries.size(), 1) << listed.out;
-    EXPECT_EQ(entries[0].toObject()["method"].toString(), "calibrate");
+    EXPECT_EQ(Parse(listed.out)["entries"].toArray().size(), 0) << listed.out;
+    EXPECT_NE(listed.err.find("1 entry recorded while the database could not be written"),
+              std::string::npos)
+        << listed.err;
 
-    // Local calibrations pushed, twice: the second sends nothing.
+    // Local calibrations pushed with the journal's entry, twice: the second sends nothing.
     const std::string local = folder.name("local.sqlite");
     ASSERT_EQ(cli(calibrate({"--simulate", "--database", local})).exitCode, 0);
     ASSERT_EQ(cli(calibrate({"--simulate", "--database", local})).exitCode, 0);
     const RunResult push =
         cli({"history", "push", "--local", local, "--database", server, "--json"});
     ASSERT_EQ(push.exitCode, 0) << push.err;
-    EXPECT_EQ(Parse(push.out)["sent"].toInt(), 2) << push.out;
+    EXPECT_EQ(Parse(push.out)["sent"].toInt(), 3) << push.out;
     const RunResult again =
         cli({"history", "push", "--local", local, "--database", server, "--json"});
     EXPECT_EQ(Parse(again.out)["sent"].toInt(), 0) << again.out;

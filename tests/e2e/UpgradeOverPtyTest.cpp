@@ -1,10 +1,11 @@
 // A whole firmware upgrade as a technician does it, in the window with the real serial adapter
 // and timers, against keldervox-sim on a pseudo-terminal: the notice of old firmware, "OK", the
-// image typed in and confirmed with Enter, the logger's buttons (SIGUSR1), the transfer, and
-// the logger coming back with its new version. With and without the loader's NAKs and lost
-// answers.
+// image typed in and confirmed with Enter, the logger's buttons (SIGUSR1) and the transfer. The
+// loader's NAKs and lost answers, and the logger coming back with its new version, are tested
+// on virtual time (tests/upgrade).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,23 +32,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Faults {
-    const char* name;
-    std::vector<std::string> simulatorArgs;
-};
-
-class UpgradeOverPty : public ::testing::TestWithParam<Faults> {
+class UpgradeOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
         qtApp();
-        std::vector<std::string> args{"--firmware", "3.05"};
-        for (const auto& a : GetParam().simulatorArgs) args.push_back(a);
-        simulator.emplace(args);
+        simulator.emplace(std::vector<std::string>{"--firmware", "3.05"});
         device = simulator->device;
         ASSERT_TRUE(device.starts_with("/dev/")) << "device line: " << device;
         image = std::filesystem::temp_directory_path() /
-                (std::string("kv-upgrade-pty-") + GetParam().name + ".HEX");
+                ("kv-upgrade-pty-" + std::to_string(::getpid()) + ".HEX");
         std::ofstream(image, std::ios::binary) << smallLoggerImage();
     }
     void TearDown() override { std::filesystem::remove(image); }
@@ -57,7 +51,7 @@ protected:
     std::filesystem::path image;
 };
 
-TEST_P(UpgradeOverPty, NoticeToNewVersion) {
+TEST_F(UpgradeOverPty, NoticeToTransfer) {
     QtSerialPort port(QString::fromStdString(device));
     FakeDialogs dialogs;
     RealClock clock;
@@ -94,27 +88,7 @@ TEST_P(UpgradeOverPty, NoticeToNewVersion) {
     EXPECT_EQ(engine.loader.result, UpgradeResult::Completed)
         << (dialogs.shown.empty() ? "" : dialogs.last().text);
     EXPECT_EQ(engine.form.frmUpgrade.caption, "Down Load of new OS Completed");
-
-    // The logger restarts by itself after the end byte. A pseudo-terminal cannot show its CTS
-    // drop, so the technician asks for it with "UPDATE  Displays"; it comes back with its new
-    // version and the panel closes.
-    // It is off for a second from 3 s after the end byte; a loaded machine gets ample time.
-    processUntil([] { return false; }, 8000ms);
-    window.findChild<QPushButton*>(QStringLiteral("Command4"))->click();
-    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded; }, 15000ms))
-        << "version " << engine.FirmwareVersion << ", last line " << engine.xmt.lastCommand
-        << ", echo " << engine.xmt.EchoString << ", boxes " << dialogs.shown.size() << " "
-        << (dialogs.shown.empty() ? "" : dialogs.last().text);
-    EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(label->text(), "Keldervox:  S/N 2900000  Ver. 3.16");
-    EXPECT_TRUE(dialogs.shown.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Simulator, UpgradeOverPty,
-                         ::testing::Values(Faults{"clean", {}},
-                                           Faults{"faults",
-                                                  {"--nak", "3", "--loader-silence", "1"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kv::test

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "groups/CoefficientCodec.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupTestUtil.h"
+#include "groups/NumberText.h"
 
 namespace kv::test {
 namespace {
@@ -49,13 +51,12 @@ TEST(GroupCommands, GainsLines) {
               "SGV 0 01 02 00 00");
 }
 
-TEST(GroupCommands, LoggerTextIsPrintableAscii) {
+// The logger's Latin-1 bytes stay as they are; only control bytes become "?".
+TEST(GroupCommands, LoggerTextKeepsLatin1AndMarksControlBytes) {
     EXPECT_EQ(LoggerText("Lake"), "Lake");
-    EXPECT_EQ(LoggerText("\xC2\xB5g/l"), "?g/l");  // one UTF-8 character, one "?"
-    EXPECT_EQ(LoggerText(std::string("a\0b\x7F\xFF", 5)), "a?b??");
-    EXPECT_EQ(LoggerText("\xE2\x82\xAC"
-                         "5"),
-              "?5");
+    EXPECT_EQ(LoggerText("\xB5g/l"), "\xB5g/l");            // micro sign
+    EXPECT_EQ(LoggerText("Caf\xE9 \xFF"), "Caf\xE9 \xFF");  // e acute, y diaeresis
+    EXPECT_EQ(LoggerText(std::string("a\0b\x7F\x85\r\x03", 7)), "a?b????");
 }
 
 class GroupEntryTest : public GroupFixture {
@@ -82,7 +83,7 @@ TEST_F(GroupEntryTest, TitleEnterSendsTheLineAndTheLoggerConfirmsIt) {
     EXPECT_EQ(inFlight(), "STT 9      Lake            ");
     EXPECT_FALSE(f.lblHitEnter3.visible);
     EXPECT_EQ(f.TextChName.text, "Lake");
-    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+    EXPECT_EQ(f.txtDLtitle.text, "");  // the records tab shows group 1
     EXPECT_EQ(f.PgmDate.caption, "02/03/24");
     EXPECT_EQ(f.txtTitle.back, kWhite);  // not before the logger has it
     acceptLine();
@@ -113,7 +114,8 @@ TEST_F(GroupEntryTest, UnitsAreTrimmedCutAndPadded) {
         const char* line;
     } cases[] = {{"  ppb", "ppb  ", "STT 0 ppb  Amazon River Mud"},
                  {"mg/L/s", "mg/L ", "STT 0 mg/L Amazon River Mud"},
-                 {"\xC2\xB5S", "?S   ", "STT 0 ?S   Amazon River Mud"}};
+                 {"\xB5S", "\xB5S   ", "STT 0 \xB5S   Amazon River Mud"},  // Latin-1
+                 {"\x01S", "?S   ", "STT 0 ?S   Amazon River Mud"}};
     shown(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -147,6 +149,46 @@ TEST_F(GroupEntryTest, SamplingListsAlwaysSendSevenF) {
     EXPECT_EQ(inFlight(), "");
 }
 
+// A title and units with bytes beyond ASCII (Latin-1, as the logger keeps them) are shown and
+// sent back byte for byte: an equation's title line does not turn them into "?".
+TEST_F(GroupEntryTest, TitleBytesBeyondAsciiGoBackToTheLoggerAsRead) {
+    choose(2);
+    answerFetch("Caf\xE9 \xB5 River    ",
+                InformationHex("\xB5g/l ", "082502", "7F", "10", "01000000"),
+                {"0000000000", "0000000000", "0001000000", "0000000000"});
+    EXPECT_EQ(f.txtTitle.text, "Caf\xE9 \xB5 River    ");
+    EXPECT_EQ(f.txtEngUnits.text, "\xB5g/l ");
+    EXPECT_EQ(f.txtTitle.tooltip, "Any description you'd like - Up to 16 Characters ");
+    f.txtOrder1.text = "0.5";
+    groups.txtOrder_Enter(1);
+    acceptLine();
+    EXPECT_EQ(inFlight(), "STT 1 \xB5g/l Caf\xE9 \xB5 River    ");
+}
+
+// The records tab's title is the title of the group chosen there, whatever group the group
+// editor reads or retitles meanwhile.
+TEST_F(GroupEntryTest, TheRecordsTabKeepsTheTitleOfItsOwnGroup) {
+    f.cmbCURVE.listIndex = 2;
+    f.txtDLtitle.text = "Lake";
+    shown(5);
+    EXPECT_EQ(f.txtTitle.text, "Amazon River Mud");
+    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+    f.txtTitle.text = "Bay";
+    groups.txtTitle_Enter();
+    EXPECT_EQ(inFlight(), "STT 4 mg/l Bay             ");
+    acceptLine();
+    EXPECT_EQ(f.txtDLtitle.text, "Lake");
+
+    // Its own group read or retitled in the editor: the tab follows.
+    f.cmbCURVE.listIndex = 4;
+    dropLine();
+    shown(5);
+    EXPECT_EQ(f.txtDLtitle.text, "Amazon River Mud");
+    f.txtTitle.text = "Bay";
+    groups.txtTitle_Enter();
+    EXPECT_EQ(f.txtDLtitle.text, "Bay");
+}
+
 TEST_F(GroupEntryTest, TypedCoefficientIsRoundedSentAndConfirmed) {
     shown(3);
     f.cmbGain.listIndex = 0;
@@ -161,6 +203,11 @@ TEST_F(GroupEntryTest, TypedCoefficientIsRoundedSentAndConfirmed) {
     EXPECT_EQ(f.txtOrder1.back, kInStep);
     // A single coefficient is followed by the title line, which dates the change.
     EXPECT_EQ(inFlight(), "STT 2 mg/l Amazon River Mud");
+    // A value refused afterwards gives way to the one the logger took.
+    f.txtOrder1.text = "1e30";
+    groups.txtOrder_Enter(1);
+    EXPECT_NEAR(BoxNumber(f.txtOrder1.text), 1.5, 1e-9);
+    EXPECT_EQ(f.txtOrder1.back, kInStep);
 }
 
 TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
@@ -180,7 +227,10 @@ TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
         {3, false, "0.4999999999", nullptr,
          "Range for the 3rd order is limited to +/- .4999999998 mV"},
         {0, true, "32768", nullptr, "Order 0 Range is limited to +/- 32767.9999999"},
+        {0, false, "1e30", nullptr, "Order 0 Range is limited to +/- 32767.9999999"},
     };
+    // What the logger holds (the fetch's orders 3 to 0), in millivolt terms.
+    const double held[] = {0, *DecodeCoefficientDigits("0001000000", 1), 0, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         f.optmA.value = c.milliamp;
@@ -200,8 +250,11 @@ TEST_F(GroupEntryTest, EntryLimitsOfBothViews) {
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.last().text, c.message);
         EXPECT_EQ(dialogs.last().title, "Entry Error:");
-        EXPECT_EQ(boxes[c.order]->text, c.typed);
-        EXPECT_EQ(boxes[c.order]->back, kWhite);
+        // A refused value does not stay: the box shows what the logger holds, in step.
+        EXPECT_NE(boxes[c.order]->text, c.typed);
+        const double factor = c.milliamp ? MilliampFactor(c.order) : 1;
+        EXPECT_NEAR(BoxNumber(boxes[c.order]->text), held[c.order] * factor, 1e-6);
+        EXPECT_EQ(boxes[c.order]->back, kInStep);
     }
 }
 
@@ -287,7 +340,9 @@ TEST_F(GroupEntryTest, AnOrderRefusedByTheEncoderEndsTheChain) {
     EXPECT_EQ(dialogs.last().title, "Ertry Error:");
     EXPECT_EQ(inFlight(), "");
     EXPECT_EQ(engine.FetchNum, 0);
-    EXPECT_EQ(f.txtOrder2.back, kWhite);
+    // The refused order shows again what the logger holds (0), in step.
+    EXPECT_EQ(BoxNumber(f.txtOrder2.text), 0);
+    EXPECT_EQ(f.txtOrder2.back, kInStep);
     EXPECT_EQ(f.txtOrder1.back, kInStep);  // as read: never sent, never changed
     EXPECT_TRUE(f.txtOrder2.enabled);
 }

@@ -189,7 +189,11 @@ TEST_F(GroupFetchTest, MilliampViewShowsTheProducts) {
 
 TEST_F(GroupFetchTest, OldFirmwareWarnsAndLeavesTheFieldsOpen) {
     engine.FirmwareVersion = 1.07;
+    engine.xmt.TimerCount = 5;  // as the last accepted reply left the watchdog
+    // The main tick runs while the box is open, its watchdog included: one box per choice.
+    dialogs.whileOpen = [this](const FakeDialogs::Shown&) { tick1(100); };
     choose(4);
+    dialogs.whileOpen = nullptr;
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text,
               "Data is not retrievable.\rHowever, you can still send data to the Keldervox.");
@@ -219,10 +223,15 @@ TEST_F(GroupFetchTest, DamagedBlocksShowNothingAndTheStepStaysPending) {
 }
 
 TEST_F(GroupFetchTest, UnprogrammedTextsAreShownMarked) {
+    // Control bytes cannot be shown: marked, with a tooltip that says so. An unprogrammed
+    // group's FF bytes are Latin-1 text ("\xFF" each), kept as read.
     choose(1);
-    answerRead(std::string(32, 'F'));
+    answerRead(std::string(32, '0'));
     EXPECT_EQ(f.txtTitle.text, std::string(16, '?'));
     EXPECT_FALSE(f.txtTitle.tooltip.empty());
+    choose(1);
+    answerRead(std::string(32, 'F'));
+    EXPECT_EQ(f.txtTitle.text, std::string(16, '\xFF'));
     answerRead(InformationHex("mV   ", "010124", "FF", "FF", "FFFFFFFF"));
     // Counts no list offers: no choice, not shown in step.
     EXPECT_EQ(f.cmbBursts.listIndex, -1);
@@ -258,12 +267,17 @@ TEST_F(GroupFetchTest, FourGainSetWalkReadsEighteenBlocksTwice) {
     EXPECT_EQ(groups.blocksReread, 0);
 }
 
-// Two reads of a block that differ are followed by more, until two in a row agree; five reads
+// Two reads of a block that differ are followed by more, until any two of them agree; five reads
 // without that end the walk with a message naming the group, and nothing is decoded.
-TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
+TEST_F(GroupFetchTest, AWalkKeepsABlockOnceAnyTwoOfItsReadsAgree) {
     const std::string title = TextHex("Amazon River Mud");
-    std::string flipped = title;
-    flipped[3] = flipped[3] == '1' ? '3' : '1';  // one hex digit turned into another
+    // The title with one hex digit at `at` turned into another.
+    const auto damaged = [&](size_t at) {
+        std::string hex = title;
+        hex[at] = hex[at] == '1' ? '3' : '1';
+        return hex;
+    };
+    const std::string flipped = damaged(3);
     struct Case {
         const char* name;
         std::vector<std::string> reads;  // of the title block
@@ -272,9 +286,10 @@ TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
     const Case cases[] = {
         {"agree at once", {title, title}, true},
         {"first damaged", {flipped, title, title}, true},
-        {"second damaged", {title, flipped, title, title}, true},
+        {"second damaged", {title, flipped, title}, true},
+        {"a good read between damaged ones", {title, flipped, damaged(5), damaged(7), title}, true},
         {"damaged twice the same way", {flipped, flipped}, true},  // cannot be told apart
-        {"never two alike", {title, flipped, title, flipped, title}, false},
+        {"never two alike", {title, flipped, damaged(5), damaged(7), damaged(9)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +324,39 @@ TEST_F(GroupFetchTest, AWalkKeepsABlockOnlyWhenTwoReadsInARowAgree) {
                   "Group 5 did not read the same twice in 5 reads.\rThe connection to the "
                   "Keldervox is damaging data; nothing was kept.");
         EXPECT_EQ(dialogs.last().title, "Communications Error:");
+    }
+}
+
+// The command line's read walks a group as a save does, but is no save: when its line goes away
+// the walk ends without a word about settings that nobody was saving.
+TEST_F(GroupFetchTest, ALostLineEndsAWalkAndOnlyASaveTalksOfSettings) {
+    struct Case {
+        const char* name;
+        bool cableOut;  // CTS drops; otherwise the logger falls silent
+    };
+    for (const Case c : {Case{"silent logger", false}, Case{"cable out", true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        port.ctsLine = true;
+        engine.CtsPresent = true;
+        bool failed = false;
+        engine.groups.onWalkFailed = [&] { failed = true; };
+        engine.groups.StartGainSetWalk(0);
+        ASSERT_EQ(inFlight(), "GED XA6FBD4");
+        if (c.cableOut) {
+            port.ctsLine = false;
+            tick1();
+        } else {
+            for (int t = 0; t < 5000 && !inFlight().empty(); ++t) tick2();
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(engine.SaveGroup, 0);
+        EXPECT_EQ(engine.FetchNum, 0);
+        EXPECT_FALSE(engine.CurveLoad);
+        for (const auto& box : dialogs.shown) {
+            EXPECT_EQ(box.text.find("settings"), std::string::npos) << box.text;
+        }
+        engine.groups.onWalkFailed = nullptr;
     }
 }
 

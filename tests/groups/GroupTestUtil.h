@@ -42,6 +42,9 @@ class GroupFixture : public EngineFixture {
 protected:
     GroupFixture() {
         engine.groups.InitialiseLists();
+        // The records tab has its own group, group 1 at start-up.
+        engine.records.InitialiseLists();
+        engine.form.cmbCURVE.listIndex = 0;
         loggerIdentified();
         engine.CtsPresent = true;
         engine.FlagLoad = false;

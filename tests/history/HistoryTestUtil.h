@@ -50,8 +50,8 @@ inline history::Entry SampleCalibration(int n, const std::string& serial = "KV12
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
     e.id = id;
     char time[32];
-    std::snprintf(time, sizeof time, "2026-01-%02dT%02d:%02d:00Z", 1 + n / 1440 % 28, n / 60 % 24,
-                  n % 60);
+    std::snprintf(time, sizeof time, "2026-01-%02dT%02d:%02d:00.000Z", 1 + n / 1440 % 28,
+                  n / 60 % 24, n % 60);
     e.time = time;
     e.serial = serial;
     e.firmware = "3.16";

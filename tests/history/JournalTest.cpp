@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 #include "HistoryTestUtil.h"
 #include "qthistory/EntryJson.h"
@@ -16,7 +18,8 @@ protected:
     JournalTest() {
         auto inner = std::make_unique<MemoryStore>();
         database = inner.get();
-        store = std::make_unique<JournalledStore>(std::move(inner), folder.name("j/journal.jsonl"));
+        store = std::make_unique<JournalledStore>(std::move(inner), folder.name("j/journal.jsonl"),
+                                                  "lab.sqlite");
     }
     TempFolder folder;
     MemoryStore* database = nullptr;
@@ -47,7 +50,7 @@ TEST_F(JournalTest, AJournalLeftByAnEarlierRunIsWrittenAtTheStart) {
     // A database that fails part-way keeps the rest in the journal, without duplicates.
     auto inner = std::make_unique<MemoryStore>();
     MemoryStore* next = inner.get();
-    JournalledStore restarted(std::move(inner), folder.name("j/journal.jsonl"));
+    JournalledStore restarted(std::move(inner), folder.name("j/journal.jsonl"), "lab.sqlite");
     next->up = false;
     EXPECT_FALSE(restarted.flushJournal().has_value());
     EXPECT_EQ(restarted.journalled(), 2);
@@ -58,21 +61,66 @@ TEST_F(JournalTest, AJournalLeftByAnEarlierRunIsWrittenAtTheStart) {
     EXPECT_EQ(restarted.flushJournal(), 0);
 }
 
-TEST_F(JournalTest, ALineThatIsNotAnEntryStaysForAPersonToSee) {
+// Damaged lines (one cut in half by a program killed mid-write, one that is not JSON, one that
+// names another database) are moved aside and reported; the entries around them all arrive.
+TEST_F(JournalTest, DamagedLinesAreSetAsideAndReportedAndTheRestIsWritten) {
     database->up = false;
     store->add(SampleCalibration(1));
-    folder.write("j/journal.jsonl", folder.read("j/journal.jsonl") + "{broken\n");
+    const std::string whole = folder.read("j/journal.jsonl");
+    const std::string other =
+        std::string(whole).replace(whole.find("lab.sqlite"), 10, "oth.sqlite");
+    // Killed mid-write: half a line without its end, then the next program appends.
+    folder.write("j/journal.jsonl",
+                 whole + "{broken\n" + other + whole.substr(0, whole.size() / 2));
+    store->add(SampleCalibration(2));
+    const std::string notice = store->takeNotice();
     database->up = true;
     EXPECT_EQ(store->flushJournal(), 2);
-    EXPECT_EQ(database->entries.size(), 1u);
-    EXPECT_EQ(folder.read("j/journal.jsonl"), "{broken\n");
+    EXPECT_EQ(database->entries.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder.name("j/journal.jsonl")));
+    const std::string aside = folder.read("j/journal.jsonl.damaged");
+    EXPECT_NE(aside.find("{broken"), std::string::npos) << aside;
+    EXPECT_NE(aside.find("oth.sqlite"), std::string::npos) << aside;
+    EXPECT_NE(aside.find(whole.substr(0, whole.size() / 2)), std::string::npos) << aside;
+    EXPECT_NE(notice.find("3 damaged lines"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("journal.jsonl.damaged"), std::string::npos) << notice;
+}
+
+// The window and a command append while a third program replays: no line is lost, none is
+// written twice.
+TEST_F(JournalTest, ConcurrentAppendsAndAReplayLoseNothing) {
+    database->up = false;
+    constexpr int kEach = 40;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([this, w] {
+            auto inner = std::make_unique<MemoryStore>();
+            inner->up = false;
+            JournalledStore writer(std::move(inner), folder.name("j/journal.jsonl"), "lab.sqlite");
+            for (int n = 0; n < kEach; ++n) writer.add(SampleCalibration(1000 * (w + 1) + n));
+        });
+    }
+    std::thread replayer([this] {
+        auto inner = std::make_unique<MemoryStore>();
+        MemoryStore* target = inner.get();
+        JournalledStore replaying(std::move(inner), folder.name("j/journal.jsonl"), "lab.sqlite");
+        for (int i = 0; i < 20; ++i) replaying.flushJournal();
+        for (const auto& [id, e] : target->entries) database->entries.emplace(id, e);
+    });
+    for (auto& t : writers) t.join();
+    replayer.join();
+    database->up = true;
+    ASSERT_TRUE(store->flushJournal().has_value()) << store->lastError();
+    EXPECT_EQ(database->entries.size(), static_cast<size_t>(2 * kEach));
+    EXPECT_EQ(store->journalled(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.name("j/journal.jsonl.damaged")));
 }
 
 TEST_F(JournalTest, AJournalThatCannotBeWrittenSaysTheEntryIsLost) {
     folder.write("j", "a file where the journal's folder should be");
     auto inner = std::make_unique<MemoryStore>();
     inner->up = false;
-    JournalledStore nowhere(std::move(inner), folder.name("j/journal.jsonl"));
+    JournalledStore nowhere(std::move(inner), folder.name("j/journal.jsonl"), "lab.sqlite");
     EXPECT_FALSE(nowhere.add(SampleCalibration(1)));
     EXPECT_NE(nowhere.lastError().find("lost"), std::string::npos) << nowhere.lastError();
 }

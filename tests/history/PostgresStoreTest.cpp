@@ -14,12 +14,8 @@ protected:
     static void SetUpTestSuite() {
         EnsureQtApplication();
         if (!PostgresCluster::Available()) return;
-        cluster = new PostgresCluster;
-        started = cluster->Start();
-    }
-    static void TearDownTestSuite() {
-        delete cluster;
-        cluster = nullptr;
+        cluster = PostgresCluster::Shared();
+        started = cluster != nullptr;
     }
     void SetUp() override {
         if (!PostgresCluster::Available()) {
@@ -27,7 +23,7 @@ protected:
                          << "): THE SERVER TESTS DID NOT RUN. scripts/install-deps.sh installs "
                             "it. ***\n";
         }
-        ASSERT_TRUE(started) << cluster->Log();
+        ASSERT_TRUE(started) << PostgresCluster::SharedLog();
         std::string error;
         const auto parsed = ParseDatabaseAddress(cluster->Address(), error);
         ASSERT_TRUE(parsed.has_value()) << error;
@@ -63,7 +59,7 @@ protected:
 TEST_F(PostgresStoreTest, StoresQueriesAndKeepsOneEntryPerId) {
     base = 100000;
     SqlHistoryStore store(server);
-    EXPECT_EQ(store.schemaVersion(), 1) << store.lastError();
+    EXPECT_EQ(store.schemaVersion(), kHistorySchemaVersion) << store.lastError();
     ASSERT_TRUE(store.add(SampleCalibration(base + 1, "PG", 5))) << store.lastError();
     ASSERT_TRUE(store.add(SampleCalibration(base + 1, "PG", 5)));
     ASSERT_TRUE(store.add(SampleDownload(base + 2, "PG")));

@@ -111,7 +111,7 @@ TEST_F(RecorderTest, AnAssistedCalibrationRecordsTheLoggersMemoryBeforeAndAfter)
     EXPECT_EQ(entry.serial, "2900000");  // the number after "S/N " in the identification
     EXPECT_FALSE(entry.serial.empty());
     EXPECT_EQ(entry.id.size(), 36u);
-    EXPECT_EQ(entry.time.size(), 20u);
+    EXPECT_EQ(entry.time.size(), 24u);  // with milliseconds
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.last().text;
 }
 

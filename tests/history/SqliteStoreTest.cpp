@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "HistoryTestUtil.h"
+#include "history/EntryHash.h"
 #include "qthistory/EntryJson.h"
 #include "qthistory/SqlHistoryStore.h"
 #include "support/TempFolder.h"
@@ -32,14 +33,18 @@ std::vector<std::string> Ids(const std::vector<history::Entry>& entries) {
 TEST_F(SqliteStoreTest, AnEmptyFileIsMigratedAndKeepsItsEntries) {
     {
         SqlHistoryStore store(address());
-        EXPECT_EQ(store.schemaVersion(), 1) << store.lastError();
+        EXPECT_EQ(store.schemaVersion(), kHistorySchemaVersion) << store.lastError();
         ASSERT_TRUE(store.add(SampleCalibration(1))) << store.lastError();
     }
     // Opened again: no second migration, the entry read back whole.
     SqlHistoryStore again(address());
-    EXPECT_EQ(again.schemaVersion(), 1);
-    const auto found = again.find(SampleCalibration(1).id);
+    EXPECT_EQ(again.schemaVersion(), kHistorySchemaVersion);
+    auto found = again.find(SampleCalibration(1).id);
     ASSERT_TRUE(found.has_value()) << again.lastError();
+    // The first entry of its logger: chained to nothing, its hash over what was written.
+    EXPECT_EQ(found->previousHash, "");
+    EXPECT_EQ(found->hash, history::EntryHash(*found));
+    found->hash.clear();
     EXPECT_EQ(history::ToJsonLine(*found), history::ToJsonLine(SampleCalibration(1)));
     EXPECT_FALSE(again.find("no-such-id").has_value());
 }
@@ -118,28 +123,51 @@ TEST_F(SqliteStoreTest, ADatabaseOfANewerProgramIsNotTouched) {
     EXPECT_NE(store.lastError().find("newer program"), std::string::npos) << store.lastError();
 }
 
-TEST(DatabaseSpecTest, ServerAddressesAndFiles) {
+TEST(DatabaseAddressTest, ServerParametersGoToTheDriverAndNoPasswordIsShown) {
     struct Case {
         std::string text;
         bool ok;
-        DatabaseAddress::Engine engine;
-        std::string user, host, database;
-        int port;
+        std::vector<std::pair<std::string, std::string>> parameters;  // as libpq gets them
     };
     const Case cases[] = {
-        {"lab.sqlite", true, DatabaseAddress::Engine::Sqlite, "", "", "", 5432},
-        {"postgresql://tech@db.lab/history", true, DatabaseAddress::Engine::Postgres, "tech",
-         "db.lab", "history", 5432},
-        {"postgres://tech@10.0.0.5:6543/h", true, DatabaseAddress::Engine::Postgres, "tech",
-         "10.0.0.5", "h", 6543},
-        {"postgresql://tech@%2Ftmp%2Fpg/h", true, DatabaseAddress::Engine::Postgres, "tech",
-         "/tmp/pg", "h", 5432},
-        {"postgresql://tech@localhost/h?host=/run/pg", true, DatabaseAddress::Engine::Postgres,
-         "tech", "/run/pg", "h", 5432},
-        {"postgresql://db.lab/history", false, {}, "", "", "", 0},
-        {"postgresql://tech@db.lab", false, {}, "", "", "", 0},
-        {"postgresql://tech@db.lab:x/h", false, {}, "", "", "", 0},
-        {"", false, {}, "", "", "", 0},
+        {"lab.sqlite", true, {}},
+        {"postgresql://tech@db.lab/history",
+         true,
+         {{"dbname", "history"}, {"user", "tech"}, {"host", "db.lab"}}},
+        {"postgres://tech:s3cr%40t@10.0.0.5:6543/h",
+         true,
+         {{"dbname", "h"}, {"user", "tech"}, {"host", "10.0.0.5"}, {"port", "6543"}}},
+        {"postgresql://tech@%2Ftmp%2Fpg/h",
+         true,
+         {{"dbname", "h"}, {"user", "tech"}, {"host", "/tmp/pg"}}},
+        {"postgresql://tech@localhost/h?host=/run/pg",
+         true,
+         {{"dbname", "h"}, {"user", "tech"}, {"host", "/run/pg"}}},
+        {"postgresql://tech@db.lab/h?sslmode=verify-full&sslrootcert=/etc/lab-ca.crt&"
+         "sslcert=/home/t/c.crt&sslkey=/home/t/c.key&application_name=bench%201&"
+         "connect_timeout=2",
+         true,
+         {{"dbname", "h"},
+          {"user", "tech"},
+          {"host", "db.lab"},
+          {"sslmode", "verify-full"},
+          {"sslrootcert", "/etc/lab-ca.crt"},
+          {"sslcert", "/home/t/c.crt"},
+          {"sslkey", "/home/t/c.key"},
+          {"application_name", "bench 1"},
+          {"connect_timeout", "2"}}},
+        // Everything from a service file, libpq's defaults and ~/.pgpass.
+        {"postgresql://?service=lab", true, {{"service", "lab"}}},
+        {"postgresql://a:5432,b:5433/h?target_session_attrs=read-write",
+         true,
+         {{"dbname", "h"},
+          {"host", "a,b"},
+          {"port", "5432,5433"},
+          {"target_session_attrs", "read-write"}}},
+        {"postgresql://tech:pw@db.lab:x/h", false, {}},
+        {"postgresql://tech:pw@db.lab/h?sslmod=require&password=pw", false, {}},
+        {"postgresq://tech:pw@db.lab/h", false, {}},
+        {"", false, {}},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -147,18 +175,23 @@ TEST(DatabaseSpecTest, ServerAddressesAndFiles) {
         ASSERT_EQ(address.has_value(), c.ok) << c.text << ": " << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty());
+            EXPECT_EQ(error.find("pw"), std::string::npos) << error;
             continue;
         }
-        EXPECT_EQ(address->engine, c.engine) << c.text;
-        if (c.engine == DatabaseAddress::Engine::Sqlite) {
-            EXPECT_EQ(address->file, c.text);
-            continue;
-        }
-        EXPECT_EQ(address->user, c.user) << c.text;
-        EXPECT_EQ(address->host, c.host) << c.text;
-        EXPECT_EQ(address->database, c.database) << c.text;
-        EXPECT_EQ(address->port, c.port) << c.text;
+        EXPECT_EQ(address->parameters, c.parameters) << c.text;
+        EXPECT_EQ(address->describe().find("s3cr"), std::string::npos) << address->describe();
     }
+    std::string error;
+    EXPECT_EQ(ParseDatabaseAddress("postgres://tech:s3cr%40t@db/h", error)->password, "s3cr@t");
+    EXPECT_EQ(ParseDatabaseAddress("postgres://tech@db/h?password=p%26w", error)->password, "p&w");
+    EXPECT_EQ(RedactedAddress("postgresql://tech:pw@db.lab/h?sslpassword=k&sslmode=require"),
+              "postgresql://tech:***@db.lab/h?sslpassword=***&sslmode=require");
+    // Two spellings of one database share one journal; another database has its own.
+    const auto one = ParseDatabaseAddress("postgresql://tech:a@db.lab/h?sslmode=require", error);
+    const auto same = ParseDatabaseAddress("postgres://tech@db.lab/h?application_name=x", error);
+    const auto other = ParseDatabaseAddress("postgresql://tech@db.lab/other", error);
+    EXPECT_EQ(one->identity(), same->identity());
+    EXPECT_NE(one->identity(), other->identity());
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ TEST(GroupsDue, OlderThanTheIntervalOrNeverCalibratedIsDue) {
     EXPECT_FALSE(GroupsDue(store, "KV-1", kNow, intervals));
 }
 
+// Only a complete calibration made by a fit resets a due date: a typed coefficient (even a 0
+// typed to undo a slip) is recorded as what it is and leaves the group due.
+TEST(GroupsDue, ATypedCoefficientIsNoCalibration) {
+    test::MemoryHistoryStore store;
+    struct Case {
+        std::string method;
+        bool due;
+    };
+    for (const Case& c : {Case{"assisted", false}, Case{"quick", false}, Case{"calibrate", false},
+                          Case{"entered", true}, Case{"write-coefficient", true}}) {
+        store.entries = {MakeCalibration("old", "2026-10-01T12:00:00Z", "KV-1", 1),
+                         MakeCalibration("new", "2026-12-12T12:00:00Z", "KV-1", 1)};
+        std::get<history::Calibration>(store.entries[1].detail).method = c.method;
+        const auto due = GroupsDue(store, "KV-1", kNow, CalibrationIntervals{});
+        ASSERT_TRUE(due);
+        EXPECT_EQ(!due->empty() && due->front() == 1, c.due) << c.method;
+    }
+}
+
 TEST(CalibrationIntervals, KeptInSettingsWithDefaultsForBadValues) {
     test::TempFolder dir;
     QSettings settings(QString::fromStdString(dir.name("kv.ini")), QSettings::IniFormat);

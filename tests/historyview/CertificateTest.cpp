@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTextDocument>
 #include <filesystem>
 
 #include "historyview/Certificate.h"
@@ -28,6 +29,44 @@ protected:
     void SetUp() override { test::qtApp(); }
     test::TempFolder dir;
 };
+
+// The forcing as the fit made it, in the certificate's own words; a typed coefficient is not
+// certified as a calibration; the signature lines close it.
+TEST_F(CertificateTest, TheCertificateSaysWhatTheFitDid) {
+    history::Entry e = MakeCalibration("id-1", "2026-11-02T09:15:00.000Z", "KV-48213", 3);
+    auto& c = std::get<history::Calibration>(e.detail);
+    c.units = "\xB5S/cm";
+    struct Case {
+        bool forced;
+        std::optional<history::CalibrationPoint> through;
+        std::string method;
+        std::string want;
+        std::string never;
+    };
+    const Case cases[] = {
+        {true, history::CalibrationPoint{12.5, 100, 0}, "assisted",
+         "Forced through the first point (12.5 mV, 100 \u00B5S/cm)", "through zero"},
+        {false, std::nullopt, "calibrate", "not forced", "Forced through"},
+        {false, std::nullopt, "write-coefficient", "Record of coefficients entered by hand",
+         "Calibration certificate"},
+    };
+    for (const Case& k : cases) {
+        c.forced = k.forced;
+        c.forcedThrough = k.through;
+        c.method = k.method;
+        const QString html = CertificateHtml(e);
+        const QString text = [&] {
+            QTextDocument doc;
+            doc.setHtml(html);
+            return doc.toPlainText();
+        }();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(k.want.c_str()))) << k.want << "\n"
+                                                                      << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(k.never.c_str()))) << k.never;
+        EXPECT_TRUE(text.contains(QStringLiteral("Approved by:")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<thead>")));
+    }
+}
 
 TEST_F(CertificateTest, ThePdfCarriesTheCalibrationsEvidence) {
     history::Entry e = MakeCalibration("0b7f3c1e-5a2d-4c8e-9f00-123456789abc",

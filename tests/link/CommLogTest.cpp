@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -140,7 +141,7 @@ TEST_F(CommLogTest, NamesControlCharactersAndSavesToAFile) {
     log.loaderAnswer(std::string(1, '\x06'));
     TempFolder folder;
     const std::string path = folder.name("log.txt");
-    ASSERT_TRUE(log.saveTo(path));
+    ASSERT_FALSE(log.saveTo(path).has_value());
     std::ifstream in(path);
     std::stringstream saved;
     saved << in.rdbuf();
@@ -148,7 +149,32 @@ TEST_F(CommLogTest, NamesControlCharactersAndSavesToAFile) {
               "Keldervox communication log: 2 entries\n"
               "      1234 ms  DC1     <DC1>\n"
               "      1234 ms  loader  <ACK>\n");
-    EXPECT_FALSE(log.saveTo(folder.name("no/such/folder/log.txt")));
+    const auto missing = log.saveTo(folder.name("no/such/folder/log.txt"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->number, kErrPathNotFound);
+}
+
+// A log saved over an older one replaces it whole through a temporary file: the older log is
+// never cut open in place, so a full disk or a crash mid-write leaves it as it was.
+TEST_F(CommLogTest, ASaveReplacesAnOlderLogWholeOrLeavesItAlone) {
+    CommLog log;
+    log.setTimeSource([] { return int64_t{7}; });
+    log.note("newer");
+    TempFolder folder;
+    folder.write("old.txt", "the older log\n");
+    // Another name for the older file: rewritten in place, it would change too.
+    std::filesystem::create_hard_link(folder.path("old.txt"), folder.path("kept.txt"));
+    ASSERT_FALSE(log.saveTo(folder.name("old.txt")).has_value());
+    EXPECT_EQ(folder.read("old.txt"), log.text());
+    EXPECT_EQ(folder.read("kept.txt"), "the older log\n");
+
+    // A log marked read-only is refused (75) and keeps what it held, also for an administrator.
+    folder.write("locked.txt", "locked log\n");
+    std::filesystem::permissions(folder.path("locked.txt"), std::filesystem::perms::owner_read);
+    const auto refused = log.saveTo(folder.name("locked.txt"));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->number, kErrPathFileAccess);
+    EXPECT_EQ(folder.read("locked.txt"), "locked log\n");
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ TEST_F(ConnectionDeviceTest, SavingSettingsShowsTheGroup) {
     loggerIdentified();
     engine.CtsPresent = true;
     engine.SaveGroup = 3;
-    // A save under way is one whose group counter runs.
+    // A save under way is one whose group counter runs and that holds the line (the command
+    // line's group read walks with the counter too, but is no save).
+    const auto acting = engine.xmt.TakeLine(LineUser::SettingsSave);
     engine.connection.Update();
     EXPECT_EQ(engine.form.lblConnection.caption, "Saving settings: group 3 of 16");
 }

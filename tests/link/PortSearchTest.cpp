@@ -55,9 +55,9 @@ TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
     EXPECT_TRUE(engine.quitRequested);  // Cancel ends the program
 }
 
-// A device on port 1 that echoes but never answers in full raises the wait multiplier; the
-// logger found on port 2 must not pay for it.
-TEST_F(PortSearchTest, EveryPortStartsWithTheInitialWait) {
+// The wait multiplier is only ever raised during a run: a line that came back short on one port
+// keeps the longer wait for the ports after it and for a second search.
+TEST_F(PortSearchTest, TheRaisedWaitIsKeptOnEveryLaterPortAndSearch) {
     port.present = {1, 2};
     engine.CtsPresent = true;
     logger.afterLine = [this](const std::string& line) {
@@ -67,7 +67,10 @@ TEST_F(PortSearchTest, EveryPortStartsWithTheInitialWait) {
     search();
     for (int t = 0; t < 20000 && port.commPort() == 1; ++t) tick2();
     ASSERT_EQ(port.commPort(), 2);
-    EXPECT_EQ(engine.xmt.SSdoubler, kInitialSSdoubler);
+    const int16_t raised = engine.xmt.SSdoubler;
+    EXPECT_GT(raised, kInitialSSdoubler);
+    search();
+    EXPECT_EQ(engine.xmt.SSdoubler, raised);
 }
 
 TEST_F(PortSearchTest, RetrySearchesAgainFromTheFirstPort) {
@@ -322,6 +325,39 @@ TEST_F(PortSearchTest, ChoosePortWithoutAPortListEndsTheSearchOnly) {
 
 namespace kv::test {
 namespace {
+
+// In demo mode a port chosen asks first; OK leaves the demo and finds the logger there, Cancel
+// keeps the demo and touches no port.
+TEST_F(PortSearchTest, ChoosingAPortInDemoModeLeavesItOnceConfirmed) {
+    logger.afterLine = [](const std::string& line) {
+        if (line != "RST") return std::string();
+        return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
+    };
+    engine.startInDemoMode = true;
+    startUp();
+    ASSERT_TRUE(engine.DemoMode);
+    port.present = {1};
+    const auto opened = port.openAttempts.size();
+
+    dialogs.answers = {Dialogs::Answer::Cancel};
+    EXPECT_FALSE(engine.search.ConfirmLeavingDemo("/dev/ttyUSB0"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              "Leave the DEMO MODE and look for a Keldervox on /dev/ttyUSB0?\rWhat the demo "
+              "shows is not kept.");
+    EXPECT_EQ(dialogs.last().title, "Demo Mode?");
+    EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::OkCancel);
+    EXPECT_TRUE(engine.DemoMode);
+    EXPECT_EQ(port.openAttempts.size(), opened);
+
+    dialogs.answers = {Dialogs::Answer::Ok};
+    ASSERT_TRUE(engine.search.ConfirmLeavingDemo("/dev/ttyUSB0"));
+    EXPECT_FALSE(engine.DemoMode);
+    engine.search.Restart();
+    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
+    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.FirmwareVersion, 3.16);
+}
 
 // The demo has no setup block to choose the options from: each pair shows one choice.
 TEST_F(PortSearchTest, DemoModeShowsAChoiceInEveryOptionPair) {

@@ -27,8 +27,8 @@ protected:
     }
 };
 
-// Every reason a port can fail, on one machine: the details name each port and its reason; the
-// box itself keeps its words, buttons and effect.
+// Every reason a port can fail, on one machine: the details name each device and its reason; the
+// box is headed with the permission problem and keeps its buttons and effect.
 TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
     port.present = {4, 5};
     port.failures = {{1, Failure::Busy}, {2, Failure::PermissionDenied}, {3, Failure::Other}};
@@ -48,7 +48,9 @@ TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().title, "COMMUNICATIONS ERROR");
     EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::NotFound);
-    EXPECT_TRUE(dialogs.last().text.starts_with("Keldervox NOT FOUND\r"));
+    EXPECT_EQ(dialogs.last().text,
+              "PERMISSION DENIED on /dev/ttyUSB0\rThis user may not open that serial port, so a "
+              "Keldervox attached to it cannot be found.\rSee the details for the fix.");
     EXPECT_TRUE(engine.quitRequested);
 
     EXPECT_EQ(outcomeOf(1), Outcome::Busy);
@@ -63,13 +65,42 @@ TEST_F(SearchReportTest, DetailsNameEveryPortAndWhyItFailed) {
     for (const char* expected :
          {"port 1 (/dev/ttyS0): busy", "port 2 (/dev/ttyUSB0): permission denied",
           "port 3 (/dev/ttyS1): could not be opened", "port 4 (/dev/ttyS2): no answer",
-          "port 5 (/dev/ttyS3): answers, but not as a Keldervox", "port 6 (no device): absent",
-          "'dialout' group", "log in again",
+          "port 5 (/dev/ttyS3): answers, but not as a Keldervox", "'dialout' group", "log in again",
           "a logger whose firmware upgrade was interrupted answers nothing: use Upgrade "
           "Firmware..."}) {
         EXPECT_NE(details.find(expected), std::string::npos) << expected << "\n" << details;
     }
+    // Numbers without a device were counted, not tried.
+    EXPECT_EQ(details.find("port 6"), std::string::npos) << details;
     EXPECT_EQ(engine.form.lblConnection.caption, "Keldervox not found");
+}
+
+// One device named (--port): the details list that device alone, whatever kept it closed.
+TEST_F(SearchReportTest, OneDeviceNamedIsTheOnlyOneListed) {
+    struct Case {
+        const char* name;
+        Failure failure;
+        const char* line;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"missing", Failure::Absent, "port 1 (/dev/ttyUSB7): absent\n", "Keldervox NOT FOUND\r"},
+        {"no permission", Failure::PermissionDenied, "port 1 (/dev/ttyUSB7): permission denied\n",
+         "PERMISSION DENIED on /dev/ttyUSB7\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        port.present.clear();
+        port.failures = {{1, c.failure}};
+        port.devices = {{1, "/dev/ttyUSB7"}};
+        searchUntilPrompt();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(dialogs.last().text.starts_with(c.heading)) << dialogs.last().text;
+        const std::string& details = dialogs.last().details;
+        EXPECT_TRUE(details.starts_with(std::string("Ports tried:\n  ") + c.line)) << details;
+        EXPECT_EQ(details.find("port 2"), std::string::npos) << details;
+    }
 }
 
 TEST_F(SearchReportTest, NoPermissionAdviceWithoutAPermissionError) {

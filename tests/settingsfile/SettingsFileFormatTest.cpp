@@ -175,9 +175,15 @@ TEST(SettingsFileFormat, SavedLines) {
     const std::string title = SavedTitleLine(10, "mg/l ", "Amazon River Mud");
     EXPECT_EQ(title, "STT A mg/l Amazon River Mud");
     EXPECT_EQ(title.size(), 27u);
-    // An unprogrammed group: the window's "?" for what the logger could not take back.
+    // Written exactly as read, the logger's Latin-1 bytes included (an unprogrammed group's FF
+    // too); a control byte, which no line can carry, is "?".
+    EXPECT_EQ(SavedTitleLine(0, "\xB5g/l ", "Caf\xE9 du Lac   "),
+              "STT 0 \xB5g/l Caf\xE9 du Lac   ");
     EXPECT_EQ(SavedTitleLine(0, std::string(5, '\xFF'), std::string(16, '\xFF')),
-              "STT 0 " + std::string(21, '?'));
+              "STT 0 " + std::string(21, '\xFF'));
+    EXPECT_EQ(
+        SavedTitleLine(1, std::string(5, '\0'), std::string("A\rB\x03") + std::string(12, ' ')),
+        "STT 1 ?????A?B?" + std::string(12, ' '));
     EXPECT_EQ(SavedGainsLine(2, {1, 10, 100, 0}, true), "SGV 2 01 0A 64 00 R");
     EXPECT_EQ(SavedGainsLine(15, {255, 0, 0, 0}, false), "SGV F FF 00 00 00");
 }

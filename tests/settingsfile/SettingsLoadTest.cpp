@@ -233,6 +233,16 @@ TEST_F(SettingsLoadTest, LineEndsOfEveryKindSendTheSameLines) {
     }
 }
 
+// A title saved with the logger's Latin-1 bytes is sent back with them.
+TEST_F(SettingsLoadTest, ATitleLineWithLatin1BytesIsSentAsWritten) {
+    const std::string title = "STT 0 \xB5g/l Caf\xE9 du Lac     ";  // 27 characters
+    const std::vector<std::string> sent = loadAll(kHeader + title + "\r\n");
+    ASSERT_FALSE(sent.empty()) << f.lblSUFxfer.caption << " / "
+                               << (r.dialogs.shown.empty() ? "" : r.dialogs.last().text);
+    EXPECT_EQ(sent.front(), title);
+    EXPECT_EQ(r.dialogs.last().text, "Transfer Complete");
+}
+
 TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
     struct Case {
         const char* what;
@@ -244,6 +254,7 @@ TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37);
     const Case cases[] = {
         {"missing", "", true, "(file not found)"},
+        {"a folder", "", true, "(not a regular file: a folder or a device)"},
         {"empty", "", false, "(Not a valid Keldervox setup file)"},
         {"binary", binary, false, "(Not a valid Keldervox setup file)"},
         {"ten megabytes", kHeader + std::string(10 * 1024 * 1024, 'A'), false,
@@ -257,6 +268,8 @@ TEST_F(SettingsLoadTest, FilesThatAreNotSentSaySoAndSendNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(r.tmp.path("f.txt"));
         if (!c.missing) r.tmp.write("f.txt", c.content);
+        if (std::string(c.what) == "a folder")
+            std::filesystem::create_directory(r.tmp.path("f.txt"));
         const size_t mark = r.logger.acceptedLines().size();
         const size_t boxes = r.dialogs.shown.size();
         r.load(r.tmp.name("f.txt"));

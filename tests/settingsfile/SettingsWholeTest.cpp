@@ -223,6 +223,9 @@ TEST(SettingsOverADamagingLine, ASaveEqualsTheLoggersMemoryOrFailsWithAMessage) 
         EXPECT_EQ(damaged.tmp.read("d.txt"), expected);
     }
     EXPECT_GT(whole + failures, 0);
+    // A block is kept once any two of its five reads agree: at this rate of damage (about one
+    // reply in five) every save that starts finishes.
+    EXPECT_EQ(failures, 0);
     std::cout << "over a damaging line: " << whole << " saves whole, " << failures
               << " failed with a message\n";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +138,10 @@ TEST_F(AssistedCalibrationPanelTest, AWholeCalibrationInTheWindow) {
     EXPECT_TRUE(find<QLabel>("lblOldEquation")->text().startsWith("Before:  ppm = "));
     EXPECT_TRUE(find<QLabel>("lblNewEquation")->text().startsWith("New:  ppm = "));
     snapshot("graph");
+    // Every axis number reads whole at the window's own size: none cut to "...".
+    for (QAbstractAxis* axis : chart->chart()->axes()) {
+        EXPECT_FALSE(axis->labelsTruncated()) << axis->alignment();
+    }
 
     // The print dialog offers the document's name as a PDF's file name: no folders in it.
     QPrinter printer;

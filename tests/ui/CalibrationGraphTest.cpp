@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +105,26 @@ TEST(CalibrationGraph, DrawsThePointsAndTheFittedCurveWithTheirLegendsAndColours
     for (auto* axis : axes) titles << axis->titleText();
     EXPECT_TRUE(titles.contains("mV"));
     EXPECT_TRUE(titles.contains("ppm"));
+}
+
+// However small the chart and however long its numbers, no axis number is cut to "...": the
+// plot area gives way.
+TEST(CalibrationGraph, AxisNumbersAreNeverCut) {
+    qtApp();
+    GraphComponent g = sampleGraph(6, 2);
+    for (int i = 1; i <= 6; ++i) {
+        g.setDataCell(i, 1, 12000.0 + 0.123 * i);
+        g.setDataCell(i, 2, 12000.0 + 0.123 * i);
+    }
+    g.ComputeFit();
+    CalibrationGraph chart;
+    chart.resize(300, 160);
+    chart.show();
+    chart.draw(g);
+    QCoreApplication::processEvents();
+    for (QAbstractAxis* axis : chart.chart()->axes()) {
+        EXPECT_FALSE(axis->labelsTruncated()) << axis->alignment();
+    }
 }
 
 TEST(CalibrationGraph, AFailedFitOrAnUnplottedColumnDrawsNothingForIt) {

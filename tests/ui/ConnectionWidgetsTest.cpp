@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <memory>
 
 #include "QtApp.h"
@@ -80,9 +86,52 @@ TEST_F(ConnectionWidgetsTest, LogWindowShowsSavesAndClears) {
     log->hide();
 }
 
+// Opened, the log shows its newest entries, also when it is opened again after more arrived.
+TEST_F(ConnectionWidgetsTest, TheLogOpensAtItsNewestEntry) {
+    for (int i = 0; i < 400; ++i) engine.commLog.sent("GED XA6FBD" + std::to_string(i) + "\r");
+    find<QPushButton>("btnCommLog")->click();
+    auto* log = window->findChild<CommLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    QApplication::processEvents();
+    QScrollBar* bar = log->view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    log->hide();
+
+    bar->setValue(0);
+    for (int i = 0; i < 50; ++i) engine.commLog.reply("later " + std::to_string(i));
+    find<QPushButton>("btnCommLog")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // The newest entry's line is in view.
+    QTextBlock newest = log->view()->document()->lastBlock();
+    while (newest.isValid() && newest.text().isEmpty()) newest = newest.previous();
+    ASSERT_TRUE(newest.text().contains("later 49")) << newest.text().toStdString();
+    QTextCursor at(newest);
+    EXPECT_TRUE(log->view()->viewport()->rect().contains(log->view()->cursorRect(at).center()));
+    log->hide();
+}
+
+// A log that cannot be written says so and why; the older file stays.
+TEST_F(ConnectionWidgetsTest, ALogThatCannotBeSavedSaysWhy) {
+    engine.commLog.note("something");
+    auto* log = window->findChild<CommLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->saveTo(QStringLiteral("/no/such/folder/log.txt")));
+    auto* box = log->findChild<QMessageBox*>(QStringLiteral("CommLogSaveError"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("/no/such/folder/log.txt"));
+    EXPECT_TRUE(box->text().contains("unchanged"));
+    box->close();
+}
+
 TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
     QString chosen = QStringLiteral("unset");
-    PortSelector selector(QString(), [&](const QString& d) { chosen = d; });
+    bool accept = true;
+    PortSelector selector(QString(), [&](const QString& d) {
+        chosen = d;
+        return accept;
+    });
     EXPECT_EQ(selector.itemText(0), "Search all ports");
     EXPECT_EQ(selector.itemText(selector.count() - 1), "Other device...");
 
@@ -96,6 +145,14 @@ TEST_F(ConnectionWidgetsTest, PortSelectorRemembersTheChoiceAndReportsIt) {
     EXPECT_EQ(chosen, "");
     EXPECT_EQ(PortSelector::remembered(), "");
     EXPECT_EQ(selector.currentIndex(), 0);
+
+    // A choice not taken (the user stayed in the demo mode) leaves the earlier one standing.
+    accept = false;
+    selector.choose(QStringLiteral("/dev/pts/78"));
+    EXPECT_EQ(chosen, "/dev/pts/78");
+    EXPECT_EQ(PortSelector::remembered(), "");
+    EXPECT_EQ(selector.currentIndex(), 0);
+    EXPECT_EQ(selector.currentDevice(), "");
 }
 
 // Captions that a 13 pt font used to cut ("Manual Entr", "Auto Shut-Of", "ET Keldervox from a
@@ -130,6 +187,21 @@ TEST(HelpMenuText, AboutNamesVersionsAndTheGuideReadsWithoutTheResource) {
     EXPECT_TRUE(about.contains("MIT licence"));
     // The test program does not carry the README resource: the guide says where to find it.
     EXPECT_TRUE(userGuideMarkdown().contains("README"));
+}
+
+// F1 opens at what a user does first, not at building the program; the README's own closing
+// is its licence.
+TEST(HelpMenuText, TheGuideOpensAtTheFirstStepsAndTheReadmeEndsWithItsLicence) {
+    QFile file(QStringLiteral(KV_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    const QString guide = userGuideOf(readme).trimmed();
+    EXPECT_TRUE(guide.startsWith(QLatin1String("## First steps"))) << guide.left(80).toStdString();
+    EXPECT_FALSE(guide.contains(QLatin1String("cmake -S"))) << "build steps in the guide";
+    EXPECT_TRUE(guide.contains(QLatin1String("2 minutes 40 seconds")));
+    const qsizetype licence = readme.lastIndexOf(QLatin1String("\n## "));
+    EXPECT_TRUE(readme.mid(licence).startsWith(QLatin1String("\n## Licence")));
+    EXPECT_FALSE(readme.mid(licence).contains(QLatin1String("bench/")));
 }
 
 }  // namespace

@@ -149,5 +149,31 @@ TEST_F(GroupTabsTest, DefaultButtonFillsTheAutoGainTab) {
     EXPECT_TRUE(find<QRadioButton>("OptionRvrsGain")->isChecked());
 }
 
+// The title and units boxes show the logger's Latin-1 bytes as their characters, and typed
+// text goes back as Latin-1 bytes (a character Latin-1 lacks as "?"); other boxes stay UTF-8.
+TEST_F(GroupTabsTest, TitleAndUnitsAreTheLoggersLatin1Bytes) {
+    engine.form.txtTitle.text = "Caf\xE9 \xB5";
+    engine.form.txtEngUnits.text = "\xB5g/l";
+    engine.form.Label5.caption = "\xB5g/l =";
+    window->render();
+    auto* title = find<QLineEdit>("txtTitle");
+    auto* units = find<QLineEdit>("txtEngUnits");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(title->text(), QString::fromUtf8("Caf\u00E9 \u00B5"));
+    EXPECT_EQ(units->text(), QString::fromUtf8("\u00B5g/l"));
+    EXPECT_EQ(find<QLabel>("Label5")->text(), QString::fromUtf8("\u00B5g/l ="));
+
+    // Typed: the box's own edit, which the window hears as the user's.
+    title->selectAll();
+    title->insert(QString::fromUtf8("M\u00FCnster \u20AC"));
+    EXPECT_EQ(engine.form.txtTitle.text, "M\xFCnster ?");
+
+    // A file name stays UTF-8.
+    engine.form.txtfilename.text = "M\xC3\xBCnster.txt";
+    window->render();
+    EXPECT_EQ(find<QLineEdit>("txtfilename")->text(), QString::fromUtf8("M\u00FCnster.txt"));
+}
+
 }  // namespace
 }  // namespace kv::test

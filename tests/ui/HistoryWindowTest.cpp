@@ -15,6 +15,7 @@
 
 #include "QtApp.h"
 #include "engine/Engine.h"
+#include "history/EntryHash.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/HistoryEntries.h"
@@ -44,6 +45,8 @@ std::vector<history::Entry> SomeHistory() {
         MakeCalibration("k1", "2026-12-12T11:00:00Z", "KV-2", 5, 1, 100),
     };
     std::get<history::Calibration>(e[2].detail).complete = false;
+    // Hashed as a store hashes what it writes.
+    for (history::Entry& entry : e) entry.hash = history::EntryHash(entry);
     return e;
 }
 
@@ -135,6 +138,27 @@ TEST_F(HistoryWindowTest, ACalibrationsDetailsSaveItsCertificate) {
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("could not be written"))) << told[0].toStdString();
     details->close();
+}
+
+// An entry changed behind the program's back is marked, with the reason, and gets no
+// certificate; the certificate is offered in the program's files folder.
+TEST_F(HistoryWindowTest, AnEntryThatFailsVerificationIsMarkedAndGetsNoCertificate) {
+    std::get<history::Calibration>(store.entries[4].detail).r2 = 1;  // c5, edited
+    window->setDefaultFolder([this] { return QString::fromStdString(dir.name("files")); });
+    window->chooseSerial("KV-1");
+    QTableWidget* calibrations = window->table(history::Kind::Calibration);
+    EXPECT_TRUE(calibrations->item(0, 0)->text().startsWith(QStringLiteral("FAILS VERIFICATION")));
+    EXPECT_TRUE(calibrations->item(0, 0)->toolTip().contains(QStringLiteral("does not match")));
+    EXPECT_FALSE(calibrations->item(1, 0)->text().startsWith(QStringLiteral("FAILS")));
+    EXPECT_FALSE(window->saveCertificate(store.entries[4]));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("fails verification")));
+    EXPECT_TRUE(suggestions.isEmpty());
+    pdfName.clear();
+    window->saveCertificate(store.entries[3]);
+    ASSERT_EQ(suggestions.size(), 1);
+    EXPECT_EQ(suggestions[0], QString::fromStdString(dir.name("files")) +
+                                  QStringLiteral("/KVcert_KV-1_G03_2026-12-10.pdf"));
 }
 
 TEST_F(HistoryWindowTest, IntervalsAreSetInTheDueTable) {

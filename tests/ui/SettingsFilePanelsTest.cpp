@@ -15,9 +15,10 @@
 #include "QtApp.h"
 #include "engine/Engine.h"
 #include "files/DefaultNames.h"
-#include "front/RealClock.h"
-#include "front/SimulatedLogger.h"
 #include "settingsfile/SettingsFileFormat.h"
+#include "sim/SimDefaults.h"
+#include "sim/SimSerialPort.h"
+#include "sim/VirtualLogger.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePort.h"
 #include "support/ScriptedLogger.h"
@@ -93,23 +94,50 @@ TEST_F(SettingsFilePanelsTest, LoadPanelShowsTheFilesDescription) {
 
 // Save and load through the window's buttons, on the window's own timers, against the virtual
 // logger of `keldervox --simulate`.
-TEST(SettingsFilesInTheWindow, SaveThenLoadOnTheSimulatedLogger) {
-    using namespace std::chrono_literals;
+// The window's clockwork on virtual time: the same ticks as its timers give, the virtual logger's
+// bytes arriving as the line paces them.
+class WindowOnVirtualTime {
+public:
+    WindowOnVirtualTime() {
+        sim::setUpFreshLogger(logger, nowMs);
+        engine.Form_Initialize();
+    }
+    // 10 ms steps until `done`; false when it did not come within `limitMs` of virtual time.
+    bool runUntil(const std::function<bool()>& done, int64_t limitMs) {
+        for (int64_t until = nowMs + limitMs; nowMs < until;) {
+            if (done()) return true;
+            nowMs += 10;
+            clock.steadyNow = std::chrono::milliseconds(nowMs);
+            port.pump();
+            window.tick2();
+            if (nowMs >= nextTimer1Ms) {
+                nextTimer1Ms = nowMs + window.timer1().interval();
+                window.tick1();
+            }
+        }
+        return done();
+    }
+
+    int64_t nowMs = 0;
+    int64_t nextTimer1Ms = 100;
+    sim::VirtualLogger logger;
+    sim::SimSerialPort port{logger, [this] { return nowMs; }};
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    MainWindow window{engine};
+};
+
+TEST(SettingsFilesInTheWindow, SaveThenLoadOnTheVirtualLogger) {
     qtApp();
     const TempFolder tmp;
-    const std::filesystem::path folder = tmp.path("app");
-    std::filesystem::create_directories(folder);
-    const std::string name = (folder / "bench.txt").string();
-    std::filesystem::remove(name);
-    SimulatedLogger simulated;
-    FakeDialogs dialogs;
-    RealClock clock;
-    Engine engine{simulated.port(), dialogs, clock};
-    engine.Form_Initialize();
-    MainWindow window(engine);
+    const std::string name = tmp.name("bench.txt");
+    WindowOnVirtualTime w;
+    Engine& engine = w.engine;
+    MainWindow& window = w.window;
     window.show();
-    window.start();
-    ASSERT_TRUE(processUntil([&] { return engine.SetupLoaded && !engine.xmt.busy(); }, 20s));
+    window.load();
+    ASSERT_TRUE(w.runUntil([&] { return engine.SetupLoaded && !engine.xmt.busy(); }, 20000));
     Form& f = engine.form;
     auto button = [&](const char* n) { return window.findChild<QPushButton*>(n); };
     auto snapshot = [&](const char* page) {
@@ -126,28 +154,29 @@ TEST(SettingsFilesInTheWindow, SaveThenLoadOnTheSimulatedLogger) {
     window.render();
     button("Command3")->click();
     ASSERT_TRUE(engine.settingsSave.running());
-    ASSERT_TRUE(processUntil([&] { return f.txtSSwindow.text.starts_with("SCV 2B"); }, 20s));
+    ASSERT_TRUE(w.runUntil([&] { return f.txtSSwindow.text.starts_with("SCV 2B"); }, 20000));
     snapshot("saving");
-    ASSERT_TRUE(processUntil([&] { return !engine.settingsSave.running(); }, 60s));
-    EXPECT_EQ(dialogs.last().text, "Done Saving Settings");
+    ASSERT_TRUE(w.runUntil([&] { return !engine.settingsSave.running(); }, 60000));
+    EXPECT_EQ(w.dialogs.last().text, "Done Saving Settings");
     EXPECT_EQ(engine.settingsSave.groupsSaved(), (std::vector<int>{3, 2}));
-    std::ifstream in(name, std::ios::binary);
-    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(SplitLines(saved).size(), 51u);
+    const std::vector<std::string> saved = SplitLines(tmp.read("bench.txt"));
+    EXPECT_EQ(saved.size(), 51u);
 
     button("Command6")->click();
     f.txtSUFfilename.text = name;
     window.render();
     button("butContinueSUF")->click();
     ASSERT_TRUE(engine.LoadingFile);
-    ASSERT_TRUE(processUntil([&] { return engine.settingsLoad.linesSent() >= 20; }, 20s));
+    const size_t mark = w.logger.acceptedLines().size();
+    ASSERT_TRUE(w.runUntil([&] { return engine.settingsLoad.linesSent() >= 20; }, 20000));
+    // The main tick slows down while a file is sent.
     EXPECT_EQ(window.timer1().interval(), 200);
     snapshot("loading");
-    ASSERT_TRUE(processUntil([&] { return !engine.LoadingFile; }, 60s));
-    EXPECT_EQ(dialogs.last().text, "Transfer Complete");
+    ASSERT_TRUE(w.runUntil([&] { return !engine.LoadingFile; }, 60000));
+    EXPECT_EQ(w.dialogs.last().text, "Transfer Complete");
     EXPECT_EQ(engine.settingsLoad.linesSent(), 43);
-    ASSERT_TRUE(processUntil([&] { return window.timer1().interval() == 100; }));
-    std::filesystem::remove_all(folder);
+    EXPECT_GE(w.logger.acceptedLines().size() - mark, 43u);
+    ASSERT_TRUE(w.runUntil([&] { return window.timer1().interval() == 100; }, 1000));
 }
 
 }  // namespace

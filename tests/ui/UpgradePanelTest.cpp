@@ -87,7 +87,14 @@ TEST_F(UpgradePanelTest, EveryPageThroughTheButtons) {
     EXPECT_EQ(panel->title(), "Down Load of new OS Completed");
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(dialogs.shown.empty());
+    // The way out when the logger's restart is not seen.
+    auto* reconnect = find<QPushButton>("butReconnectUpgrade");
+    ASSERT_TRUE(reconnect);
+    EXPECT_TRUE(reconnect->isVisible());
+    EXPECT_EQ(reconnect->text(), "RECONNECT");
     snapshot("6-completed");
+    reconnect->click();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(UpgradePanelTest, CancelClosesTheNotice) {
@@ -138,8 +145,19 @@ TEST_F(UpgradePanelTest, TheMenuOpensTheFilePageWithTheBackupOffered) {
     EXPECT_EQ(find<QGroupBox>("frmUpgrade")->title(), "Select New HEX file for Keldervox");
     EXPECT_TRUE(backup->isVisible());
     EXPECT_TRUE(backup->isChecked());
+    // Where the settings go, before anything is erased, and the button to name another file.
+    auto* where = find<QLabel>("lblBackupFile");
+    auto* change = find<QPushButton>("butBackupFile");
+    ASSERT_TRUE(where && change);
+    EXPECT_TRUE(where->isVisible());
+    EXPECT_TRUE(change->isVisible());
+    EXPECT_TRUE(where->toolTip().contains("KVbackup_")) << where->toolTip().toStdString();
+    EXPECT_TRUE(where->text().startsWith("Settings saved first to: "));
+    snapshot("2-file-with-backup");
     backup->click();
     EXPECT_FALSE(engine.firmware.backupFirst);
+    EXPECT_FALSE(where->isVisible());
+    EXPECT_FALSE(change->isVisible());
 }
 
 }  // namespace

@@ -105,6 +105,30 @@ TEST_P(LoaderFault, EndsAsItMust) {
     EXPECT_FALSE(engine.form.frmUpgrade.visible);
 }
 
+// Records of the sample image as the transfer counts them (the end record included).
+size_t ImageRecordCount() {
+    const std::string text = LoggerImageText(kSample);
+    size_t records = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        records += text[at] == ':';
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return records;
+}
+
+// A logger that went away at record 60 of the sample image: it is left without firmware, and the
+// message says how to bring it back.
+std::string DisconnectedAt60() {
+    return "Keldervox disconnected during the firmware transfer (record 60 of " +
+           std::to_string(ImageRecordCount()) +
+           ").\rIt is left without firmware: it answers nothing, and its loader announces itself "
+           "when "
+           "it is switched on.\rTo recover it, choose Help > Upgrade Firmware... (start the "
+           "program "
+           "with --demo if no Keldervox is found) and send the image again, or run: keldervox-cli "
+           "flash IMAGE --recover --yes --port DEVICE";
+}
+
 const char* const kEraseFailure =
     "Erase Failure.  Please start over.\r\nPress all four buttons on Keldervox.\r\nTurn the "
     "Keldervox back on and try again.";
@@ -118,14 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
               "Line 2: data at an address an earlier record already wrote"},
         // The line goes away: the time-outs run on, and nothing more is sent.
         Fault{"LoggerSwitchedOff", nullptr, [](LoaderFault& t) { t.logger.powerOff(t.nowMs); },
-              Ends::GaveUp, "Please start over."},
+              Ends::GaveUp, DisconnectedAt60()},
         Fault{"CableRemovedAndPluggedBack", nullptr,
               [](LoaderFault& t) {
                   t.port.unplug();
                   t.run(50);
                   t.port.replug();
               },
-              Ends::GaveUp, "Please start over."},
+              Ends::GaveUp, DisconnectedAt60()},
         // A loader that refuses everything: bounded, then given up as after time-outs.
         Fault{"NaksForEver", [](LoaderFault& t) { t.logger.nakNextPackets(1000000); }, nullptr,
               Ends::GaveUp, kEraseFailure},
@@ -148,6 +172,23 @@ INSTANTIATE_TEST_SUITE_P(
               [](LoaderFault& t) { t.logger.nakNextPackets(kMaxNaksInARow - 1); }, Ends::Completed,
               ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A logger switched off while its loader erases: whether the erase happened is not known, so
+// the message is the disconnection and the way back, not "Erase Failure".
+TEST_F(LoaderEndToEnd, ALoggerLostDuringTheEraseIsADisconnectionWithTheRecovery) {
+    startUpgrade();
+    ASSERT_TRUE(runUntil([&] { return engine.ErasePending; }, 20000));
+    logger.powerOff(nowMs);
+    ASSERT_TRUE(runUntil([&] { return finished(); }, 60000));
+    EXPECT_EQ(engine.loader.result, UpgradeResult::GaveUp);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.last().title, "OS Upgrade Error:");
+    EXPECT_TRUE(dialogs.last().text.starts_with(
+        "Keldervox disconnected during the erase.\rIts firmware may already be erased"))
+        << dialogs.last().text;
+    EXPECT_NE(dialogs.last().text.find("keldervox-cli flash IMAGE --recover --yes --port DEVICE"),
+              std::string::npos);
+}
 
 // A transfer given up on a line that came back: not one packet more went into the device.
 TEST_F(LoaderEndToEnd, NothingIsSentIntoADeviceThatCameBackUnderItsName) {

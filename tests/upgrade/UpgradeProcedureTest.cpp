@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "UpgradeTestUtil.h"
@@ -163,6 +164,22 @@ TEST_F(UpgradeProcedureTest, MissingImageShowsTheFilePageAgain) {
     EXPECT_EQ(dialogs.last().title, "File Warning:");
     EXPECT_EQ(engine.Upgrade, 1);
     EXPECT_EQ(f.frmUpgrade.caption, "Select New HEX file for Keldervox");
+}
+
+// A folder or a device named where the image belongs is there, but it is not a file.
+TEST_F(UpgradeProcedureTest, AFolderOrADeviceIsNotAnImageAndNotMissing) {
+    loggerIdentified();
+    std::filesystem::create_directory(folder.path("KV316.HEX"));
+    for (const std::string& name : {folder.path("KV316.HEX"), std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        dialogs.shown.clear();
+        EXPECT_FALSE(upgrade.FlashImage(name));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.last().text,
+                  "NOT A REGULAR FILE (a folder or a device).\rPlease check filename.");
+        EXPECT_EQ(dialogs.last().title, "File Warning:");
+    }
+    EXPECT_EQ(port.written, "");
 }
 
 TEST_F(UpgradeProcedureTest, WrongFirstRecordNeedsTwoMoreOks) {
