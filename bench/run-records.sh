@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs the record file benchmarks: 100,000 record lines read, summed up per group and
-# written as CSV; then `records` over a file of 1,000,000 lines (CPU time and peak memory).
-# Usage: bench/run-records.sh [BENCHMARK ARGS...]
+# written as CSV; `records` and `records --csv` over a file of 1,000,000 lines (CPU time and peak
+# memory); and the records viewer on 100,000 and 1,000,000 lines beside `keldervox-cli records`
+# on the same file.
+# Usage: bench/run-records.sh [BENCHMARK ARGS...]   (BUILD_DIR=build uses an existing build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target bench_records bench_records_file -j2
-build-bench/bin/bench_records "$@"
-build-bench/bin/bench_records_file
+build="${BUILD_DIR:-build-bench}"
+if [ "$build" = build-bench ]; then
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target bench_records bench_records_file bench_records_viewer \
+    keldervox-cli -j2
+if [ -x "$build/bin/bench_records" ]; then "$build/bin/bench_records" "$@"; fi
+"$build/bin/bench_records_file"
+"$build/bin/bench_records_viewer" "$build/bin/keldervox-cli"

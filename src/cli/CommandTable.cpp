@@ -119,14 +119,17 @@ const std::vector<Command>& Commands() {
                      {"--order", 0, 3, "--order is an order from 0 to 3", true}},
          .run = RunWriteCoefficient},
         {.name = "download",
-         .usage = "[FILE] [--sequential | --group N] [--append] [--yes]",
+         .usage = "[FILE] [--sequential | --group N] [--append] [--verify] [--yes]",
          .summary = "download the logger's records into FILE (without FILE: the records tab's "
                     "file in its default folder)",
          .flags = {{"--sequential", "",
                     "all records sorted by group (\"All Records, "
                     "Sequentially\")"},
                    {"--group", "N", "the records of group N only (\"Selected Group Only\")"},
-                   {"--append", "", "add to an existing FILE instead of replacing it"}},
+                   {"--append", "", "add to an existing FILE instead of replacing it"},
+                   {"--verify", "",
+                    "read the records twice and compare (\"Read twice and compare\"); about "
+                    "twice as long"}},
          .minPositionals = 0,
          .maxPositionals = 1,
          .asksQuestions = true,
@@ -257,8 +260,9 @@ std::string ProgramHelp() {
             "Exit codes: 0 done; 1 no such history entry; 2 wrong use or refused entry; 3 logger "
             "not found, not\nresponding, or gave up; 4 file error; 5 a question was not "
             "answered; 6 done, but look at the\nresult: for example done on the logger, but not "
-            "recorded (the history entry could be kept\nnowhere), or a history entry that fails "
-            "verification.\n";
+            "recorded (the history entry could be kept\nnowhere), a history entry that fails "
+            "verification, or record lines that are damaged or\nnot confirmed by a second read "
+            "(named in the result and on standard error).\n";
     return text;
 }
 

@@ -20,8 +20,8 @@ std::string CautionText(const Form& f) {
     return text;
 }
 
-// The data file could not be written: the lines go to FILE.partial beside it or, failing that,
-// to the temporary folder, and the command says where.
+// The data file could not be written: the lines go to a partial file beside it or, failing that,
+// in the temporary folder, and the command says where.
 int KeepHeldRecords(CommandContext& c, RecordDownload& download, const std::string& file) {
     if (const auto partial = download.WriteHeldBesideOrInTemporaryFolder()) {
         c.err << "download: " << file << " could not be written; the " << download.DownloadCount
@@ -31,10 +31,20 @@ int KeepHeldRecords(CommandContext& c, RecordDownload& download, const std::stri
         c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
         return kExitFile;
     }
-    c.err << "download: " << file << " could not be written, nor a .partial file beside it or "
+    c.err << "download: " << file << " could not be written, nor a partial file beside it or "
           << "in the temporary folder; the " << download.DownloadCount << " lines are lost"
           << std::endl;
     return kExitFile;
+}
+
+std::string Lines(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
+JsonValue NumbersOf(const LineList& lines) {
+    JsonValue::Array numbers;
+    for (const std::size_t n : lines.listed) numbers.emplace_back(static_cast<int64_t>(n));
+    return numbers;
 }
 
 // Without FILE: the name the records tab offers, in the window's default folder (the program's
@@ -55,12 +65,70 @@ int RunRecords(CommandContext& c) {
     switch (runRecordsReport(request, *c.out, c.err)) {
         case ReportOutcome::Done:
             return kExitDone;
+        case ReportOutcome::DoneWithUnreadable:
+            return kExitAttention;
         case ReportOutcome::WrongUse:
             return kExitUsage;
         case ReportOutcome::FileError:
             break;
     }
     return kExitFile;
+}
+
+int ReportDownloadEnd(const RecordDownload& download, const std::string& file, int waitCode,
+                      JsonValue& result, std::ostream& err) {
+    using State = RecordDownload::State;
+    const State state = download.state();
+    if (state != State::Saved && state != State::Partial) {
+        if (waitCode != kExitDone) return waitCode;
+        // The logger never took the DLD line; the transmitter's box said so.
+        return kExitNoLogger;
+    }
+    const std::string& where = download.writtenTo();
+    result.set("file", where);
+    if (download.keptBeside()) result.set("target", file);
+    result.set("lines", static_cast<int64_t>(download.DownloadCount));
+    result.set("unreadableLines", static_cast<int64_t>(download.damagedCount()));
+    result.set("damagedLines", NumbersOf(download.damagedLines()));
+    if (download.droppedCount() > 0) {
+        result.set("droppedLines", static_cast<int64_t>(download.droppedCount()));
+    }
+    if (download.comparesReads()) {
+        result.set("verified", download.verified());
+        result.set("unsettledLines", NumbersOf(download.unsettledLines()));
+    }
+
+    const LineList& damaged = download.damagedLines();
+    if (!damaged.empty()) {
+        err << "download: " << Lines(damaged.count) << " of " << where
+            << (damaged.count == 1 ? " does" : " do")
+            << " not read as records: " << (damaged.count == 1 ? "line " : "lines ")
+            << LineListText(damaged) << std::endl;
+    }
+    if (download.droppedCount() > 0) {
+        err << "download: " << Lines(download.droppedCount()) << " longer than any record dropped"
+            << std::endl;
+    }
+    const LineList& unsettled = download.unsettledLines();
+    if (!unsettled.empty()) {
+        err << "download: " << Lines(unsettled.count) << " of " << where
+            << (unsettled.count == 1 ? " is" : " are")
+            << " not confirmed by a second read (written as the last read gave "
+            << (unsettled.count == 1 ? "it" : "them")
+            << "): " << (unsettled.count == 1 ? "line " : "lines ") << LineListText(unsettled)
+            << std::endl;
+    }
+    if (state == State::Partial) {
+        err << "download: cut short; the " << Lines(download.DownloadCount) << " received "
+            << (download.DownloadCount == 1 ? "is" : "are") << " in " << where;
+        if (download.keptBeside()) err << "; " << file << " was left as it was";
+        err << std::endl;
+        // The logger stopped answering or went away (3), or a signal (130).
+        return waitCode == kExitDone ? kExitNoLogger : waitCode;
+    }
+    if (waitCode != kExitDone) return waitCode;
+    const bool needsALook = download.damagedCount() > 0 || !unsettled.empty();
+    return needsALook ? kExitAttention : kExitDone;
 }
 
 int RunDownload(CommandContext& c) {
@@ -82,18 +150,24 @@ int RunDownload(CommandContext& c) {
         mode = DownloadMode::SelectedGroup;
         group = *n;
     }
+    const bool verify = c.args.has("--verify");
 
     download.offersSaveButton = false;
     // The tab filled in and "DOWNLOAD" pressed: the name rule, the writability test and the
     // question about an existing file come first, each with the window's message.
     bool requested = false;
     if (const int code = s.act([&] {
-            requested = download.StartDownload(file, mode, group, c.args.has("--append"));
+            requested = download.StartDownload(file, mode, group, c.args.has("--append"), verify);
         })) {
         return code;
     }
     // A name the window refuses says so in its box; whatever its title, it is a file's fault.
     if (!requested) return kExitFile;
+    if (verify) {
+        c.err << "download: the records are read twice and compared, which takes about twice as "
+                 "long (three times where the two reads differ)"
+              << std::endl;
+    }
 
     using State = RecordDownload::State;
     Progress progress(c.err, s.drive().errorIsTerminal(), "download");
@@ -104,7 +178,8 @@ int RunDownload(CommandContext& c) {
         if (download.DownloadCount != seen) {
             seen = download.DownloadCount;
             s.keepAlive();
-            progress.count(static_cast<long long>(seen), "lines");
+            const std::string read = download.ReadText();
+            progress.count(static_cast<long long>(seen), read.empty() ? "lines" : "lines, " + read);
         }
         const State state = download.state();
         return state != State::Requested && state != State::Collecting;
@@ -112,34 +187,13 @@ int RunDownload(CommandContext& c) {
     s.onInterrupt = nullptr;
     progress.finishCount(static_cast<long long>(download.DownloadCount), "lines");
     // Cut short (time limit, signal, or a box that ended the wait): the logger's stream is
-    // stopped with Ctrl-C, so that it is ready at once, and what arrived is written, as the
-    // window's cancel with "Yes" does.
+    // stopped with Ctrl-C, so that it is ready at once, and what arrived is kept, as the
+    // window's cancel with "Yes" does, but never over a file with content.
     if (code != kExitDone && download.state() == State::Collecting) {
         s.act([&download] { download.StopAndSave(); });
     }
-    const State state = download.state();
-    if (state == State::Held) return KeepHeldRecords(c, download, file);
-    if (state == State::Saved || state == State::Partial) {
-        c.result.set("file", file);
-        c.result.set("lines", static_cast<int64_t>(download.DownloadCount));
-        c.result.set("unreadableLines", static_cast<int64_t>(download.damagedCount()));
-        if (download.damagedCount() > 0) {
-            c.err << "download: " << download.damagedCount()
-                  << (download.damagedCount() == 1 ? " line does" : " lines do")
-                  << " not read as records" << std::endl;
-        }
-    }
-    if (state == State::Partial) {
-        c.err << "download: cut short; the " << download.DownloadCount
-              << (download.DownloadCount == 1 ? " line" : " lines") << " received are in " << file
-              << std::endl;
-        // The logger stopped answering or went away (3), or a signal (130).
-        return code == kExitDone ? kExitNoLogger : code;
-    }
-    if (code != kExitDone) return code;
-    // The logger never took the DLD line; the transmitter's box said so.
-    if (state != State::Saved) return kExitNoLogger;
-    return kExitDone;
+    if (download.state() == State::Held) return KeepHeldRecords(c, download, file);
+    return ReportDownloadEnd(download, file, code, c.result, c.err);
 }
 
 int RunDeleteRecords(CommandContext& c) {

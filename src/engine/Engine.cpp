@@ -126,7 +126,7 @@ std::string Engine::StopLineHolder() {
             records.download.StopAndSave();
             if (records.download.holdsUnsavedLines()) return "the download was stopped; ";
             return "the download was stopped; the records received are in " +
-                   records.download.fileName();
+                   records.download.writtenTo();
         case LineUser::SettingsSave:
             settingsSave.Stop();
             return "the settings save stops after the read in flight; nothing is written. ";

@@ -192,8 +192,33 @@ std::optional<FileError> WriteWholeFile(const std::string& name, const std::stri
 }
 
 std::optional<FileError> TestWritable(const std::string& name) {
-    std::ofstream out;
-    return OpenForWriting(name, true, out);
+    const fs::path path = PathFromName(name);
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(path, ec));
+    std::optional<FileError> error;
+    {
+        std::ofstream out;
+        error = OpenForWriting(name, true, out);
+    }
+    if (!error && !existed) fs::remove(path, ec);
+    return error;
+}
+
+std::string FreePartialName(const std::string& name, const std::optional<fs::path>& folder) {
+    const fs::path path = PathFromName(name);
+    const fs::path where = folder ? *folder : path.parent_path();
+    const std::u8string stem = path.stem().u8string();
+    std::error_code ec;
+    fs::path candidate;
+    // A folder holds finitely many names, so a free number is always found.
+    for (long n = 1;; ++n) {
+        const std::string number = n == 1 ? std::string() : "-" + std::to_string(n);
+        candidate =
+            where / (stem + u8".partial" + std::u8string(number.begin(), number.end()) + u8".txt");
+        if (!fs::exists(fs::symlink_status(candidate, ec))) break;
+    }
+    const std::u8string text = candidate.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string WritabilityMessage(const FileError& error) {

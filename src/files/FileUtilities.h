@@ -89,9 +89,17 @@ std::optional<FileError> OpenForWriting(const std::string& name, bool append, st
 std::optional<FileError> WriteWholeFile(const std::string& name, const std::string& content,
                                         bool append);
 
-// Opens the file for appending and closes it again, which creates an empty file when none
-// exists. Nothing when that worked.
+// Opens the file for appending and closes it again: nothing when that worked. A file the test
+// had to create is removed again, so that a write that fails later (a full disk) or a question
+// answered No leaves no empty file behind.
 std::optional<FileError> TestWritable(const std::string& name);
+
+// A name beside `name` for lines that must not replace it (a cut download over a complete file,
+// or a file that could not be written): "NAME.partial.txt" in its folder, where NAME is the name
+// without its extension, or "NAME.partial-2.txt", "-3" ... when that one is taken. `folder`, when
+// given, is used instead of the file's own folder.
+std::string FreePartialName(const std::string& name,
+                            const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // The writability test's message for an error: the long texts of 76 and 75, otherwise the
 // error's own text.

@@ -27,11 +27,14 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     // Opens the target for a replace or an append. A file marked read-only is refused with 75,
-    // as OpenForWriting does.
+    // as OpenForWriting does. Temporary files that earlier runs left in the target's folder are
+    // removed first (RemoveLeftoversBeside).
     std::optional<FileError> open(const std::string& name, bool append);
     // Writes more text; after the first failure every call reports that failure and writes
     // nothing.
     std::optional<FileError> write(std::string_view text);
+    // Sends what was written so far on to the working file, so that it can be read back.
+    std::optional<FileError> flush();
     // Flushes and closes, then renames the temporary file over the target (replace) or keeps
     // the appended text. On failure the target is as it was before open().
     std::optional<FileError> commit();
@@ -59,7 +62,19 @@ private:
     std::optional<FileError> error_;
 };
 
-// A temporary name beside `target`, in its folder, that does not exist yet.
+// A temporary name beside `target`, in its folder, that does not exist yet:
+// ".NAME.part-XXXXXX", six hex digits.
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
+
+// True for a name TemporaryNameBeside makes (of any target).
+bool IsOwnTemporaryName(const std::string& fileName);
+
+// Removes, from the folder of `target`, the temporary files of our own last changed before
+// `olderThan`: a run killed outright (SIGKILL, power lost) leaves its temporary file behind, and
+// nothing else would ever remove it. Files of a run still going are newer than this run's start,
+// because a writer writes its file as it goes. Failures are ignored: a leftover is no reason for
+// a write to fail. Returns how many were removed.
+int RemoveLeftoversBeside(const std::filesystem::path& target,
+                          std::filesystem::file_time_type olderThan);
 
 }  // namespace kv

@@ -89,6 +89,8 @@ void PutDetail(Canonical& out, const Download& d) {
     out.put("file", d.file);
     out.put("records", d.records);
     out.put("sha256", d.sha256);
+    // Only where it is so, so that entries from before downloads were verified keep their hash.
+    if (d.verified) out.put("verified", true);
 }
 
 void PutDetail(Canonical& out, const Upgrade& u) {

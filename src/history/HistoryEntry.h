@@ -55,6 +55,8 @@ struct Download {
     std::string file;
     long long records = 0;
     std::string sha256;  // of the file as written, lower-case hex
+    // The records were read twice and every line of the file was read alike by two reads.
+    bool verified = false;
 };
 
 struct Upgrade {

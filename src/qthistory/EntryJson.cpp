@@ -96,6 +96,8 @@ void PutDetail(QJsonObject& o, const Download& d) {
     o["file"] = Q(d.file);
     o["records"] = static_cast<qint64>(d.records);
     o["sha256"] = Q(d.sha256);
+    // Only where it is so: entries written before the field keep their form.
+    if (d.verified) o["verified"] = true;
 }
 
 void PutDetail(QJsonObject& o, const Upgrade& u) {
@@ -163,9 +165,9 @@ void SetKindDetail(Entry& entry, Kind kind, const QJsonObject& o) {
             entry.detail = Calibration{};
             break;
         case Kind::Download:
-            entry.detail =
-                Download{S(o["mode"]), S(o["file"]),
-                         static_cast<long long>(o["records"].toInteger()), S(o["sha256"])};
+            entry.detail = Download{S(o["mode"]), S(o["file"]),
+                                    static_cast<long long>(o["records"].toInteger()),
+                                    S(o["sha256"]), o["verified"].toBool()};
             break;
         case Kind::Upgrade:
             entry.detail = Upgrade{S(o["image"]), S(o["result"]), S(o["firmwareBefore"]),

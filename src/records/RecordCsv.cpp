@@ -1,6 +1,7 @@
 #include "records/RecordCsv.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "files/FileWriterStream.h"
 
@@ -35,12 +36,56 @@ std::string shortestNumber(double value) {
     return std::string(buf, end);
 }
 
+namespace {
+
+void appendHeader(std::string& out, const GroupTitles& titles, bool withUnits) {
+    out += kHeader;
+    if (!titles.empty()) out += kTitleColumn;
+    if (withUnits) out += kUnitsColumn;
+    out += kCsvLineEnd;
+}
+
+void appendNumber(std::string& out, double value) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec == std::errc{}) out.append(buf, end);
+}
+
+// One row, made in a string: a million rows are written in well under a second only without a
+// stream operation per field.
+void appendRow(std::string& out, const Record& r, const GroupTitles& titles, bool withUnits) {
+    appendIsoTime(out, r.time);
+    out += ',';
+    out += std::to_string(r.group);
+    out += ',';
+    appendNumber(out, r.reading);
+    out += ',';
+    if (r.position) {
+        appendNumber(out, r.position->latitude);
+        out += ',';
+        appendNumber(out, r.position->longitude);
+    } else {
+        out += ',';
+    }
+    if (!titles.empty()) {
+        const auto title = titles.find(r.group);
+        out += ',';
+        if (title != titles.end()) out += csvField(title->second);
+    }
+    if (withUnits) {
+        out += ',';
+        out += csvField(r.units);
+    }
+    out += kCsvLineEnd;
+}
+
+}  // namespace
+
 RecordCsvWriter::RecordCsvWriter(std::ostream& out, const GroupTitles& titles, bool withUnits)
     : out_(out), titles_(titles), withUnits_(withUnits) {
-    out_ << kHeader;
-    if (!titles_.empty()) out_ << kTitleColumn;
-    if (withUnits_) out_ << kUnitsColumn;
-    out_ << kCsvLineEnd;
+    std::string header;
+    appendHeader(header, titles_, withUnits_);
+    out_ << header;
 }
 
 bool anyUnits(const std::vector<Record>& records) {
@@ -51,19 +96,57 @@ bool anyUnits(const std::vector<Record>& records) {
 }
 
 void RecordCsvWriter::row(const Record& r) {
-    out_ << isoTime(r.time) << ',' << r.group << ',' << shortestNumber(r.reading) << ',';
-    if (r.position) {
-        out_ << shortestNumber(r.position->latitude) << ','
-             << shortestNumber(r.position->longitude);
-    } else {
-        out_ << ',';
+    std::string line;
+    appendRow(line, r, titles_, withUnits_);
+    out_ << line;
+}
+
+void RecordCsvStream::header() {
+    line_.clear();
+    appendHeader(line_, titles_, withUnits_);
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    headerWritten_ = true;
+}
+
+void RecordCsvStream::row(const Record& r) {
+    if (!headerWritten_) {
+        withUnits_ = !r.units.empty();
+        header();
+    } else if (!withUnits_ && !r.units.empty()) {
+        withUnits_ = true;
+        late_ = true;
+        before_ = rows_;
     }
-    if (!titles_.empty()) {
-        const auto title = titles_.find(r.group);
-        out_ << ',' << (title == titles_.end() ? std::string() : csvField(title->second));
+    line_.clear();
+    appendRow(line_, r, titles_, withUnits_);
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    ++rows_;
+}
+
+void RecordCsvStream::finish() {
+    if (!headerWritten_) header();
+}
+
+bool CopyAddingUnitsColumn(std::istream& in, std::ostream& out, std::size_t rows) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string piece(kPiece, '\0');
+    std::size_t linesLeft = rows + 1;  // the header, then the rows
+    bool quoted = false;               // a field in quotes may hold a line end
+    std::string copied;
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        const std::string_view got(piece.data(), static_cast<std::size_t>(in.gcount()));
+        copied.clear();
+        for (const char c : got) {
+            if (linesLeft > 0 && !quoted && c == kCsvLineEnd.front()) {
+                copied += linesLeft == rows + 1 ? kUnitsColumn : std::string_view(",");
+                --linesLeft;
+            }
+            if (c == '"') quoted = !quoted;
+            copied += c;
+        }
+        out.write(copied.data(), static_cast<std::streamsize>(copied.size()));
     }
-    if (withUnits_) out_ << ',' << csvField(r.units);
-    out_ << kCsvLineEnd;
+    return !in.bad() && static_cast<bool>(out);
 }
 
 void writeRecordCsv(std::ostream& out, const std::vector<Record>& records,

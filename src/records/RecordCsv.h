@@ -27,6 +27,40 @@ private:
     bool withUnits_ = false;
 };
 
+// Writes CSV rows one record at a time as a file is read, in one pass and holding no records.
+// Whether the header has the last column "units" depends on every record, so the header waits for
+// the first record and takes its units: when a record with units comes after rows without them,
+// those rows lack the column, and CopyAddingUnitsColumn adds it to what was written (a copy of
+// the written text, far cheaper than reading the records again).
+class RecordCsvStream {
+public:
+    RecordCsvStream(std::ostream& out, const GroupTitles& titles) : out_(out), titles_(titles) {}
+    void row(const Record& record);
+    // Writes the header when no record came.
+    void finish();
+
+    std::size_t rows() const { return rows_; }
+    // Rows written without the units column before a record with units came; 0 when none came
+    // late.
+    std::size_t rowsWithoutUnits() const { return late_ ? before_ : 0; }
+
+private:
+    void header();
+
+    std::ostream& out_;
+    const GroupTitles& titles_;
+    std::string line_;
+    bool headerWritten_ = false;
+    bool withUnits_ = false;
+    bool late_ = false;
+    std::size_t before_ = 0;
+    std::size_t rows_ = 0;
+};
+
+// Copies a CSV the program wrote, adding the column "units" to its header and an empty units
+// field to the `rows` rows after it; the rest is copied as it is. False when the copy failed.
+bool CopyAddingUnitsColumn(std::istream& in, std::ostream& out, std::size_t rows);
+
 // True when a record carries units (columns 27-31 not blank): the CSV then has a units column.
 bool anyUnits(const std::vector<Record>& records);
 

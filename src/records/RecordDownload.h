@@ -9,6 +9,8 @@
 
 #include "files/FileUtilities.h"
 #include "files/FileWriter.h"
+#include "records/DownloadReads.h"
+#include "records/LineList.h"
 #include "records/RecordText.h"
 
 namespace kv {
@@ -24,6 +26,14 @@ class Engine;
 // until it is written, because a failed write takes back what it had written: received lines
 // are never dropped, and lines that could not be written stay held until they are written or
 // the user discards them.
+//
+// A download cut short (the line lost, the command line's time limit or a signal) never
+// replaces a file that has content: its lines go to a partial file beside it, which the message
+// names. The user's own "CANCEL" answered Yes still writes the file, after the question has said
+// that it will be replaced.
+//
+// "Read twice and compare" reads the records twice (DownloadReads), and a third time where the
+// two reads differ; the file is written once, from the settled lines.
 class RecordDownload {
 public:
     // Where a download stands, for front ends that wait on it (the command line).
@@ -31,7 +41,7 @@ public:
         Idle,        // nothing requested yet
         Requested,   // the DLD line is in flight
         Refused,     // the logger never accepted the DLD line
-        Collecting,  // lines arriving
+        Collecting,  // lines arriving (or, comparing reads, the next read's DLD line in flight)
         Saved,       // written to the file at EOT
         Partial,     // cut short (cancel, link lost, too many lines), what arrived is written
         Held,        // received, but the file could not be written: the lines are kept
@@ -57,30 +67,31 @@ public:
     // "SAVE Downloaded Records": writes held lines to the name now in the file name box.
     void butDLDsave_Click();
 
-    // The logger's CTS dropped: what arrived is written, and the user told where.
+    // The logger's CTS dropped: what arrived is kept, and the user told where.
     void LinkLost();
-    // Ends a running download without asking: stops the logger's stream with Ctrl-C and writes
-    // what arrived to the file (the command line's time limit and signals). Then state() is
-    // Partial, or Held when the file could not be written.
+    // Ends a running download without asking: stops the logger's stream with Ctrl-C and keeps
+    // what arrived (the command line's time limit and signals). Then state() is Partial, or Held
+    // when no file could be written.
     void StopAndSave();
     // Writes held lines to another file, whole or not at all (the command line's fallback when
     // the data file cannot be written).
     std::optional<FileError> WriteHeldTo(const std::string& name);
-    // Held lines written to FILE.partial beside the data file, else to the temporary folder:
-    // where they went, or nothing when neither could be written.
+    // Held lines written to a partial file beside the data file (FreePartialName), else in the
+    // temporary folder: where they went, or nothing when neither could be written.
     std::optional<std::string> WriteHeldBesideOrInTemporaryFolder();
 
     // Refreshes the progress line (lines, records per second, time elapsed); the main tick calls
     // it so that the elapsed time moves on also while no line arrives.
     void ShowProgress();
-    // The main tick: the progress, and the name box given back when the logger refused the DLD
-    // line.
+    // The main tick: the progress, the name box given back when the logger refused the DLD line,
+    // and the end of a compared download whose next read the logger did not take.
     void Tick();
 
     // The command line's entry point: fills in the tab as a user would (file name, Replace or
-    // Append, the mode and its group) and presses "DOWNLOAD". True when the DLD line was queued;
-    // then state() tells how it went.
-    bool StartDownload(const std::string& fileName, DownloadMode mode, int group, bool append);
+    // Append, the mode and its group, "Read twice and compare") and presses "DOWNLOAD". True when
+    // the DLD line was queued; then state() tells how it went.
+    bool StartDownload(const std::string& fileName, DownloadMode mode, int group, bool append,
+                       bool verify = false);
     State state() const;
 
     // True while received lines are held that have not been written to a file.
@@ -97,20 +108,36 @@ public:
 
     // The file the current (or last) download writes, fixed when "DOWNLOAD" was pressed.
     const std::string& fileName() const { return fileName_; }
-    // Lines of the current download that do not read as records (blank lines aside), and lines
-    // too long for any logger that were dropped.
-    std::size_t damagedCount() const { return damaged_; }
+    // Where its lines went: the file, or the partial file beside it when a cut download would
+    // otherwise have replaced a file with content.
+    const std::string& writtenTo() const { return writtenTo_; }
+    bool keptBeside() const { return writtenTo_ != fileName_ && !writtenTo_.empty(); }
+    // Lines of the download that do not read as records (blank lines aside), by their number in
+    // the file written, and lines too long for any logger that were dropped.
+    std::size_t damagedCount() const { return damaged_.count + dropped_; }
+    const LineList& damagedLines() const { return damaged_; }
     std::size_t droppedCount() const { return dropped_; }
+    // Comparing reads: whether this download does, and the lines of the file that no two reads
+    // agreed on (written as the last read gave them), by their number in the file.
+    bool comparesReads() const { return verify_; }
+    const LineList& unsettledLines() const { return unsettled_; }
+    // "read 2 of 2" while comparing reads; empty otherwise.
+    std::string ReadText() const;
+    // Every line of the file was read alike twice: a compared download that ran to its end with
+    // nothing unsettled.
+    bool verified() const;
     // A caution for the deletion about the last download since the program started: none
     // made, cancelled, cut short or not written. Empty after a complete download.
     std::string DeleteCaution() const;
 
-    // Number of lines of the current download, all of them written to the file.
+    // Number of lines of the current download (of the running read, when comparing reads), and,
+    // once it has ended, of its file.
     std::size_t DownloadCount = 0;
 
 private:
     enum class Outcome { None, Complete, CutShort, Discarded };
 
+    bool Running() const;
     void StoreLine(const std::string& line);
     void LineDropped();
     void ShowPanel(bool shown);
@@ -118,11 +145,24 @@ private:
     void Finish();
     void Hold();
     void Release();
+    // Comparing reads: the next read's DLD line, with the line still held for the download.
+    void StartNextRead();
+    // The logger did not take the next read's DLD line.
+    void NextReadRefused();
+    // Ends a download cut short by the line, a limit or a signal, keeping what arrived: beside
+    // a file with content, which stays as it was. Nothing when written.
+    std::optional<FileError> KeepCutDownload();
+    // The file's text from the reads compared so far, and their unsettled lines.
+    void TakeSettledReads();
     // Writes what arrived to the fixed file: the streamed file completed, or, after a failure,
     // the kept text written again whole. Nothing when written.
     std::optional<FileError> WriteRecordFile();
-    // "N records written to FILE.", and the lines that do not read as records.
+    // The lines to a partial file beside the fixed one.
+    std::optional<FileError> WriteBeside();
+    // "N records written to FILE.", and what needs a look.
     std::string WrittenText() const;
+    // The question of "CANCEL".
+    std::string CancelQuestion() const;
     void RecordInHistory();
     // The name rule, the writability test and the question about an existing file, with their
     // messages. True when the lines may be written to the name in the box.
@@ -136,13 +176,25 @@ private:
     State finished_ = State::Idle;
     Outcome last_ = Outcome::None;
     std::chrono::milliseconds started_{0};
+    std::chrono::milliseconds readStarted_{0};
     std::string fileName_;
+    std::string writtenTo_;
     bool append_ = false;
+    std::size_t firstLineNumber_ = 1;
     FileWriter writer_;
     // The file's text of every line received, kept until it is in the file.
     std::string text_;
-    std::size_t damaged_ = 0;
+    LineList damaged_;
     std::size_t dropped_ = 0;
+
+    // Comparing reads.
+    bool verify_ = false;
+    std::string dldLine_;  // sent again for every read
+    DownloadReads reads_;
+    int readsCompared_ = 0;      // that made the file
+    bool betweenReads_ = false;  // the next read's DLD line is in flight
+    bool cancelling_ = false;    // the question of "CANCEL" is open
+    LineList unsettled_;
 };
 
 }  // namespace kv

@@ -120,6 +120,17 @@ LineRead fault(LineFault f) {
 
 }  // namespace
 
+namespace {
+
+// Two digits, with a leading zero: the time text of every CSV row, where snprintf was a seventh
+// of an export's time.
+void digits(std::string& out, int twoDigits) {
+    out += static_cast<char>('0' + twoDigits / 10);
+    out += static_cast<char>('0' + twoDigits % 10);
+}
+
+}  // namespace
+
 std::string_view lineFaultText(LineFault f) {
     switch (f) {
         case LineFault::WrongLength:
@@ -155,21 +166,44 @@ std::optional<LoggerTime> makeLoggerTime(int year, int month, int day, int hour,
 }
 
 std::string isoTime(LoggerTime t) {
+    std::string out;
+    appendIsoTime(out, t);
+    return out;
+}
+
+void appendIsoTime(std::string& out, LoggerTime t) {
     using namespace std::chrono;
     const auto day = floor<days>(t);
     const year_month_day date{day};
-    const hh_mm_ss clock{t - day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
-                  int(clock.minutes().count()), int(clock.seconds().count()));
-    return buf;
+    const auto second = static_cast<long>((t - day).count());
+    const int year = int(date.year());
+    if (year < 0 || year > 9999) {
+        // Outside the four digits of the format: written in full.
+        out += std::to_string(year);
+    } else {
+        digits(out, year / 100);
+        digits(out, year % 100);
+    }
+    out += '-';
+    digits(out, int(unsigned(date.month())));
+    out += '-';
+    digits(out, int(unsigned(date.day())));
+    out += 'T';
+    digits(out, int(second / 3600));
+    out += ':';
+    digits(out, int(second / 60 % 60));
+    out += ':';
+    digits(out, int(second % 60));
 }
 
 namespace {
 
+bool allPrintable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 // Reads a line whose control characters are already gone.
-LineRead readPrintableLine(const std::string& line) {
+LineRead readPrintableLine(std::string_view line) {
     // 1. Blanks after column 40 carry nothing: a line padded out to any width reads as a line
     //    without a position.
     std::size_t length = line.size();
@@ -201,8 +235,23 @@ LineRead readPrintableLine(const std::string& line) {
 }  // namespace
 
 LineRead readRecordLine(std::string_view raw) {
+    // Most lines have nothing to drop; only those that do are copied.
+    if (allPrintable(raw)) return readPrintableLine(raw);
     return readPrintableLine(FilterPrintable(raw));
 }
+
+namespace {
+
+// Where the next CR or LF is, or npos. A plain loop: find_first_of looks each character up in the
+// set with a call of its own, which was a tenth of reading a file.
+std::size_t lineEndFrom(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
 
 void RecordTextReader::feed(std::string_view piece) {
     std::size_t i = 0;
@@ -212,7 +261,7 @@ void RecordTextReader::feed(std::string_view piece) {
         if (piece.front() == '\n') i = 1;
     }
     while (i < n) {
-        const std::size_t end = piece.find_first_of("\r\n", i);
+        const std::size_t end = lineEndFrom(piece, i);
         const std::size_t stop = end == std::string_view::npos ? n : end;
         lineLength_ += stop - i;
         if (line_.size() < kLongestLineKept) {
@@ -242,7 +291,9 @@ void RecordTextReader::endLine() {
     if (length <= kLongestLineKept) {
         // Control characters go first, as the download drops them when it writes the file, so
         // a line reads as the download would have written it.
-        const std::string printable = FilterPrintable(line_);
+        std::string filtered;
+        std::string_view printable = line_;
+        if (!allPrintable(line_)) printable = filtered = FilterPrintable(line_);
         if (trimBlanks(printable).empty()) {
             ++blankLines;
             sink_.blankLine();

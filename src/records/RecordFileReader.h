@@ -137,6 +137,8 @@ int fullYear(int twoDigitYear);
 
 // "2003-05-21T08:00:00": ISO 8601 local time without a zone designator.
 std::string isoTime(LoggerTime time);
+// The same, added to `out`.
+void appendIsoTime(std::string& out, LoggerTime time);
 
 // The time of a calendar date and clock time; nothing when the date or time does not exist.
 std::optional<LoggerTime> makeLoggerTime(int year, int month, int day, int hour, int minute,

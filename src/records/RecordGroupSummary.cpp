@@ -23,18 +23,25 @@ std::chrono::seconds medianSpacing(const std::vector<LoggerTime>& times) {
 
 }  // namespace
 
-void GroupSummaryBuilder::add(const Record& r) {
-    auto [at, added] = groups_.try_emplace(r.group);
-    Tally& t = at->second;
-    if (added) {
-        t.units = r.units;
-        t.minimum = t.maximum = r.reading;
+void GroupSummaryBuilder::add(int group, LoggerTime time, double reading,
+                              const std::string& units) {
+    const bool known = group >= 0 && group < int(byGroup_.size()) && byGroup_[group] != nullptr;
+    Tally* tally = known ? byGroup_[group] : nullptr;
+    if (!tally) {
+        auto [at, added] = groups_.try_emplace(group);
+        tally = &at->second;
+        if (added) {
+            tally->units = units;
+            tally->minimum = tally->maximum = reading;
+        }
+        if (group >= 0 && group < int(byGroup_.size())) byGroup_[group] = tally;
     }
+    Tally& t = *tally;
     ++t.count;
-    t.minimum = std::min(t.minimum, r.reading);
-    t.maximum = std::max(t.maximum, r.reading);
-    t.sum += r.reading;
-    t.times.push_back(r.time);
+    t.minimum = std::min(t.minimum, reading);
+    t.maximum = std::max(t.maximum, reading);
+    t.sum += reading;
+    t.times.push_back(time);
 }
 
 std::vector<GroupSummary> GroupSummaryBuilder::finish(
@@ -50,7 +57,8 @@ std::vector<GroupSummary> GroupSummaryBuilder::finish(
         s.maximum = t.maximum;
         s.mean = static_cast<double>(t.sum / static_cast<long double>(t.count));
         std::vector<LoggerTime> times = t.times;
-        std::sort(times.begin(), times.end());
+        // A download's records come in time order; an appended file's may not.
+        if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
         s.first = times.front();
         s.last = times.back();
         s.intervalGiven = loggingInterval.has_value();
@@ -72,6 +80,15 @@ std::vector<GroupSummary> summarizeGroups(const std::vector<Record>& records,
                                           std::optional<std::chrono::seconds> loggingInterval) {
     GroupSummaryBuilder builder;
     for (const Record& r : records) builder.add(r);
+    return builder.finish(loggingInterval);
+}
+
+std::vector<GroupSummary> summarizeRecordTable(
+    const RecordTable& records, std::optional<std::chrono::seconds> loggingInterval) {
+    GroupSummaryBuilder builder;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        builder.add(records.group(i), records.time(i), records.reading(i), records.units(i));
+    }
     return builder.finish(loggingInterval);
 }
 

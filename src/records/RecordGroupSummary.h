@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "records/RecordFileReader.h"
+#include "records/RecordTable.h"
 
 namespace kv {
 
@@ -44,7 +46,8 @@ inline constexpr double kGapFactor = 1.5;
 // gaps.
 class GroupSummaryBuilder {
 public:
-    void add(const Record& record);
+    void add(const Record& record) { add(record.group, record.time, record.reading, record.units); }
+    void add(int group, LoggerTime time, double reading, const std::string& units);
     // One summary per group that has records, in group order.
     std::vector<GroupSummary> finish(std::optional<std::chrono::seconds> loggingInterval) const;
 
@@ -58,6 +61,9 @@ private:
         std::vector<LoggerTime> times;
     };
     std::map<int, Tally> groups_;
+    // The tallies of groups 1..16 found again without a search: a million records are added one
+    // by one. Nodes of the map stay where they are.
+    std::array<Tally*, 17> byGroup_{};
 };
 
 // One summary per group that has records, in group order. `loggingInterval`, when given, is the
@@ -65,5 +71,7 @@ private:
 std::vector<GroupSummary> summarizeGroups(
     const std::vector<Record>& records,
     std::optional<std::chrono::seconds> loggingInterval = std::nullopt);
+std::vector<GroupSummary> summarizeRecordTable(
+    const RecordTable& records, std::optional<std::chrono::seconds> loggingInterval = std::nullopt);
 
 }  // namespace kv

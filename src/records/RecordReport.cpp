@@ -1,11 +1,14 @@
 #include "records/RecordReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "files/FileUtilities.h"
 #include "files/FileWriterStream.h"
+#include "records/LineList.h"
 
 namespace kv {
 
@@ -140,6 +143,7 @@ public:
     }
     void unreadable(UnreadableLine&& line) override {
         ++overview.unreadableCount;
+        unreadableLines.add(line.lineNumber);
         if (overview.unreadable.size() < kUnreadableListed) {
             overview.unreadable.push_back(std::move(line));
         }
@@ -148,33 +152,33 @@ public:
 
     RecordFileOverview overview;
     GroupSummaryBuilder groups;
-};
-
-// Whether any record carries units, which the CSV's header must know before its first row.
-class UnitsSink : public RecordSink {
-public:
-    void record(Record&& r) override { units = units || !r.units.empty(); }
-    void unreadable(UnreadableLine&&) override {}
-    bool units = false;
+    LineList unreadableLines;
 };
 
 // Writes each record as a CSV row as it is read.
 class CsvSink : public RecordSink {
 public:
-    CsvSink(std::ostream& out, const GroupTitles& titles, bool withUnits)
-        : writer_(out, titles, withUnits) {}
-    void record(Record&& r) override {
-        ++records;
-        writer_.row(r);
-    }
-    void unreadable(UnreadableLine&&) override { ++unreadableCount; }
+    CsvSink(std::ostream& out, const GroupTitles& titles) : rows_(out, titles) {}
+    void record(Record&& r) override { rows_.row(r); }
+    void unreadable(UnreadableLine&& line) override { unreadable_.add(line.lineNumber); }
 
-    std::size_t records = 0;
-    std::size_t unreadableCount = 0;
+    RecordCsvStream& rows() { return rows_; }
+    const LineList& unreadableLines() const { return unreadable_; }
 
 private:
-    RecordCsvWriter writer_;
+    RecordCsvStream rows_;
+    LineList unreadable_;
 };
+
+// "records: 2 lines of FILE do not read as records: lines 31 and 40", on the error stream, so
+// that a script sees them whatever it does with the summary or the CSV.
+void nameUnreadable(std::ostream& err, const std::string& name, const LineList& lines) {
+    if (lines.empty()) return;
+    err << "records: " << plural(lines.count, "line", "lines") << " of " << name
+        << (lines.count == 1 ? " does" : " do")
+        << " not read as records: " << (lines.count == 1 ? "line " : "lines ")
+        << LineListText(lines) << '\n';
+}
 
 ReportOutcome writeCsvReport(const RecordsReportRequest& request, std::ostream& out,
                              std::ostream& err) {
@@ -185,35 +189,47 @@ ReportOutcome writeCsvReport(const RecordsReportRequest& request, std::ostream& 
         err << "The CSV file " << csv.string() << " is the record file itself; nothing written.\n";
         return ReportOutcome::WrongUse;
     }
+    auto cannotWrite = [&](const FileError& error) {
+        err << "Cannot write " << csv.string() << ": " << error.text << '\n';
+        return ReportOutcome::FileError;
+    };
+    // One pass: the rows stream into a temporary file beside the target as the file is read,
+    // holding no records, and it is renamed over the target when complete.
+    FileWriter writer;
+    if (const auto error = writer.open(csv.string(), false)) return cannotWrite(*error);
+    FileWriterBuf buf(writer);
+    std::ostream file(&buf);
+    CsvSink rows(file, request.titles);
     std::string error;
-    // Two passes, neither holding the records: the first finds whether there are units (and
-    // refuses what is no data file), the second streams the rows into a temporary file beside
-    // the target, renamed over it when complete.
-    UnitsSink units;
-    if (!scanRecordFile(request.file, units, error)) {
+    if (!scanRecordFile(request.file, rows, error)) {
         err << error << '\n';
         return ReportOutcome::FileError;
     }
-    const auto written = WriteFileThrough(csv.string(), [&](std::ostream& file) {
-        CsvSink rows(file, request.titles, units.units);
-        if (!scanRecordFile(request.file, rows, error)) return false;
-        out << "Wrote " << rows.records << " records to " << csv.string();
-        if (rows.unreadableCount != 0) {
-            out << "; " << plural(rows.unreadableCount, "unreadable line", "unreadable lines")
-                << " left out";
-        }
-        return true;
-    });
-    if (!error.empty()) {
-        err << error << '\n';
-        return ReportOutcome::FileError;
+    rows.rows().finish();
+    file.flush();
+    if (buf.error()) return cannotWrite(*buf.error());
+    if (const std::size_t without = rows.rows().rowsWithoutUnits(); without > 0) {
+        // Units came only after some rows: those get their (empty) units field in a copy.
+        if (const auto flushed = writer.flush()) return cannotWrite(*flushed);
+        std::ifstream written(writer.workingPath(), std::ios::binary);
+        const auto copied = WriteFileThrough(csv.string(), [&](std::ostream& copy) {
+            return CopyAddingUnitsColumn(written, copy, without);
+        });
+        if (copied) return cannotWrite(*copied);
+        if (!written.eof()) return cannotWrite(FileErrorFromErrno(EIO));
+        writer.abandon();
+    } else if (const auto committed = writer.commit()) {
+        return cannotWrite(*committed);
     }
-    if (written) {
-        err << "Cannot write " << csv.string() << ": " << written->text << '\n';
-        return ReportOutcome::FileError;
+    const LineList& unreadable = rows.unreadableLines();
+    out << "Wrote " << rows.rows().rows() << " records to " << csv.string();
+    if (!unreadable.empty()) {
+        out << "; " << plural(unreadable.count, "unreadable line", "unreadable lines")
+            << " left out";
     }
     out << '\n';
-    return ReportOutcome::Done;
+    nameUnreadable(err, request.file.string(), unreadable);
+    return unreadable.empty() ? ReportOutcome::Done : ReportOutcome::DoneWithUnreadable;
 }
 
 }  // namespace
@@ -233,7 +249,8 @@ ReportOutcome runRecordsReport(const RecordsReportRequest& request, std::ostream
     const std::string name = request.file.string();
     out << (request.json ? summaryJson(name, sink.overview, groups)
                          : summaryText(name, sink.overview, groups));
-    return ReportOutcome::Done;
+    nameUnreadable(err, name, sink.unreadableLines);
+    return sink.unreadableLines.empty() ? ReportOutcome::Done : ReportOutcome::DoneWithUnreadable;
 }
 
 }  // namespace kv

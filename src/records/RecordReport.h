@@ -47,12 +47,13 @@ struct RecordsReportRequest {
 
 enum class ReportOutcome {
     Done,
+    DoneWithUnreadable,  // done, and some lines are no records: they are named on `err`
     FileError,  // the file could not be read, is no data file, or the CSV could not be written
     WrongUse,   // the CSV would overwrite the file it is made from
 };
 
 // Reads the file in one pass and prints its summary to `out` (or writes the CSV and says so).
-// Errors go to `err`. Unreadable lines are reported, not an error.
+// Errors go to `err`, and so does a line naming the unreadable lines by number, with their count.
 ReportOutcome runRecordsReport(const RecordsReportRequest& request, std::ostream& out,
                                std::ostream& err);
 

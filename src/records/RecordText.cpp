@@ -1,5 +1,9 @@
 #include "records/RecordText.h"
 
+#include <algorithm>
+
+#include "records/LineList.h"
+
 namespace kv {
 
 namespace {
@@ -46,6 +50,17 @@ std::string RecordFileText(const std::vector<std::string>& lines, std::size_t co
         }
         text += kLineEnd;
     }
+    return text;
+}
+
+std::string LineListText(const LineList& lines, std::size_t shown) {
+    const std::size_t listed = std::min(lines.listed.size(), shown);
+    std::string text;
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0) text += (i + 1 == listed && listed == lines.count) ? " and " : ", ";
+        text += std::to_string(lines.listed[i]);
+    }
+    if (lines.count > listed) text += " and " + std::to_string(lines.count - listed) + " more";
     return text;
 }
 

@@ -50,6 +50,10 @@ void Records::butDLDbrowse_Click() {
     if (FileStatus(result.name) == 1) box.back = kInStep;
 }
 
+void Records::chkDLDverify_Click() {
+    e_.form.lblDLDverifyNote.visible = e_.form.chkDLDverify.value;
+}
+
 void Records::ALLRECORDS_Click() {
     if (e_.FlagLoad) return;
     e_.form.cmbCURVE.enabled = false;

@@ -26,6 +26,8 @@ public:
     void SEQUENTIALLY_Click();
     void SELECTEDCURVE_Click();
     void cmbCURVE_Click();
+    // "Read twice and compare" ticked or cleared: the note on the time it takes.
+    void chkDLDverify_Click();
 
     // Deletion: "DELETE Keldervox's Records" on the tab and on the caution panel, and
     // "CANCEL Deletion".

@@ -19,6 +19,12 @@ struct RecordsForm {
     ComboBox cmbCURVE{{.enabled = false}};
     TextBox txtDLtitle{{.enabled = false}, "", 0, true};
 
+    // The record lines carry no checksum: a download may read them twice and compare.
+    CheckBox chkDLDverify{{}, "Read twice and compare", false};
+    Label lblDLDverifyNote{{.visible = false},
+                           "Takes about twice as long: the records are read twice, and a third "
+                           "time where the two reads differ."};
+
     Button DOWNLOAD{{}, "DOWNLOAD Keldervox's Records"};
     Button CLEAR{{}, "DELETE Keldervox's Records"};
     // Shown while downloaded records are held that could not be written to the file.

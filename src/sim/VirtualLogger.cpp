@@ -53,6 +53,21 @@ void VirtualLogger::emit(std::string_view bytes, int64_t atMs) {
     }
 }
 
+std::string VirtualLogger::recordLineSent(std::string line) {
+    if (config_.recordDigitProbability <= 0) return line;
+    std::bernoulli_distribution damaged(std::clamp(config_.recordDigitProbability, 0.0, 1.0));
+    if (!damaged(rng_)) return line;
+    std::vector<std::size_t> digits;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] >= '0' && line[i] <= '9') digits.push_back(i);
+    }
+    if (digits.empty()) return line;
+    char& digit = line[digits[rng_() % digits.size()]];
+    // Another digit, never the same one: one to nine steps on, round the ten.
+    digit = static_cast<char>('0' + (digit - '0' + 1 + static_cast<int>(rng_() % 9)) % 10);
+    return line;
+}
+
 void VirtualLogger::advance(int64_t nowMs) {
     for (;;) {
         const int64_t next =
@@ -83,7 +98,7 @@ void VirtualLogger::runTimer(int64_t atMs) {
     }
     if (recordAtMs_ == atMs) {
         if (nextRecord_ < selection_.size()) {
-            emit(selection_[nextRecord_++] + kCR, atMs);
+            emit(recordLineSent(selection_[nextRecord_++]) + kCR, atMs);
             recordAtMs_ = atMs + config_.recordPeriodMs;
             return;
         }

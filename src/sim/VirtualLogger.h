@@ -48,6 +48,10 @@ struct LoggerConfig {
     // Faults applied to every character the logger sends.
     double loseProbability = 0;
     double corruptProbability = 0;
+    // Record lines only: the chance that a line of the record stream arrives with one digit
+    // turned into another ("404.182" as "504.182"). The line keeps its form, so nothing but a
+    // second read can tell it from the record.
+    double recordDigitProbability = 0;
     uint32_t seed = 1;
     bool silent = false;        // sends nothing at all (CTS stays high)
     bool shortReplies = false;  // every reply after the echo cut to half its length
@@ -177,6 +181,8 @@ private:
     void resetLine();
     Reply execute(const std::string& line, int64_t nowMs);
     void emit(std::string_view bytes, int64_t atMs);
+    // A record line as it leaves, with recordDigitProbability's damage.
+    std::string recordLineSent(std::string line);
     void stopStreams();
     void runTimer(int64_t atMs);
     void restart(int64_t nowMs);

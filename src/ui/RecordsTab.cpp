@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QWidget>
 
 #include "engine/Engine.h"
@@ -14,6 +15,9 @@
 namespace kv {
 
 namespace {
+
+// Where "Read twice and compare" is remembered between runs.
+constexpr auto kReadTwiceKey = "records/readTwice";
 
 // Laid over the lower half of the tab while a download runs; the file name box stays in reach,
 // so that a name that could not be written can be corrected before "CANCEL" is pressed again.
@@ -73,6 +77,16 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
     const std::vector<OptionButton*> ifExists{&f.OptReplace, &f.OptAppend};
     b.option(f.OptReplace, "OptReplace", page, {134, 70, 100, 22}, ifExists);
     b.option(f.OptAppend, "OptAppend", page, {240, 70, 100, 22}, ifExists);
+
+    // Reading twice: off until the user ticks it, then remembered.
+    f.chkDLDverify.value = QSettings().value(QLatin1String(kReadTwiceKey), false).toBool();
+    r.chkDLDverify_Click();
+    b.checkBox(f.chkDLDverify, "chkDLDverify", page, {380, 70, 236, 22}, [&r, &f] {
+        r.chkDLDverify_Click();
+        QSettings().setValue(QLatin1String(kReadTwiceKey), f.chkDLDverify.value);
+    });
+    QLabel* note = b.label(f.lblDLDverifyNote, "lblDLDverifyNote", page, {400, 94, 216, 52});
+    note->setWordWrap(true);
 
     // Which records.
     const std::vector<OptionButton*> choice{&f.ALLRECORDS, &f.SEQUENTIALLY, &f.SELECTEDCURVE};

@@ -1,10 +1,13 @@
 #include "ui/RecordsTableModel.h"
 
+#include <array>
+
 namespace kv {
 
 namespace {
 
 constexpr int kPositionDecimals = 6;  // about 0.1 m: all the logger's minutes carry
+constexpr int kGroupsLooked = 17;     // groups are 1..16
 
 }  // namespace
 
@@ -24,14 +27,22 @@ QString positionText(const RecordPosition& p) {
         .arg(p.longitude, 0, 'f', kPositionDecimals);
 }
 
-void RecordsTableModel::setRecords(const std::vector<Record>* records,
-                                   const std::set<int>& shownGroups) {
+void RecordsTableModel::setRecords(const RecordTable* records, const std::set<int>& shownGroups) {
     beginResetModel();
     records_ = records;
     rows_.clear();
     if (records_) {
+        // Looked up by number, not in the set: this runs for a million records.
+        std::array<bool, kGroupsLooked> shown{};
+        for (const int g : shownGroups) {
+            if (g >= 0 && g < kGroupsLooked) shown[std::size_t(g)] = true;
+        }
+        rows_.reserve(records_->size());
         for (std::size_t i = 0; i < records_->size(); ++i) {
-            if (shownGroups.count((*records_)[i].group)) rows_.push_back(i);
+            const int g = records_->group(i);
+            if (g >= 0 && g < kGroupsLooked && shown[std::size_t(g)]) {
+                rows_.push_back(static_cast<uint32_t>(i));
+            }
         }
     }
     endResetModel();
@@ -54,7 +65,7 @@ int RecordsTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Record& r = recordAt(index.row());
+    const Record r = recordAt(index.row());
     if (role == Qt::TextAlignmentRole) {
         const bool number = index.column() == ColGroup || index.column() == ColReading;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));

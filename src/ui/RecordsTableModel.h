@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <set>
 #include <vector>
 
 #include "records/RecordCsv.h"
 #include "records/RecordFileReader.h"
+#include "records/RecordTable.h"
 
 namespace kv {
 
 // The records of the chosen groups as table rows, in file order: time, group, group title (when
 // known), reading with its units, position. Rows refer into the viewer's records; nothing is
-// copied, so a download of 100,000 records stays cheap to show.
+// copied, and each row is four bytes, so a file of a million records stays cheap to show.
 class RecordsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -20,10 +22,10 @@ public:
     explicit RecordsTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // `records` must outlive the model's use of them (the viewer owns both).
-    void setRecords(const std::vector<Record>* records, const std::set<int>& shownGroups);
+    void setRecords(const RecordTable* records, const std::set<int>& shownGroups);
     void setTitles(const GroupTitles& titles);
 
-    const Record& recordAt(int row) const { return (*records_)[rows_[std::size_t(row)]]; }
+    Record recordAt(int row) const { return records_->at(rows_[std::size_t(row)]); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,8 +33,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const std::vector<Record>* records_ = nullptr;
-    std::vector<std::size_t> rows_;  // indices into *records_
+    const RecordTable* records_ = nullptr;
+    std::vector<uint32_t> rows_;  // indices into *records_
     GroupTitles titles_;
 };
 

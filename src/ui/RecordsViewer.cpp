@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -31,7 +34,9 @@
 #include <unordered_map>
 
 #include "files/FileUtilities.h"
+#include "files/FileWriterStream.h"
 #include "ui/RecordsChartView.h"
+#include "ui/RecordsGapsModel.h"
 #include "ui/RecordsTableModel.h"
 #include "ui/WindowPlacement.h"
 
@@ -42,7 +47,12 @@ namespace {
 constexpr int kWindowWidth = 1000;
 constexpr int kWindowHeight = 720;
 constexpr int kGroupListWidth = 220;
-constexpr int kPlotMinimumHeight = 240;
+constexpr int kPlotMinimumHeight = 120;
+// How the height is shared between the plot and the tables below it.
+constexpr int kPlotShare = 3;
+constexpr int kTablesShare = 2;
+// The window's own frame and title bar, which the screen's area must hold besides the window.
+constexpr int kFrameAllowance = 40;
 constexpr int kRowPadding = 4;           // pixels above and below a table row's text
 constexpr int kCellPadding = 16;         // pixels beside a table cell's text
 constexpr int kMeanDigits = 8;           // significant digits: the logger's readings carry up to 8
@@ -66,18 +76,26 @@ public:
     qint64 msecs(LoggerTime t) {
         using namespace std::chrono;
         const auto hour = floor<hours>(t);
-        auto [at, added] = hourMsecs_.try_emplace(hour.time_since_epoch().count(), 0);
-        if (added) {
-            const auto day = floor<days>(hour);
-            const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
-            const QTime time(static_cast<int>((hour - day).count()), 0);
-            at->second = QDateTime(date, time).toMSecsSinceEpoch();
+        const int64_t key = hour.time_since_epoch().count();
+        // Records come in time order: most are in the hour of the one before.
+        if (key != lastHour_) {
+            auto [at, added] = hourMsecs_.try_emplace(key, 0);
+            if (added) {
+                const auto day = floor<days>(hour);
+                const QDate date = QDate(1970, 1, 1).addDays(day.time_since_epoch().count());
+                const QTime time(static_cast<int>((hour - day).count()), 0);
+                at->second = QDateTime(date, time).toMSecsSinceEpoch();
+            }
+            lastHour_ = key;
+            lastHourMs_ = at->second;
         }
-        return at->second + duration_cast<milliseconds>(t - hour).count();
+        return lastHourMs_ + duration_cast<milliseconds>(t - hour).count();
     }
 
 private:
     std::unordered_map<int64_t, qint64> hourMsecs_;
+    int64_t lastHour_ = std::numeric_limits<int64_t>::min();
+    qint64 lastHourMs_ = 0;
 };
 
 QString plural(std::size_t n, const QString& one, const QString& many) {
@@ -187,6 +205,18 @@ void RecordsViewer::buildWidgets() {
     intervalBox_->setRange(0, kLongestInterval);
     intervalBox_->setSuffix(tr(" s"));
     intervalBox_->setSpecialValueText(tr("median spacing of each group"));
+    gapsModel_ = new RecordsGapsModel(this);
+    gaps_ = new QTableView(this);
+    gaps_->setObjectName(QStringLiteral("tblGaps"));
+    gaps_->setModel(gapsModel_);
+    gaps_->verticalHeader()->hide();
+    gaps_->verticalHeader()->setDefaultSectionSize(metrics.height() + kRowPadding);
+    gaps_->horizontalHeader()->setStretchLastSection(true);
+    for (const int column : {RecordsGapsModel::ColFrom, RecordsGapsModel::ColTo}) {
+        gaps_->horizontalHeader()->resizeSection(
+            column,
+            metrics.horizontalAdvance(QStringLiteral("Last record before__")) + kCellPadding);
+    }
     problems_ = new QPlainTextEdit(this);
     problems_->setObjectName(QStringLiteral("txtProblems"));
     problems_->setReadOnly(true);
@@ -199,27 +229,41 @@ void RecordsViewer::buildWidgets() {
     intervalRow->addStretch(1);
     auto* summaryPage = new QWidget(this);
     auto* summaryLayout = new QVBoxLayout(summaryPage);
-    summaryLayout->addWidget(summary_, 3);
+    summaryLayout->addWidget(summary_, 2);
     summaryLayout->addLayout(intervalRow);
-    summaryLayout->addWidget(new QLabel(tr("Gaps and unreadable lines:"), this));
-    summaryLayout->addWidget(problems_, 1);
+    auto* lists = new QHBoxLayout;
+    auto* gapsColumn = new QVBoxLayout;
+    gapsColumn->addWidget(new QLabel(tr("Gaps:"), this));
+    gapsColumn->addWidget(gaps_, 1);
+    auto* problemsColumn = new QVBoxLayout;
+    problemsColumn->addWidget(new QLabel(tr("Unreadable and blank lines:"), this));
+    problemsColumn->addWidget(problems_, 1);
+    lists->addLayout(gapsColumn, 3);
+    lists->addLayout(problemsColumn, 2);
+    summaryLayout->addLayout(lists, 2);
 
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("tabViewer"));
     pages->addTab(table_, tr("Records"));
-    pages->addTab(summaryPage, tr("Summary"));
+    // On a small screen the summary scrolls rather than take the plot's height.
+    auto* summaryScroll = new QScrollArea(this);
+    summaryScroll->setObjectName(QStringLiteral("scrSummary"));
+    summaryScroll->setWidget(summaryPage);
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    pages->addTab(summaryScroll, tr("Summary"));
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(chartView_);
-    split->addWidget(pages);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split_ = new QSplitter(Qt::Vertical, this);
+    split_->addWidget(chartView_);
+    split_->addWidget(pages);
+    split_->setStretchFactor(0, kPlotShare);
+    split_->setStretchFactor(1, kTablesShare);
     // The plot comes first: the table and summary would otherwise take the height they ask for.
     chartView_->setMinimumHeight(kPlotMinimumHeight);
-    split->setSizes({kWindowHeight * 3 / 5, kWindowHeight * 2 / 5});
+    split_->setSizes({kPlotShare, kTablesShare});
     auto* middle = new QHBoxLayout;
     middle->addWidget(groups_);
-    middle->addWidget(split, 1);
+    middle->addWidget(split_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addLayout(middle, 1);
@@ -229,6 +273,7 @@ void RecordsViewer::buildWidgets() {
     connect(plot, &QPushButton::clicked, this, &RecordsViewer::browsePlot);
     connect(fit, &QPushButton::clicked, this, &RecordsViewer::fitAll);
     connect(groups_, &QListWidget::itemChanged, this, &RecordsViewer::groupChoiceChanged);
+    connect(chart_, &QChart::plotAreaChanged, this, &RecordsViewer::refreshPoints);
     connect(intervalBox_, &QSpinBox::valueChanged, this, [this](int value) {
         interval_ = value > 0 ? std::optional(std::chrono::seconds(value)) : std::nullopt;
         refreshSummary();
@@ -237,7 +282,7 @@ void RecordsViewer::buildWidgets() {
 
 bool RecordsViewer::openFile(const QString& path) {
     std::string error;
-    auto file = readRecordFile(std::filesystem::path(path.toStdString()), error);
+    auto file = readRecordTable(PathFromName(path.toStdString()), error);
     if (!file) {
         reportError(
             tr("The record file could not be read.\n%1").arg(QString::fromStdString(error)));
@@ -248,11 +293,11 @@ bool RecordsViewer::openFile(const QString& path) {
     return true;
 }
 
-void RecordsViewer::showRecords(const QString& name, RecordFile file) {
+void RecordsViewer::showRecords(const QString& name, RecordTableFile file) {
     name_ = name;
     file_ = std::move(file);
     shown_.clear();
-    for (const Record& r : file_.records) shown_.insert(r.group);
+    for (std::size_t i = 0; i < file_.records.size(); ++i) shown_.insert(file_.records.group(i));
     setWindowTitle(tr("Keldervox Records - %1").arg(name_));
     info_->setText(
         tr("%1: %2 in %3, %4")
@@ -263,24 +308,60 @@ void RecordsViewer::showRecords(const QString& name, RecordFile file) {
 }
 
 void RecordsViewer::rebuild() {
-    // One series per group and units, its points in time order.
-    std::map<SeriesKey, QList<QPointF>> points;
+    // One series per group and units, its points in time order. A record finds its series by
+    // number, without a text or a search: there are a million of them.
+    const RecordTable& records = file_.records;
     AxisTimes axisTimes;
-    extents_.clear();
-    for (const Record& r : file_.records) {
-        const qint64 ms = axisTimes.msecs(r.time);
-        const SeriesKey key{r.group, r.units};
-        points[key].append(QPointF(double(ms), r.reading));
-        auto [at, added] = extents_.try_emplace(key, Extent{ms, ms, r.reading, r.reading});
-        if (added) continue;
-        Extent& e = at->second;
-        e.firstMs = std::min(e.firstMs, ms);
-        e.lastMs = std::max(e.lastMs, ms);
-        e.low = std::min(e.low, r.reading);
-        e.high = std::max(e.high, r.reading);
+    const std::size_t unitsCount = records.unitsCount();
+    std::vector<int> seriesAt;  // by group and units id: index into `found`, or -1
+    struct Found {
+        SeriesKey key;
+        PlotSeriesData data;
+        Extent extent;
+    };
+    std::vector<Found> found;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const double reading = records.reading(i);
+        const qint64 ms = axisTimes.msecs(records.time(i));
+        const std::size_t slot = std::size_t(records.group(i)) * unitsCount + records.unitsId(i);
+        if (slot >= seriesAt.size()) seriesAt.resize(slot + 1, -1);
+        if (seriesAt[slot] < 0) {
+            seriesAt[slot] = int(found.size());
+            found.push_back({{records.group(i), records.units(i)}, {}, {ms, ms, reading, reading}});
+        }
+        Found& f = found[std::size_t(seriesAt[slot])];
+        f.data.x.push_back(double(ms));
+        f.data.y.push_back(reading);
+        f.extent.firstMs = std::min(f.extent.firstMs, ms);
+        f.extent.lastMs = std::max(f.extent.lastMs, ms);
+        f.extent.low = std::min(f.extent.low, reading);
+        f.extent.high = std::max(f.extent.high, reading);
     }
-    chart_->removeAllSeries();
+    extents_.clear();
+    seriesData_.clear();
+    for (Found& f : found) {
+        extents_[f.key] = f.extent;
+        seriesData_[f.key] = std::move(f.data);
+    }
+    for (auto& [key, data] : seriesData_) {
+        // A download is in time order per group; an appended file may not be.
+        if (std::is_sorted(data.x.begin(), data.x.end())) continue;
+        std::vector<std::size_t> order(data.x.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&data](std::size_t a, std::size_t b) { return data.x[a] < data.x[b]; });
+        PlotSeriesData sorted;
+        sorted.x.reserve(order.size());
+        sorted.y.reserve(order.size());
+        for (const std::size_t k : order) {
+            sorted.x.push_back(data.x[k]);
+            sorted.y.push_back(data.y[k]);
+        }
+        data = std::move(sorted);
+    }
+    // Forgotten before they go, so that nothing refreshes a series being removed.
     series_.clear();
+    chart_->removeAllSeries();
     axesY_.clear();
     // Fresh axes for each file: a date axis laid out while the chart had no series keeps no
     // labels once series are attached to it.
@@ -292,9 +373,11 @@ void RecordsViewer::rebuild() {
     axisX_->setFormat(QStringLiteral("MM/dd/yy hh:mm"));
     axisX_->setTitleText(tr("Time"));
     chart_->addAxis(axisX_, Qt::AlignBottom);
+    // Every zoom and pan changes the time span, and so the points each pixel column draws.
+    connect(axisX_, &QDateTimeAxis::rangeChanged, this, &RecordsViewer::refreshPoints);
     // Readings in different units never share an axis: the first units on the left, the others
     // on the right.
-    for (const auto& [key, list] : points) {
+    for (const auto& [key, data] : seriesData_) {
         if (axesY_.count(key.second)) continue;
         auto* axis = new QValueAxis(chart_);
         axis->setTitleText(key.second.empty()
@@ -303,12 +386,9 @@ void RecordsViewer::rebuild() {
         chart_->addAxis(axis, axesY_.empty() ? Qt::AlignLeft : Qt::AlignRight);
         axesY_[key.second] = axis;
     }
-    for (auto& [key, list] : points) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    for (const auto& [key, data] : seriesData_) {
         auto* s = new QLineSeries(chart_);
-        s->replace(list);
-        s->setPointsVisible(list.size() <= kMarkersUpTo);
+        s->setPointsVisible(data.x.size() <= std::size_t(kMarkersUpTo));
         chart_->addSeries(s);
         s->attachAxis(axisX_);
         s->attachAxis(axesY_.at(key.second));
@@ -336,6 +416,18 @@ void RecordsViewer::rebuild() {
     refreshTitles();
     refreshSummary();
     fitAll();
+    // The axis's range may not have changed from the last file's.
+    refreshPoints();
+}
+
+void RecordsViewer::refreshPoints() {
+    if (!axisX_) return;
+    const double x0 = double(axisX_->min().toMSecsSinceEpoch());
+    const double x1 = double(axisX_->max().toMSecsSinceEpoch());
+    const int columns = std::max(1, int(chart_->plotArea().width()));
+    for (auto& [key, s] : series_) {
+        s->replace(PointsToDraw(seriesData_.at(key), x0, x1, columns));
+    }
 }
 
 void RecordsViewer::setGroupTitles(const GroupTitles& titles) {
@@ -394,7 +486,8 @@ void RecordsViewer::refreshTitles() {
 }
 
 void RecordsViewer::refreshSummary() {
-    summaries_ = summarizeGroups(file_.records, interval_);
+    gapsModel_->setSummaries(nullptr);
+    summaries_ = summarizeRecordTable(file_.records, interval_);
     summary_->setRowCount(static_cast<int>(summaries_.size()));
     QStringList problems;
     for (int row = 0; row < static_cast<int>(summaries_.size()); ++row) {
@@ -415,12 +508,8 @@ void RecordsViewer::refreshSummary() {
         for (int col = 0; col < cells.size(); ++col) {
             summary_->setItem(row, col, new QTableWidgetItem(cells[col]));
         }
-        for (const RecordGap& gap : g.gaps) {
-            problems << tr("Group %1: gap from %2 to %3")
-                            .arg(g.group)
-                            .arg(viewerTimeText(gap.from), viewerTimeText(gap.to));
-        }
     }
+    gapsModel_->setSummaries(&summaries_);
     for (const UnreadableLine& u : file_.unreadable) {
         problems << tr("Line %1 unreadable (%2): %3")
                         .arg(u.lineNumber)
@@ -487,15 +576,23 @@ bool RecordsViewer::exportCsv(const QString& path) {
                         .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    std::vector<Record> chosen;
-    chosen.reserve(file_.records.size());
-    for (const Record& r : file_.records) {
-        if (shown_.count(r.group)) chosen.push_back(r);
+    // Streamed from the table through a temporary file: no copy of the records is made.
+    const RecordTable& records = file_.records;
+    bool withUnits = false;
+    for (std::size_t i = 0; i < records.size() && !withUnits; ++i) {
+        withUnits = shown_.count(records.group(i)) && !records.units(i).empty();
     }
-    std::string error;
-    if (!writeRecordCsvFile(std::filesystem::path(path.toStdString()), chosen, titles_, error)) {
-        reportError(
-            tr("The CSV file could not be written.\n%1").arg(QString::fromStdString(error)));
+    const auto failed = WriteFileThrough(path.toStdString(), [&](std::ostream& out) {
+        RecordCsvWriter rows(out, titles_, withUnits);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (shown_.count(records.group(i))) rows.row(records.at(i));
+        }
+        return true;
+    });
+    if (failed) {
+        reportError(tr("The CSV file could not be written.\n%1")
+                        .arg(QString::fromStdString("Cannot write " + path.toStdString() + ": " +
+                                                    failed->text)));
         return false;
     }
     return true;
@@ -531,6 +628,15 @@ bool RecordsViewer::exportPlot(const QString& path) {
     }
     if (!ok) reportError(tr("The plot could not be saved to %1.%2").arg(path, why));
     return ok;
+}
+
+void RecordsViewer::fitTo(const QRect& available) {
+    // A small screen, or a large text scale, leaves less than the usual size: the window takes
+    // what there is, and the splitter and scroll bars share it out.
+    resize(std::min(kWindowWidth, available.width()),
+           std::min(kWindowHeight, available.height() - kFrameAllowance));
+    // The plot keeps its share of the height that is left.
+    split_->setSizes({kPlotShare, kTablesShare});
 }
 
 void RecordsViewer::reportError(const QString& text) {
@@ -589,8 +695,13 @@ RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const Grou
     // A file from elsewhere must not carry the titles of the last download.
     viewer->setGroupTitles(titles);
     viewer->openFile(path);
-    // Over the main window, not at the screen's corner; where the user moves it, it stays.
-    if (created) placeCentred(viewer, window);
+    // Over the main window, not at the screen's corner, and inside the screen; where the user
+    // moves it, it stays.
+    if (created) {
+        const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) viewer->fitTo(screen->availableGeometry());
+        placeCentred(viewer, window);
+    }
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

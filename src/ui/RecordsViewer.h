@@ -14,6 +14,8 @@
 #include "records/RecordCsv.h"
 #include "records/RecordFileReader.h"
 #include "records/RecordGroupSummary.h"
+#include "records/RecordTable.h"
+#include "ui/RecordsPlotPoints.h"
 
 class QChart;
 class QDateTimeAxis;
@@ -22,7 +24,9 @@ class QLineSeries;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
+class QRect;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 class QTableWidget;
 class QValueAxis;
@@ -30,11 +34,16 @@ class QValueAxis;
 namespace kv {
 
 class RecordsChartView;
+class RecordsGapsModel;
 class RecordsTableModel;
 
 // A window that shows a data file: the records as a table, a time plot with one series per
 // group (zoom and pan), the chosen groups, a summary per group with its gaps, and the lines that
 // could not be read. Exports the chosen groups' records as CSV and the plot as PNG or PDF.
+//
+// Made for a million records: they are held in one compact table, the plot draws at most a few
+// points per pixel column of the time span shown (recomputed on every zoom and pan), and the
+// records and gaps are table models that make text only for the rows in sight.
 class RecordsViewer : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +54,9 @@ public:
     // the records shown before stay.
     bool openFile(const QString& path);
     // Shows records already read; `name` is the window's caption for them.
-    void showRecords(const QString& name, RecordFile file);
+    void showRecords(const QString& name, RecordTableFile file);
+    // Sizes the window to fit the screen area `available` (at most its usual size).
+    void fitTo(const QRect& available);
 
     // Titles of the groups whose title is known; shown in the table, legend and CSV.
     void setGroupTitles(const GroupTitles& titles);
@@ -70,7 +81,7 @@ public:
     // "Replace it?" for an export name that exists; true to replace.
     std::function<bool(const QString& path)> askOverwrite;
 
-    const RecordFile& recordFile() const { return file_; }
+    const RecordTableFile& recordFile() const { return file_; }
     const std::vector<GroupSummary>& summaries() const { return summaries_; }
     const std::set<int>& shownGroups() const { return shown_; }
     QChart* chart() const { return chart_; }
@@ -79,6 +90,8 @@ public:
 private:
     void buildWidgets();
     void rebuild();  // after new records: group list, series, table, summary
+    // The points each series draws, for the time span and width of the plot now.
+    void refreshPoints();
     void groupChoiceChanged(QListWidgetItem* item);
     void refreshSummary();
     void refreshTitles();
@@ -92,7 +105,7 @@ private:
     QString exportName(const QString& caption, const QString& start, const QString& filters,
                        QString* filter, const std::function<QString(const QString&)>& suffixOf);
 
-    RecordFile file_;
+    RecordTableFile file_;
     QString name_;
     QString path_;
     std::vector<GroupSummary> summaries_;
@@ -104,7 +117,8 @@ private:
     using SeriesKey = std::pair<int, std::string>;
     QString seriesName(const SeriesKey& key) const;
     std::map<SeriesKey, QLineSeries*> series_;
-    std::map<std::string, QValueAxis*> axesY_;  // one per units
+    std::map<SeriesKey, PlotSeriesData> seriesData_;  // every point, in time order
+    std::map<std::string, QValueAxis*> axesY_;        // one per units
     // Each group's plotted span: first and last time on the axis, lowest and highest reading.
     struct Extent {
         qint64 firstMs = 0;
@@ -117,11 +131,14 @@ private:
     QLabel* info_ = nullptr;
     QListWidget* groups_ = nullptr;
     QChart* chart_ = nullptr;
+    QSplitter* split_ = nullptr;
     QDateTimeAxis* axisX_ = nullptr;
     RecordsChartView* chartView_ = nullptr;
     RecordsTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QTableWidget* summary_ = nullptr;
+    RecordsGapsModel* gapsModel_ = nullptr;
+    QTableView* gaps_ = nullptr;
     QSpinBox* intervalBox_ = nullptr;
     QPlainTextEdit* problems_ = nullptr;
 };

@@ -226,13 +226,13 @@ TEST_F(DownloadCut, ALoggerSwitchedOffKeepsTheLinesReceived) {
     expectKept(r, file);
 }
 
-// The folder of the data file goes (a USB stick pulled): the lines go to FILE.partial, and where
-// that cannot be written either, to the temporary folder.
+// The folder of the data file goes (a USB stick pulled): the lines go to a partial file beside it,
+// and where that cannot be written either, to the temporary folder.
 TEST_F(DownloadCut, AnUnwritableFileKeepsTheLinesInAPartialFile) {
     std::filesystem::create_directory(cli.folder.path("usb"));
     const std::string file = cli.folder.name("usb/kv-fault-test.txt");
     const std::string partial =
-        (std::filesystem::temp_directory_path() / "kv-fault-test.txt.partial").string();
+        (std::filesystem::temp_directory_path() / "kv-fault-test.partial.txt").string();
     std::filesystem::remove(partial);
     once([this](VirtualCli&) { std::filesystem::remove_all(cli.folder.path("usb")); });
     const CliResult r = cli.run({"download", file, "--json"});
@@ -266,8 +266,11 @@ TEST(RecordsCommands, RecordsSummariseAndExportAFile) {
     EXPECT_NE(json.out.find("\"group\":2"), std::string::npos) << json.out;
     EXPECT_EQ(json.out.front(), '{') << json.out;
 
+    // Done, and the line that is no record named: exit 6.
+    EXPECT_EQ(json.exitCode, 6) << json.err;
+    EXPECT_EQ(json.err, "records: 1 line of " + file + " does not read as records: line 4\n");
     const CliResult exported = cli.run({"records", file, "--csv", tmp.name("records.csv")});
-    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.exitCode, 6) << exported.err;
     EXPECT_TRUE(tmp.read("records.csv").starts_with("time,group,reading,latitude,longitude"));
 
     const CliResult missing = cli.run({"records", tmp.name("no-such-file.txt")});

@@ -56,8 +56,8 @@ TEST_F(FileUtilitiesTest, FileExistsLooksAtFilesOnlyNotLength) {
 TEST_F(FileUtilitiesTest, NamesOutsideAsciiWork) {
     const std::string name = tmp.name("Messstelle-\xC3\xBC.txt");
     EXPECT_FALSE(TestWritable(name).has_value());
-    EXPECT_TRUE(FileExists(name));
     EXPECT_FALSE(WriteWholeFile(name, "abc", false).has_value());
+    EXPECT_TRUE(FileExists(name));
     EXPECT_EQ(FileStatus(name), 1);
 }
 
@@ -144,13 +144,30 @@ TEST(FileErrors, TitlesCarryNumberAndPlace) {
     EXPECT_EQ(FileErrorTitle(57, FilePlace::RecordsAtEnd), "File Error 57 c");
 }
 
-TEST_F(FileUtilitiesTest, WritabilityTestCreatesAnEmptyFile) {
+// The test writes nothing: a download that fails later (a full disk) or is answered No must not
+// leave an empty file where there was none, and an existing file keeps its content.
+TEST_F(FileUtilitiesTest, WritabilityTestLeavesTheFolderAsItWas) {
     const std::string name = tmp.name("new.txt");
     EXPECT_FALSE(TestWritable(name).has_value());
-    EXPECT_EQ(FileStatus(name), 0);
+    EXPECT_EQ(FileStatus(name), -1);
+    tmp.write("empty.txt", "");
+    EXPECT_FALSE(TestWritable(tmp.name("empty.txt")).has_value());
+    EXPECT_EQ(FileStatus(tmp.name("empty.txt")), 0);
     tmp.write("old.txt", "keep");
     EXPECT_FALSE(TestWritable(tmp.name("old.txt")).has_value());
     EXPECT_EQ(tmp.read("old.txt"), "keep");
+}
+
+TEST_F(FileUtilitiesTest, PartialNamesSitBesideTheFileAndAreNumberedWhenTaken) {
+    EXPECT_EQ(FreePartialName(tmp.name("records.txt")), tmp.name("records.partial.txt"));
+    EXPECT_EQ(FreePartialName(tmp.name("site.4.dat")), tmp.name("site.4.partial.txt"));
+    tmp.write("records.partial.txt", "earlier");
+    EXPECT_EQ(FreePartialName(tmp.name("records.txt")), tmp.name("records.partial-2.txt"));
+    tmp.write("records.partial-2.txt", "earlier");
+    EXPECT_EQ(FreePartialName(tmp.name("records.txt")), tmp.name("records.partial-3.txt"));
+    fs::create_directory(tmp.path("elsewhere"));
+    EXPECT_EQ(FreePartialName(tmp.name("records.txt"), tmp.path("elsewhere")),
+              tmp.name("elsewhere/records.partial.txt"));
 }
 
 TEST_F(FileUtilitiesTest, WritabilityFailuresAndTheirMessages) {

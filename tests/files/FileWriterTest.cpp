@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "files/FileUtilities.h"
 #include "files/FileWriter.h"
 #include "support/TempFolder.h"
 
@@ -109,6 +111,56 @@ TEST(FileWriterTest, ALinkKeepsPointingAtTheReplacedFile) {
     ASSERT_FALSE(WriteWholeFile(dir.name("link.txt"), "new", false));
     EXPECT_TRUE(fs::is_symlink(dir.path("link.txt")));
     EXPECT_EQ(dir.read("real.txt"), "new");
+}
+
+// A run killed outright (SIGKILL, power lost) leaves its hidden temporary file beside the target.
+// The next write to that folder removes such files when they are older than this run, and leaves
+// everything else: files of a run still writing, and files that only look like ours.
+TEST(FileWriterTest, TemporaryFilesOfEarlierRunsGoAtTheNextWrite) {
+    TempFolder dir;
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".data.txt.part-a1b2c3", true, true},    // an earlier run's
+        {".other.csv.part-000fff", true, true},   // of another target in the same folder
+        {".data.txt.part-0", true, true},         // the name taken when no random one was free
+        {".data.txt.part-d4e5f6", false, false},  // a run writing now
+        {".data.txt.part-a1b2c", true, false},    // five digits
+        {".data.txt.part-A1B2C3", true, false},   // we write lower case
+        {"data.txt.part-a1b2c3", true, false},    // not hidden
+        {".data.txt.partial", true, false},      {"notes.txt", true, false},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, "left");
+        if (c.old) fs::last_write_time(dir.path(c.name), longAgo);
+    }
+    dir.write("data.txt", "old");
+    ASSERT_FALSE(WriteWholeFile(dir.name("data.txt"), "new", false));
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(dir.path(c.name)), !c.removed) << c.name;
+    }
+    EXPECT_EQ(dir.read("data.txt"), "new");
+
+    // Appending cleans the folder too.
+    dir.write(".data.txt.part-123abc", "left");
+    fs::last_write_time(dir.path(".data.txt.part-123abc"), longAgo);
+    ASSERT_FALSE(WriteWholeFile(dir.name("data.txt"), "+", true));
+    EXPECT_FALSE(fs::exists(dir.path(".data.txt.part-123abc")));
+}
+
+TEST(FileWriterTest, OnlyFilesOlderThanTheGivenTimeAreLeftovers) {
+    TempFolder dir;
+    dir.write(".data.txt.part-abcdef", "left");
+    const auto changed = fs::last_write_time(dir.path(".data.txt.part-abcdef"));
+    EXPECT_EQ(RemoveLeftoversBeside(dir.path("data.txt"), changed), 0);
+    EXPECT_TRUE(fs::exists(dir.path(".data.txt.part-abcdef")));
+    EXPECT_EQ(RemoveLeftoversBeside(dir.path("data.txt"), changed + std::chrono::seconds(1)), 1);
+    EXPECT_FALSE(fs::exists(dir.path(".data.txt.part-abcdef")));
+    // A folder that cannot be listed is no reason to fail.
+    EXPECT_EQ(RemoveLeftoversBeside(dir.path("missing/data.txt"), changed), 0);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ protected:
 
     void startDownload(const std::string& file) {
         logger.setRecords(sim::makeSampleRecordLines(3000, 7));
-        ASSERT_TRUE(engine.records.download.StartDownload(file, DownloadMode::AllAsStored, 1, false));
+        ASSERT_TRUE(
+            engine.records.download.StartDownload(file, DownloadMode::AllAsStored, 1, false));
         for (int guard = 0; guard < 3000 && engine.records.download.DownloadCount < 20; ++guard) {
             run(10);
         }
@@ -87,7 +88,7 @@ TEST_F(StopForExitTest, RecordsThatCannotGoToTheirFileAreKeptInTheTemporaryFolde
     } else {
         ::unsetenv("TMPDIR");
     }
-    const std::string partial = temporary + "/records.txt.partial";
+    const std::string partial = temporary + "/records.partial.txt";
     EXPECT_NE(said.find("the records received are in " + partial), std::string::npos) << said;
     EXPECT_TRUE(std::filesystem::exists(partial));
     EXPECT_FALSE(engine.records.download.holdsUnsavedLines());

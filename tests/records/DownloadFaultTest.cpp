@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -212,6 +213,23 @@ TEST_F(DownloadFaultTest, FullDiskLeavesTheFileAsItWasAndTheRetryWritesOnce) {
     }
 }
 
+// A full disk under a file that did not exist: no empty file is left where it was to be.
+TEST_F(DownloadFaultTest, AFullDiskLeavesNoEmptyFile) {
+    SmallDisk disk(tmp.path("disk"), 64);
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::string name = (tmp.path("disk") / "new.txt").string();
+    f.txtfilename.text = name;
+    disk.fill(2048);
+    startDownload();
+    for (int n = 1; n <= 400; n += 10) receive(sent(n, n + 9));
+    receive("\x04");
+    ASSERT_EQ(download.state(), State::Held);
+    EXPECT_FALSE(fs::exists(name));
+    for (const auto& entry : fs::directory_iterator(tmp.path("disk"))) {
+        EXPECT_EQ(entry.path().filename(), "filler") << entry.path();
+    }
+}
+
 // The logger goes away (CTS drops): what arrived is written, and the user told where.
 TEST_F(DownloadFaultTest, LinkLostWritesWhatArrived) {
     startDownload();
@@ -230,15 +248,119 @@ TEST_F(DownloadFaultTest, LinkLostWritesWhatArrived) {
     EXPECT_FALSE(f.txtfilename.locked);
 }
 
-// Damaged lines are written as received, and counted with the viewer's reader.
-TEST_F(DownloadFaultTest, LinesThatDoNotReadAsRecordsAreCounted) {
-    startDownload();
+// Damaged lines are written as received, counted with the viewer's reader and named by their
+// line in the file (after the lines an appended file had).
+TEST_F(DownloadFaultTest, LinesThatDoNotReadAsRecordsAreCountedAndNamed) {
     std::string damaged = record(3);
     damaged.erase(10, 1);  // a character lost on the line
-    receive(record(1) + record(2) + damaged + "\r" + "0004,01 garbage\r\x04");
+    const std::string stream = record(1) + record(2) + damaged + "\r" + "0004,01 garbage\r\x04";
+    startDownload();
+    receive(stream);
     EXPECT_EQ(download.damagedCount(), 2u);  // the blank line is none
+    EXPECT_EQ(download.damagedLines().listed, (std::vector<std::size_t>{3, 5}));
     EXPECT_EQ(dialogs.last().text, "Data Download Complete\r5 records written to " +
                                        tmp.name("data.txt") + ".\r2 lines do not read as records.");
+
+    // Appended to the file's five lines (its last without a line end).
+    tmp.write("data.txt", written(1, 4) + "0005");
+    f.OptAppend.value = true;
+    f.OptReplace.value = false;
+    dialogs.answers = {Dialogs::Answer::Ok};
+    startDownload();
+    receive(stream);
+    EXPECT_EQ(download.damagedLines().listed, (std::vector<std::size_t>{8, 10}));
+}
+
+// A download cut short by the line or by a stop (the command line's time limit, a signal) never
+// replaces a file with content: its lines go beside it, numbered when that name is taken, and
+// the message says where. Without content, or appending, the file takes them as before.
+TEST_F(DownloadFaultTest, ACutDownloadNeverReplacesAFileWithContent) {
+    const std::string old = written(900, 929);
+    struct Case {
+        const char* what;
+        bool append;
+        bool content;
+        bool lineLost;  // else stopped
+        const char* keptIn;
+        std::string expectedFile;
+    };
+    const Case cases[] = {
+        {"line lost over content", false, true, true, "data.partial.txt", old},
+        {"stopped over content", false, true, false, "data.partial-2.txt", old},
+        {"line lost, no file", false, false, true, "data.txt", written(1, 10)},
+        {"line lost, appending", true, true, true, "data.txt", old + written(1, 10)},
+        {"stopped, appending", true, true, false, "data.txt", old + written(1, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(tmp.path("data.txt"));
+        if (c.content) tmp.write("data.txt", old);
+        f.OptAppend.value = c.append;
+        f.OptReplace.value = !c.append;
+        dialogs.shown.clear();
+        dialogs.answers = {Dialogs::Answer::Ok};
+        // The logger back, and identified again.
+        port.ctsLine = true;
+        engine.CtsPresent = true;
+        loggerIdentified();
+        startDownload();
+        receive(sent(1, 10) + record(11).substr(0, 20));
+        if (c.lineLost) {
+            port.ctsLine = false;
+            tick1();
+        } else {
+            download.StopAndSave();
+        }
+        EXPECT_EQ(download.state(), State::Partial);
+        EXPECT_EQ(tmp.read("data.txt"), c.expectedFile);
+        EXPECT_EQ(download.writtenTo(), tmp.name(c.keptIn));
+        EXPECT_EQ(tmp.read(c.keptIn),
+                  c.keptIn == std::string("data.txt") ? c.expectedFile : written(1, 10));
+        if (!c.lineLost) continue;
+        std::string said =
+            "The connection to the Keldervox was lost during the download.\r10 "
+            "records written to " +
+            tmp.name(c.keptIn) + ".";
+        if (download.keptBeside()) said += "\r" + tmp.name("data.txt") + " was left as it was.";
+        EXPECT_EQ(dialogs.last().text, said);
+    }
+}
+
+// The user's own "CANCEL": Yes still writes the file, Replace truncating it, after the question
+// has said so where the file has content.
+TEST_F(DownloadFaultTest, CancelSaysThatAFileWithContentWillBeReplaced) {
+    const std::string question =
+        "Would you like the currently collected\rrecords written to the "
+        "file?";
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "Append" : "Replace");
+        tmp.write("data.txt", written(900, 929));
+        f.OptAppend.value = append;
+        f.OptReplace.value = !append;
+        dialogs.answers = {Dialogs::Answer::Ok};
+        startDownload();
+        receive(sent(1, 20));
+        dialogs.answers = {Dialogs::Answer::Yes};
+        download.butDLDcancel_Click();
+        ASSERT_GE(dialogs.shown.size(), 2u);
+        const auto& asked = dialogs.shown[dialogs.shown.size() - 2];
+        EXPECT_EQ(asked.title, "Save Records?");
+        EXPECT_EQ(asked.text, append ? question
+                                     : question + "\r" + tmp.name("data.txt") +
+                                           " will be replaced by the 20 lines received so far.");
+        EXPECT_EQ(tmp.read("data.txt"), (append ? written(900, 929) : "") + written(1, 20));
+        EXPECT_FALSE(download.keptBeside());
+    }
+    // No file yet: nothing to replace, the question as it always was.
+    std::filesystem::remove(tmp.path("data.txt"));
+    f.OptAppend.value = false;
+    f.OptReplace.value = true;
+    startDownload();
+    receive(sent(1, 3));
+    dialogs.answers = {Dialogs::Answer::No};
+    download.butDLDcancel_Click();
+    EXPECT_EQ(dialogs.last().text, question);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path("data.txt")));
 }
 
 // The deletion's caution says when the records may not all be in a file.

@@ -199,8 +199,10 @@ TEST(RecordCsv, RunReportWritesTheCsvFile) {
     request.file = data;
     request.csv = csv;
     std::ostringstream out, err;
-    EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::Done) << err.str();
+    EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::DoneWithUnreadable) << err.str();
     EXPECT_EQ(out.str(), "Wrote 10 records to " + csv.string() + "; 1 unreadable line left out\n");
+    EXPECT_EQ(err.str(),
+              "records: 1 line of " + data.string() + " does not read as records: line 11\n");
     std::ifstream in(csv, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(parseCsv(text).size(), 11u);
@@ -209,6 +211,53 @@ TEST(RecordCsv, RunReportWritesTheCsvFile) {
     EXPECT_EQ(runRecordsReport(request, out, err), ReportOutcome::FileError);
     EXPECT_NE(err.str().find("out.csv"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// `records --csv` reads the file once, writing rows as it goes; its columns are still those of
+// the whole file: a units column when any record has units, also when the first records have
+// none (their rows get an empty units field), with group titles that hold a quote and a line end.
+TEST(RecordCsv, TheOnePassExportHasTheColumnsOfTheWholeFile) {
+    auto line = [](int n, const std::string& units) {
+        sim::LoggerRecord r;
+        r.number = n;
+        r.group = 1 + n % 2;
+        r.units = units;
+        r.value = n * 1.25;
+        return sim::formatRecordLine(r);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> units;  // of each record in turn
+    };
+    const Case cases[] = {
+        {"no units", {"", "", ""}},
+        {"units from the first record", {"NTU", "", "mg/l"}},
+        {"units only after some records", {"", "", "NTU", "", "mg/l"}},
+        {"units only on the last record", {"", "", "", "", "NTU"}},
+    };
+    const GroupTitles titles{{1, "Tank \"A\"\r\ninlet"}, {2, "B, outlet"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder tmp;
+        std::string text;
+        for (std::size_t i = 0; i < c.units.size(); ++i) {
+            text += line(int(i) + 1, c.units[i]) + "\r\n";
+        }
+        tmp.write("KVdata.txt", text);
+        RecordsReportRequest request;
+        request.file = tmp.path("KVdata.txt");
+        request.csv = tmp.path("out.csv");
+        request.titles = titles;
+        std::ostringstream out, err;
+        ASSERT_EQ(runRecordsReport(request, out, err), ReportOutcome::Done) << err.str();
+        std::ostringstream whole;
+        writeRecordCsv(whole, readRecordText(text).records, titles);
+        EXPECT_EQ(tmp.read("out.csv"), whole.str());
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path("")))
+            ++files;
+        EXPECT_EQ(files, 2u);  // no temporary file left
+    }
 }
 
 // The CSV may never replace the record file it is made from: not by its name, nor through a

@@ -141,7 +141,9 @@ TEST(RecordReport, UnreadableLinesAreCutInReports) {
     request.file = tmp.path("KVdata.txt");
     request.json = true;
     std::ostringstream out, err;
-    ASSERT_EQ(runRecordsReport(request, out, err), ReportOutcome::Done) << err.str();
+    ASSERT_EQ(runRecordsReport(request, out, err), ReportOutcome::DoneWithUnreadable) << err.str();
+    EXPECT_EQ(err.str(), "records: 1 line of " + tmp.name("KVdata.txt") +
+                             " does not read as records: line 1\n");
     EXPECT_LT(out.str().size(), 2000u);
     EXPECT_NE(out.str().find("\"text\":\"" + huge.substr(0, 80) + "\",\"length\":10000000"),
               std::string::npos)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include "SimTestUtil.h"
@@ -179,6 +180,46 @@ TEST_F(RecordDownload, CtrlCAbortsAndCsdEmpties) {
     EXPECT_EQ(d.exchange("CSD"), "CSD\r*\n");
     EXPECT_TRUE(d.logger.records().empty());
     EXPECT_EQ(download("DLD "), "\x04");
+}
+
+// Digit-for-digit damage: a damaged line keeps its length and every character but one digit,
+// which becomes another digit; the rest of the stream is as stored, and a fixed seed damages the
+// same lines again.
+TEST(RecordDigitDamage, OneDigitOfADamagedLineBecomesAnother) {
+    const auto lines = makeSampleRecordLines(400, 3);
+    auto received = [&lines](uint32_t seed) {
+        LoggerConfig config;
+        config.recordDigitProbability = 0.1;
+        config.seed = seed;
+        LoggerDriver d(config);
+        d.logger.setRecords(lines);
+        d.exchange("DLD ", 20);
+        d.received.clear();
+        d.send("\x11");
+        d.advance(60000);
+        EXPECT_EQ(d.received.back(), '\x04');
+        return splitCr(d.received.substr(0, d.received.size() - 1));
+    };
+    const auto got = received(5);
+    ASSERT_EQ(got.size(), lines.size());
+    int damaged = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (got[i] == lines[i]) continue;
+        ++damaged;
+        ASSERT_EQ(got[i].size(), lines[i].size());
+        int differ = 0;
+        for (std::size_t k = 0; k < got[i].size(); ++k) {
+            if (got[i][k] == lines[i][k]) continue;
+            ++differ;
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(got[i][k])));
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[i][k])));
+        }
+        EXPECT_EQ(differ, 1) << got[i];
+    }
+    EXPECT_GT(damaged, 20);  // about 40 of 400
+    EXPECT_LT(damaged, 70);
+    EXPECT_EQ(received(5), got);
+    EXPECT_NE(received(6), got);
 }
 
 TEST_F(RecordDownload, StreamWaitsForDc1) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "QtApp.h"
@@ -95,6 +98,55 @@ TEST_F(RecordsTabWidgetTest, DownloadPanelLeavesTheFileNameInReach) {
     const QRect name = find<QLineEdit>("txtfilename")->geometry();
     EXPECT_FALSE(panel->geometry().intersects(name));
     EXPECT_TRUE(find<QLineEdit>("txtfilename")->isEnabled());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// "Read twice and compare" is off until the user ticks it; the tick shows what it costs and is
+// remembered for the next start of the program.
+TEST(RecordsTabReadTwice, OffUntilTickedThenSaysTheCostAndIsRemembered) {
+    qtApp();
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    auto windowOn = [](Engine& engine) {
+        engine.Form_Initialize();
+        auto window = std::make_unique<MainWindow>(engine);
+        window->show();
+        engine.form.tabControl.tab = 1;
+        window->render();
+        return window;
+    };
+    {
+        FakePort port;
+        FakeDialogs dialogs;
+        VirtualClock clock;
+        Engine engine{port, dialogs, clock};
+        const auto window = windowOn(engine);
+        auto* box = window->findChild<QCheckBox*>(QStringLiteral("chkDLDverify"));
+        auto* note = window->findChild<QLabel*>(QStringLiteral("lblDLDverifyNote"));
+        ASSERT_TRUE(box && note);
+        EXPECT_EQ(box->text(), "Read twice and compare");
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(note->isVisible());
+        box->click();
+        EXPECT_TRUE(engine.form.chkDLDverify.value);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith("Takes about twice as long"));
+    }
+    FakePort port;
+    FakeDialogs dialogs;
+    VirtualClock clock;
+    Engine engine{port, dialogs, clock};
+    const auto window = windowOn(engine);
+    EXPECT_TRUE(engine.form.chkDLDverify.value);
+    EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("chkDLDverify"))->isChecked());
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblDLDverifyNote"))->isVisible());
 }
 
 }  // namespace

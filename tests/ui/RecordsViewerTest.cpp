@@ -76,8 +76,14 @@ protected:
 
     std::size_t recordsOf(int group) {
         std::size_t n = 0;
-        for (const Record& r : viewer->recordFile().records) n += r.group == group;
+        for (const Record& r : allRecords()) n += r.group == group;
         return n;
+    }
+    std::vector<Record> allRecords() const {
+        std::vector<Record> out;
+        const RecordTable& table = viewer->recordFile().records;
+        for (std::size_t i = 0; i < table.size(); ++i) out.push_back(table.at(i));
+        return out;
     }
 
     QTemporaryDir dir;
@@ -111,7 +117,7 @@ TEST_F(RecordsViewerTest, ShowsEveryGroupAsASeriesARowAndASummary) {
     }
     EXPECT_EQ(plotted, 30u);
     // The time axis shows the logger's clock as written.
-    for (const Record& r : viewer->recordFile().records) {
+    for (const Record& r : allRecords()) {
         const QDateTime written =
             QDateTime::fromString(QString::fromStdString(isoTime(r.time)), Qt::ISODate);
         EXPECT_TRUE(seriesOf(r.group)->points().contains(
@@ -121,7 +127,7 @@ TEST_F(RecordsViewerTest, ShowsEveryGroupAsASeriesARowAndASummary) {
 
     auto* table = find<QTableView>("tblRecords");
     ASSERT_EQ(table->model()->rowCount(), 30);
-    const Record& first = viewer->recordFile().records.front();
+    const Record first = viewer->recordFile().records.at(0);
     EXPECT_EQ(table->model()->index(0, 0).data().toString().toStdString(),
               isoTime(first.time).replace(10, 1, " "));
     EXPECT_EQ(table->model()->index(0, 1).data().toInt(), first.group);
@@ -134,6 +140,12 @@ TEST_F(RecordsViewerTest, ShowsEveryGroupAsASeriesARowAndASummary) {
     EXPECT_TRUE(problems.contains("Line 31 unreadable (bad date): 0031,02,02/30/03"))
         << problems.toStdString();
     EXPECT_TRUE(problems.contains("1 blank line"));
+    // Every gap of every group is a row of the gaps table.
+    auto* gaps = find<QTableView>("tblGaps");
+    ASSERT_TRUE(gaps);
+    std::size_t allGaps = 0;
+    for (const GroupSummary& g : viewer->summaries()) allGaps += g.gaps.size();
+    EXPECT_EQ(std::size_t(gaps->model()->rowCount()), allGaps);
 }
 
 TEST_F(RecordsViewerTest, PositionsShowInDecimalDegrees) {
