@@ -29,6 +29,11 @@ protected:
         engine.Form_Initialize();
         engine.Form_Load();
     }
+    // The window started with `--demo`: offline, nothing is ever sent.
+    void startUpInDemoMode() {
+        engine.startInDemoMode = true;
+        startUp();
+    }
     // n Timer2 ticks (10 ms each).
     void tick2(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Timer2_Timer();
