@@ -23,7 +23,7 @@ constexpr const char* kRecommended =
 // A window that starts on a fake port whose logger answers each identification line with the
 // next of `answers` (its echo included; the last answer repeats) and every other line as the
 // virtual logger does. The window's start-up sends the line; its reply is read on the 35th tick.
-class Station {
+class Station : public FakePortWindow {
 public:
     explicit Station(std::vector<std::string> answers) : answers_(std::move(answers)) {
         engine.AppFolder = "/opt/kv";
@@ -36,68 +36,40 @@ public:
             }
             const std::string cr = leadingCR_ ? "\r" : "";
             leadingCR_ = false;
-            if (line != "RST") return cr + line + "\r" + replies_(line);
+            if (line != "RST") return cr + line + "\r" + replies(line);
             const size_t at = std::min(answered_++, answers_.size() - 1);
             return answers_[at];
         };
     }
 
     void start() {
-        engine.Form_Initialize();
-        engine.Form_Load();
-        tick(kIdentReadTick);
-    }
-    // The window's timers: Timer2 every tick, Timer1 every tenth.
-    void tick(int n) {
-        for (int i = 0; i < n; ++i) {
-            engine.Timer2_Timer();
-            if (++ticks_ % 10 == 0) engine.Timer1_Timer();
-        }
+        startUp();
+        run(kIdentReadTick);
     }
     // The logger switched off and on: the main tick sees CTS go and come back, and asks who it
     // is again.
-    void switchedOffAndOn() {
-        port.ctsLine = false;
-        engine.Timer1_Timer();
-        port.ctsLine = true;
-        engine.Timer1_Timer();
-        tick(kIdentReadTick);
+    void switchedOffAndOnAgain() {
+        switchedOffAndOn();
+        tick1();
+        run(kIdentReadTick);
     }
     // What the program sends in the next ticks: the setup fetch after an identification it
     // took from a logger of firmware 1.08 or later, the identification line again after a reply
     // it could not take.
-    std::string next() {
-        const size_t before = port.written.size();
-        tick(14);
-        return port.written.substr(before);
-    }
+    std::string next() { return sentWithin(14); }
     // The identification text the program keeps, as the debug view shows it.
-    std::string keptText() { return viewLine("SNstring: ", "\rStringVerified:"); }
+    std::string keptText() { return viewed("SNstring"); }
     // The transmitter's last reply, as the debug view shows it.
-    std::string lastReply() { return viewLine("EchoString: ", "\rFlagLoad:"); }
+    std::string lastReply() { return viewed("EchoString"); }
 
-    FakePort port;
-    FakeDialogs dialogs;
-    VirtualClock clock;
-    Engine engine{port, dialogs, clock};
     ScriptedLogger logger{port};
 
     static constexpr int kIdentReadTick = 35;  // W = 34.29 ticks
 
 private:
-    std::string viewLine(const std::string& from, const std::string& to) {
-        engine.hidden.btnView_Click();
-        const std::string view = dialogs.shown.back().text;
-        dialogs.shown.pop_back();
-        const size_t begin = view.find(from) + from.size();
-        return view.substr(begin, view.find(to, begin) - begin);
-    }
-
-    LoggerReplies replies_;
     std::vector<std::string> answers_;
     size_t answered_ = 0;
     bool leadingCR_ = false;
-    int ticks_ = 0;
 };
 
 const std::string kEcho = "\rRST\r*";
@@ -243,7 +215,7 @@ TEST(IdentificationTest, TakingTheTextHidesTheTypingHint) {
     station.start();
     station.engine.setup.txtTime_Change();
     ASSERT_TRUE(station.engine.form.lblHitEnter.visible);
-    station.switchedOffAndOn();
+    station.switchedOffAndOnAgain();
     EXPECT_FALSE(station.engine.form.lblHitEnter.visible);
 }
 
@@ -274,7 +246,7 @@ TEST(IdentificationTest, ReplyWithoutPrefixKeepsTheEarlierIdentification) {
         ASSERT_TRUE(station.engine.form.lblHitEnter.visible);
 
         station.engine.setup.optDateTime_Click();
-        station.tick(Station::kIdentReadTick);
+        station.run(Station::kIdentReadTick);
 
         EXPECT_EQ(station.lastReply(), kEcho + std::string(70, 'z'));
         EXPECT_EQ(station.keptText(), text);
@@ -300,10 +272,9 @@ TEST(IdentificationTest, VersionDecidesWhetherTheSetupBlockIsStillToCome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         Station station({kEcho + IdentText(kMaker, c.version, "S/N 2900000", "\r\n")});
-        station.engine.Form_Initialize();
-        station.engine.Form_Load();
+        station.startUp();
         station.engine.form.cmbCurveNum.enabled = false;
-        station.tick(Station::kIdentReadTick);
+        station.run(Station::kIdentReadTick);
         EXPECT_EQ(station.engine.form.Command4.back, c.button);
         EXPECT_EQ(station.engine.FlagLoad, c.flagLoadAfter);
         EXPECT_FALSE(station.engine.CurveLoad);
@@ -356,7 +327,7 @@ TEST(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
         Station station({kEcho + IdentText(kMaker, "3.16", "S/N 2900000", "\r\n")});
         Form& f = station.engine.form;
         station.start();
-        station.tick(100);
+        station.run(100);
         const auto typed = [&](const std::string& word) {
             f.txtLogInterval.text = word;
             station.engine.setup.IntervalEntered(true);
@@ -371,7 +342,7 @@ TEST(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
         ASSERT_TRUE(f.frmUpgrade.visible);
 
         typed("Reset");
-        station.tick(Station::kIdentReadTick + 10);
+        station.run(Station::kIdentReadTick + 10);
 
         EXPECT_EQ(f.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
         EXPECT_FALSE(f.frmUpgrade.visible);
@@ -389,7 +360,7 @@ TEST(IdentificationTest, NoNoticeWhileAnUpgradeRuns) {
     ASSERT_NE(filePage, kRequired);
 
     station.engine.setup.optDateTime_Click();
-    station.tick(Station::kIdentReadTick);
+    station.run(Station::kIdentReadTick);
 
     EXPECT_EQ(station.engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 1.07");
     EXPECT_TRUE(station.engine.form.frmUpgrade.visible);
@@ -399,9 +370,7 @@ TEST(IdentificationTest, NoNoticeWhileAnUpgradeRuns) {
 TEST(IdentificationTest, DemoEntryShowsNoLoggerAndSendsNothing) {
     Station station({});
     Engine& e = station.engine;
-    e.startInDemoMode = true;
-    e.Form_Initialize();
-    e.Form_Load();
+    station.startUpInDemoMode();
     EXPECT_EQ(e.connection.state(), ConnectionStatus::State::Demo);
     EXPECT_TRUE(e.SetupLoaded);
     EXPECT_FALSE(e.FlagLoad);
@@ -418,7 +387,7 @@ TEST(IdentificationTest, DemoEntryShowsNoLoggerAndSendsNothing) {
     }
     EXPECT_TRUE(station.port.openAttempts.empty());
     e.search.Command4_Click();
-    station.tick(100);
+    station.run(100);
     EXPECT_TRUE(station.port.written.empty());
 }
 

@@ -42,12 +42,6 @@ protected:
         }
         return -1;
     }
-    // What the program writes in the next n ticks.
-    std::string sentWithin(int ticks) {
-        const size_t before = port.written.size();
-        tick2(ticks);
-        return port.written.substr(before);
-    }
 };
 
 TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
@@ -234,11 +228,7 @@ TEST_F(PortSearchTest, UpdateDisplaysByIdentificationState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.firmware) + (c.switchedOff ? " switched off" : ""));
         loggerIdentified(c.firmware);
-        if (c.switchedOff) {
-            port.ctsLine = false;
-            tick1();
-            port.ctsLine = true;
-        }
+        if (c.switchedOff) switchedOffAndOn();
         dialogs.shown.clear();
         port.written.clear();
         engine.search.Command4_Click();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "engine/Engine.h"
@@ -13,15 +14,23 @@
 
 namespace kv::test {
 
-// A fresh engine on a fake port, scripted dialogs and a virtual clock. The window's start-up
-// is not run unless a test asks for it (startUp(), or loggerIdentified()).
-class EngineFixture : public ::testing::Test {
-protected:
+// The fields of the debug view, in the order it shows them.
+inline constexpr const char* kDebugViewFields[] = {
+    "xmtString",  "lastCommand",  "ChrIndex",  "EchoString",  "FlagLoad",
+    "CruveLoad",  "FetchNum",     "Upgrade",   "RetryErrCtr", "CommErrCtr",
+    "TimerCount", "iCurrentPort", "PortFound", "SNstring",    "StringVerified"};
+
+// A fresh engine on a fake port, scripted dialogs and a virtual clock, driven as the window
+// drives it. The window's start-up is not run unless asked for (startUp(), loggerIdentified()).
+// Tables of cases build one per row; EngineFixture is the same as a test fixture.
+class FakePortWindow {
+public:
     FakePort port;
     FakeDialogs dialogs;
     VirtualClock clock;
     Engine engine{port, dialogs, clock};
-    // The logger's answers while loggerIdentified() runs: a virtual logger out of the box.
+    // The logger's answers while loggerIdentified() runs, and wherever a test hands lines to
+    // it: a virtual logger out of the box.
     LoggerReplies replies;
 
     // Window initialisation and load, as the window runs them.
@@ -42,13 +51,19 @@ protected:
     void tick1(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Timer1_Timer();
     }
-    // The window's timers until the line has been free for half a second: Timer2 every tick,
-    // Timer1 every tenth. False when it never was within 30 s.
+    // The window's timers for n ticks of 10 ms: Timer2 every tick, Timer1 every tenth.
+    void run(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            tick2();
+            if (++ticks_ % 10 == 0) tick1();
+        }
+    }
+    // The window's timers until the line has been free for half a second; false when it never
+    // was within 30 s.
     bool settle() {
         int idleTicks = 0;
-        for (int t = 1; t <= 3000 && idleTicks < 50; ++t) {
-            tick2();
-            if (t % 10 == 0) tick1();
+        for (int t = 0; t < 3000 && idleTicks < 50; ++t) {
+            run(1);
             idleTicks = engine.xmt.busy() ? 0 : idleTicks + 1;
         }
         return !engine.xmt.busy();
@@ -81,17 +96,45 @@ protected:
         port.written.clear();
         port.outputs.clear();
     }
-    // The logger is switched off (CTS low) for a main tick and on again.
+    // The logger is switched off (CTS low) for a main tick and on again; the next main tick
+    // sees it back.
     void switchedOffAndOn() {
         port.ctsLine = false;
         tick1();
         port.ctsLine = true;
-        tick1();
+    }
+    // What the program writes in the next n ticks of both timers.
+    std::string sentWithin(int ticks) {
+        const size_t before = port.written.size();
+        run(ticks);
+        return port.written.substr(before);
+    }
+    // A field of the debug view ("View" in debug mode): "SNstring", "EchoString" ... without
+    // its label. The view's box is taken off the list of boxes shown.
+    std::string viewed(const std::string& field) {
+        engine.hidden.btnView_Click();
+        const std::string view = dialogs.shown.back().text;
+        dialogs.shown.pop_back();
+        // Values may hold CRs of their own: a field ends where the next one's label begins.
+        for (size_t i = 0; i + 1 < std::size(kDebugViewFields); ++i) {
+            if (field != kDebugViewFields[i]) continue;
+            const std::string label = field + ": ";
+            const size_t begin = view.find(label) + label.size();
+            return view.substr(
+                begin, view.find("\r" + std::string(kDebugViewFields[i + 1]), begin) - begin);
+        }
+        ADD_FAILURE() << "no field " << field << " in the debug view";
+        return {};
     }
     // Makes the fake port echo every character, as the logger does.
     void echoEverything() {
         port.responder = [this](std::string_view b) { port.feed(b); };
     }
+
+private:
+    int ticks_ = 0;
 };
+
+class EngineFixture : public ::testing::Test, protected FakePortWindow {};
 
 }  // namespace kv::test
