@@ -29,8 +29,7 @@ protected:
 
     void startDownload(const std::string& file) {
         logger.setRecords(sim::makeSampleRecordLines(3000, 7));
-        ASSERT_TRUE(
-            engine.records.download.StartDownload(file, DownloadMode::AllAsStored, 1, false));
+        ASSERT_TRUE(engine.records.download.StartDownload(file, DownloadMode::AllAsStored, 1, false));
         for (int guard = 0; guard < 3000 && engine.records.download.DownloadCount < 20; ++guard) {
             run(10);
         }
