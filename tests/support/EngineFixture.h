@@ -58,6 +58,8 @@ public:
             if (++ticks_ % 10 == 0) tick1();
         }
     }
+    // Timer1 ticks run by run() so far.
+    int mainTicks() const { return ticks_ / 10; }
     // The window's timers until the line has been free for half a second; false when it never
     // was within 30 s.
     bool settle() {
@@ -74,25 +76,30 @@ public:
     // answers as the test scripted it again afterwards, and records only what is written from
     // here on.
     void loggerIdentified(const std::string& firmware = "3.16") {
-        if (replies.logger.firmware() != sim::VirtualLogger::versionText(firmware)) {
-            sim::LoggerConfig config;
-            config.firmware = firmware;
-            replies = LoggerReplies(config);
-        }
         const auto scripted = port.responder;
         {
             ScriptedLogger answering(port);
             answering.afterLine = [this](const std::string& line) {
                 return line.empty() ? std::string() : replies(line);
             };
-            if (port.isOpen()) {
-                switchedOffAndOn();
-            } else {
-                startUp();
-            }
-            settle();
+            startedWithLogger(firmware);
         }
         port.responder = scripted;
+    }
+    // The same with the test's own logger answering on the port: it hands what it does not
+    // script to `replies`, which now has `firmware`.
+    void startedWithLogger(const std::string& firmware) {
+        if (replies.logger.firmware() != sim::VirtualLogger::versionText(firmware)) {
+            sim::LoggerConfig config;
+            config.firmware = firmware;
+            replies = LoggerReplies(config);
+        }
+        if (port.isOpen()) {
+            switchedOffAndOn();
+        } else {
+            startUp();
+        }
+        settle();
         port.written.clear();
         port.outputs.clear();
     }
