@@ -418,25 +418,32 @@ TEST_F(MainTickTest, WatchdogLeavesALineInFlightToTheTransmitter) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-// Damaged group blocks: the read is sent again silently four times, then the user is asked;
-// "Retry" reads on (and four more silent tries follow).
+// Damaged group blocks: the read is sent again silently four times.
 TEST_F(MainTickTest, WatchdogResumesAStalledGroupLoadSilentlyFourTimes) {
     loggerIdentified();
     damagedGroupBlocks = true;
     const std::string read = choose();  // group 3's title block
-    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
     ASSERT_GT(mainTicksUntil([&] { return logger.count(read) == 1 + 4; }), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(engine.CurveLoad);
     EXPECT_EQ(engine.FetchNum, 1);
+}
 
+// After the fourth silent resumption the user is asked; "Retry" reads on, and four more silent
+// tries follow before the next question.
+TEST_F(MainTickTest, WatchdogAsksFromFourRetriesAndRetryResumes) {
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
     ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(logger.count(read), 1 + 4);
     EXPECT_EQ(dialogs.last().text, kGroupLoadError);
     EXPECT_EQ(dialogs.last().title, "Communication Error");
     EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
     EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
-    // "Retry": the read again at once, and four more silent tries before the next question.
+    EXPECT_TRUE(engine.CurveLoad);
     ASSERT_GT(mainTicksUntil([this] { return dialogs.shown.size() == 2; }), 0);
     EXPECT_EQ(logger.count(read), 1 + 4 + 1 + 4);
 }
