@@ -28,18 +28,11 @@ public:
     explicit Station(std::vector<std::string> answers) : answers_(std::move(answers)) {
         engine.AppFolder = "/opt/kv";
         logger.echo = false;
-        logger.afterLine = [this](const std::string& line) {
-            // A leading CR ends an empty line; its echo goes with the line it leads.
-            if (line.empty()) {
-                leadingCR_ = true;
-                return std::string();
-            }
-            const std::string cr = leadingCR_ ? "\r" : "";
-            leadingCR_ = false;
-            if (line != "RST") return cr + line + "\r" + replies(line);
-            const size_t at = std::min(answered_++, answers_.size() - 1);
-            return answers_[at];
+        script.raw = [this](const std::string& line) -> std::optional<std::string> {
+            if (line != "RST") return std::nullopt;
+            return answers_[std::min(answered_++, answers_.size() - 1)];
         };
+        logger.afterLine = [this](const std::string& line) { return script(line); };
     }
 
     void start() {
@@ -63,13 +56,13 @@ public:
     std::string lastReply() { return viewed("EchoString"); }
 
     ScriptedLogger logger{port};
+    RawOrReplies script{replies};
 
     static constexpr int kIdentReadTick = 35;  // W = 34.29 ticks
 
 private:
     std::vector<std::string> answers_;
     size_t answered_ = 0;
-    bool leadingCR_ = false;
 };
 
 const std::string kEcho = "\rRST\r*";

@@ -110,6 +110,18 @@ public:
         tick1();
         port.ctsLine = true;
     }
+    // Both timers until the program has read one more reply (its communication log shows each
+    // one read); false when it did not within 30 s.
+    bool untilReplied() {
+        const auto replies = [this] {
+            size_t n = 0;
+            for (const auto& e : engine.commLog.entries()) n += e.kind == CommLog::Kind::Reply;
+            return n;
+        };
+        const size_t before = replies();
+        for (int t = 0; t < 3000 && replies() == before; ++t) run(1);
+        return replies() > before;
+    }
     // What the program writes in the next n ticks of both timers.
     std::string sentWithin(int ticks) {
         const size_t before = port.written.size();

@@ -28,4 +28,17 @@ std::string LoggerReplies::operator()(const std::string& line) {
     return out.starts_with(echo) ? out.substr(echo.size()) : out;
 }
 
+std::string RawOrReplies::operator()(const std::string& line) {
+    if (line.empty()) {
+        leadingCR_ = true;
+        return {};
+    }
+    const std::string cr = leadingCR_ ? std::string(1, sim::VirtualLogger::kCR) : std::string();
+    leadingCR_ = false;
+    if (raw) {
+        if (auto answer = raw(line)) return *answer;
+    }
+    return cr + line + sim::VirtualLogger::kCR + replies_(line);
+}
+
 }  // namespace kv::test

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "sim/VirtualLogger.h"
@@ -22,6 +24,23 @@ public:
 
 private:
     int64_t nowMs_ = 0;
+};
+
+// The answers of a ScriptedLogger whose echo is off, so that a test can script a line's whole
+// answer, echo included: a line for which `raw` gives text gets that text, every other line its
+// echo (with the CR that led it, which reached the script as an empty line) and the replies'
+// answer.
+class RawOrReplies {
+public:
+    explicit RawOrReplies(LoggerReplies& replies) : replies_(replies) {}
+
+    std::function<std::optional<std::string>(const std::string& line)> raw;
+
+    std::string operator()(const std::string& line);
+
+private:
+    LoggerReplies& replies_;
+    bool leadingCR_ = false;
 };
 
 }  // namespace kv::test
