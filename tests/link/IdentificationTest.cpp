@@ -321,11 +321,7 @@ TEST(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
         Form& f = station.engine.form;
         station.start();
         station.run(100);
-        const auto typed = [&](const std::string& word) {
-            f.txtLogInterval.text = word;
-            station.engine.setup.IntervalEntered(true);
-        };
-        typed("NewKVOS");
+        station.typedIntoIntervalBox("NewKVOS");
         if (missingFile) {
             f.txtHexFilename.text = "/no/such/KV316.hex";
             station.engine.firmware.butContinueUpgrade_Click();
@@ -334,7 +330,7 @@ TEST(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
         }
         ASSERT_TRUE(f.frmUpgrade.visible);
 
-        typed("Reset");
+        station.typedIntoIntervalBox("Reset");
         station.run(Station::kIdentReadTick + 10);
 
         EXPECT_EQ(f.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");

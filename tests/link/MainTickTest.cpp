@@ -77,11 +77,6 @@ public:
         }
         return {};
     }
-    // The user types a word into the logging-interval box and presses Enter.
-    void typed(const std::string& word) {
-        engine.form.txtLogInterval.text = word;
-        engine.setup.IntervalEntered(true);
-    }
     // The communication log holds a note that starts so.
     bool logNoted(const std::string& start) const {
         for (const auto& e : engine.commLog.entries()) {
@@ -138,7 +133,7 @@ TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
 TEST_F(MainTickTest, CtsDropDuringAnUpgradeKeepsTheIdentificationAndRts) {
     loggerIdentified();
     // The upgrade panel open on its file page, and "UPDATE  Displays" pressed meanwhile.
-    typed("NewKVOS");
+    typedIntoIntervalBox("NewKVOS");
     engine.search.Command4_Click();
     tick2(4);
     ASSERT_EQ(port.written, "\rGED");
@@ -176,7 +171,7 @@ TEST_F(MainTickTest, CtsRiseIdentifiesTheLoggerAgainOnlyWhenIdle) {
              w.tick2(2);
          },
          "T 010\r"},
-        {"upgrade", [](TickWindow& w) { w.typed("NewKVOS"); }, ""},
+        {"upgrade", [](TickWindow& w) { w.typedIntoIntervalBox("NewKVOS"); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +252,7 @@ TEST_F(MainTickTest, TabGuardsShowTheirMessageAndForceTheTabBack) {
         {"upgrade running",
          [](TickWindow& w) {
              w.loggerIdentified();
-             w.typed("NewKVOS");
+             w.typedIntoIntervalBox("NewKVOS");
          },
          2,
          {kFinishUpgrade},
@@ -395,6 +390,25 @@ TEST_F(MainTickTest, WatchdogCountsDownOnlyWithALoggerFoundAndOutsideDemo) {
     demo.run(10 * 600);
     EXPECT_TRUE(demo.port.written.empty());
     EXPECT_TRUE(demo.dialogs.shown.empty());
+}
+
+// The watchdog waits the last line's reply wait in main ticks, but two seconds at least: a
+// stalled group read is resumed 28 main ticks after its damaged block, and 20 after the reply to
+// a backlight line chosen meanwhile (W = 16.86).
+TEST_F(MainTickTest, WatchdogWaitsTheLastLinesReplyWaitButTwoSecondsAtLeast) {
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    EXPECT_EQ(mainTicksUntilTheNextLine(), kBlockReadWatchdogTicks);
+    tick2(12);
+    ASSERT_EQ(logger.count(read), 2);
+    mainTicksUntil([this] { return !engine.xmt.busy(); });
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
+    EXPECT_EQ(mainTicksUntilTheNextLine(), 20);
+    EXPECT_EQ(logger.count("BLT 010"), 1);
+    tick2(12);
+    EXPECT_EQ(logger.count(read), 3);
 }
 
 // A group's read has stalled (damaged blocks) when the user chooses a backlight; Timer2 then

@@ -110,6 +110,12 @@ public:
         tick1();
         port.ctsLine = true;
     }
+    // The user types a word into the logging-interval box, where the service words go too, and
+    // presses Enter.
+    void typedIntoIntervalBox(const std::string& word) {
+        engine.form.txtLogInterval.text = word;
+        engine.setup.IntervalEntered(true);
+    }
     // Both timers until the program has read one more reply (its communication log shows each
     // one read); false when it did not within 30 s.
     bool untilReplied() {
