@@ -38,7 +38,11 @@ std::string RawOrReplies::operator()(const std::string& line) {
     if (raw) {
         if (auto answer = raw(line)) return *answer;
     }
-    return cr + line + sim::VirtualLogger::kCR + replies_(line);
+    const std::string echo = cr + line + sim::VirtualLogger::kCR;
+    if (reply) {
+        if (auto answer = reply(line)) return echo + *answer;
+    }
+    return echo + replies_(line);
 }
 
 }  // namespace kv::test

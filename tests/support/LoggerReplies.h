@@ -28,13 +28,14 @@ private:
 
 // The answers of a ScriptedLogger whose echo is off, so that a test can script a line's whole
 // answer, echo included: a line for which `raw` gives text gets that text, every other line its
-// echo (with the CR that led it, which reached the script as an empty line) and the replies'
-// answer.
+// echo (with the CR that led it, which reached the script as an empty line) and then what
+// `reply` gives for it, or else the replies' answer.
 class RawOrReplies {
 public:
     explicit RawOrReplies(LoggerReplies& replies) : replies_(replies) {}
 
     std::function<std::optional<std::string>(const std::string& line)> raw;
+    std::function<std::optional<std::string>(const std::string& line)> reply;
 
     std::string operator()(const std::string& line);
 
