@@ -25,8 +25,8 @@ protected:
         for (int t = 0; t < limit; ++t) {
             nowMs += 10;
             tick2();
-            if (!engine.xmt.busy() && !dialogs.shown.empty()) return;
-            if (!engine.xmt.busy() && engine.PortFound) return;
+            if (engine.xmt.busy()) continue;
+            if (!dialogs.shown.empty() || !engine.form.lblKeldervox.caption.empty()) return;
         }
     }
     std::vector<Kind> kinds() const {
@@ -49,11 +49,9 @@ TEST_F(CommLogTest, HoldsTheExactBytesOfAnIdentificationExchange) {
         if (line.empty()) return std::string();
         return line == "RST" ? reply : std::string("*");
     };
-    port.present = {1};
-    engine.iCurrentPort = 0;
-    engine.search.FindLogger();
+    engine.search.Command4_Click();  // "UPDATE  Displays" searches while nothing was found
     runUntilIdle();
-    ASSERT_TRUE(engine.PortFound);
+    ASSERT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
 
     // The identification, then the setup fetch that follows it.
     const auto sent = bytesOf(Kind::Sent);
@@ -71,6 +69,7 @@ TEST_F(CommLogTest, HoldsTheExactBytesOfAnIdentificationExchange) {
 
 TEST_F(CommLogTest, MarksAResendAndTheGiveUpWithEveryAttemptsBytes) {
     loggerIdentified();
+    engine.commLog.clear();  // the log window's "Clear"
     // The logger echoes but never accepts: every attempt fails on the missing mark.
     logger.afterLine = [](const std::string&) { return std::string("?"); };
     engine.xmt.SendCommand("BLT 1E");
@@ -96,14 +95,15 @@ TEST_F(CommLogTest, MarksAResendAndTheGiveUpWithEveryAttemptsBytes) {
     EXPECT_EQ(k[1], Kind::Reply);
     EXPECT_EQ(k[2], Kind::EchoFailed);
     EXPECT_EQ(k[3], Kind::Resend);
-    EXPECT_EQ(engine.form.lblConnection.caption, "");  // the status line follows at the main tick
+    // The status line follows at the main tick.
+    EXPECT_EQ(engine.form.lblConnection.caption, "Connected: Keldervox:  S/N 2900000  Ver. 3.16");
     tick1();
     EXPECT_EQ(engine.form.lblConnection.caption, "Not responding");
 }
 
 TEST_F(CommLogTest, UnaskedDataCollapsesIntoACount) {
     loggerIdentified();
-    port.rThreshold = 1;
+    engine.commLog.clear();
     for (int i = 0; i < 5; ++i) {
         port.feed("1.234 mV\r\n");
         port.raise(SerialPort::Event::Receive);

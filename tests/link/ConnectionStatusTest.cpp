@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "settingsfile/SettingsRig.h"
+#include "sim/RecordLines.h"
 #include "support/EngineFixture.h"
 #include "support/VirtualLoggerRig.h"
 
@@ -11,10 +16,6 @@ namespace {
 // The status line against the virtual logger on port 1, the window's ticks run by hand.
 class ConnectionStatusTest : public ::testing::Test, protected VirtualLoggerRig {
 protected:
-    void startUp() {
-        engine.Form_Initialize();
-        engine.Form_Load();
-    }
     ConnectionStatus::State state() const { return engine.connection.state(); }
     const std::string& line() const { return engine.form.lblConnection.caption; }
 };
@@ -69,23 +70,24 @@ TEST_F(ConnectionStatusTest, GiveUpShowsNotRespondingUntilTheNextAcceptedReply) 
     run(3000);
     ASSERT_EQ(state(), ConnectionStatus::State::Connected);
 
-    // Every line from now on goes unanswered, but CTS stays high.
+    // Every setup fetch from now on goes unanswered, but CTS stays high.
     logger.addLineFault("GED", sim::LineFault::Silent, 100);
-    engine.xmt.SendCommand("\rGED XA00000");
+    engine.search.Command4_Click();  // "UPDATE  Displays"
     run(6000);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.last().title, "Communications Error:");
     EXPECT_EQ(state(), ConnectionStatus::State::NotResponding);
     EXPECT_EQ(line(), "Not responding");
 
-    engine.xmt.SendCommand("\rRST");
+    // A backlight choice the logger accepts.
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
     run(2000);
     EXPECT_EQ(state(), ConnectionStatus::State::Connected);
 }
 
 TEST_F(ConnectionStatusTest, DemoModeSaysOfflineAndNamesNoPort) {
-    engine.startInDemoMode = true;
-    startUp();
+    startUpInDemoMode();
     run(200);
     EXPECT_EQ(state(), ConnectionStatus::State::Demo);
     EXPECT_EQ(line(), "DEMO MODE (offline, nothing is sent)");
@@ -98,7 +100,6 @@ TEST_F(ConnectionStatusTest, ChoosingAnotherPortSearchesAnewAndFindsTheLogger) {
     ASSERT_EQ(state(), ConnectionStatus::State::Connected);
 
     engine.search.Restart();
-    EXPECT_FALSE(engine.PortFound);
     EXPECT_EQ(state(), ConnectionStatus::State::Searching);
     EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
     run(3000);
@@ -116,7 +117,7 @@ TEST_F(ConnectionStatusTest, NotGreenWhileTheSetupBlockNeverLoads) {
         run(100);
         ASSERT_NE(state(), ConnectionStatus::State::Connected) << "after " << tick << " ticks";
     }
-    EXPECT_TRUE(engine.PortFound);
+    EXPECT_FALSE(line().starts_with("Searching")) << line();
     EXPECT_FALSE(engine.SetupLoaded);
     EXPECT_TRUE(state() == ConnectionStatus::State::LoadingSetup ||
                 state() == ConnectionStatus::State::NotResponding)
@@ -137,39 +138,53 @@ TEST_F(ConnectionStatusTest, ReadingTheSettingsIsYellowThenGreen) {
     EXPECT_EQ(state(), ConnectionStatus::State::Connected);
 }
 
-TEST_F(ConnectionStatusTest, WhatRunsIsShownWithItsProgress) {
-    startUp();
-    run(3000);
-    ASSERT_EQ(state(), ConnectionStatus::State::Connected);
-
-    engine.DownloadActive = true;
-    engine.records.download.DownloadCount = 120;
-    engine.connection.Update();
-    EXPECT_EQ(line(), "Downloading records: 120 records");
-    EXPECT_EQ(state(), ConnectionStatus::State::Connected);
-    engine.DownloadActive = false;
-
-    engine.LoadingFile = true;
-    engine.connection.Update();
-    EXPECT_TRUE(line().starts_with("Loading settings: line 0 of ")) << line();
-    engine.LoadingFile = false;
-
-    engine.ReadingsOn = true;
-    engine.connection.Update();
-    EXPECT_EQ(line(), "Calibrating (sensor readings on)");
-    engine.ReadingsOn = false;
-
-    // The notice and the file page name the upgrade; the transfer counts its records.
-    engine.Upgrade = 1;
-    engine.connection.Update();
-    EXPECT_EQ(state(), ConnectionStatus::State::Upgrading);
-    EXPECT_EQ(line(), "Upgrading firmware");
-    engine.Upgrade = 2;
-    engine.connection.Update();
-    EXPECT_EQ(line(), "Upgrading firmware: record 0 of 0");
-    engine.Upgrade = 0;
-    engine.connection.Update();
-    EXPECT_TRUE(line().starts_with("Connected: ")) << line();
+// While an operation runs the status line says which, and how far it has come. Each row starts
+// one as the user does, on a logger with factory settings that answers ten times faster than a
+// real one.
+TEST(ConnectionActivityTest, WhatRunsIsShownWithItsProgress) {
+    struct Case {
+        const char* what;
+        std::function<void(SettingsRig&)> start;
+        std::string shown;  // a pattern
+    };
+    const std::vector<Case> cases = {
+        {"records downloaded",
+         [](SettingsRig& r) {
+             r.logger.setRecords(sim::makeSampleRecordLines(400, 7));
+             r.form.txtfilename.text = r.tmp.name("data.txt");
+             r.engine.records.download.DOWNLOAD_Click();
+         },
+         "Downloading records: [1-9][0-9]* records"},
+        {"settings loaded",
+         [](SettingsRig& r) {
+             r.save(r.tmp.name("one.txt"), false, 1, 1);
+             ASSERT_TRUE(r.untilSaved());
+             r.load(r.tmp.name("one.txt"));
+         },
+         "Loading settings: line [1-9][0-9]* of [1-9][0-9]*"},
+        {"sensor readings", [](SettingsRig& r) { r.engine.sensor.OptAutoGather_Click(); },
+         "Calibrating \\(sensor readings on\\)"},
+        {"upgrade panel",
+         [](SettingsRig& r) {
+             r.form.txtLogInterval.text = "NewKVOS";
+             r.engine.setup.IntervalEntered(true);
+         },
+         "Upgrading firmware"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRig r;
+        r.engine.AppFolder = r.tmp.name("");
+        ASSERT_TRUE(r.startUp());
+        c.start(r);
+        const std::regex shown(c.shown);
+        bool seen = false;
+        for (int t = 0; t < 300 && !seen; ++t) {
+            r.rig.run(100);
+            seen = std::regex_match(r.form.lblConnection.caption, shown);
+        }
+        EXPECT_TRUE(seen) << r.form.lblConnection.caption;
+    }
 }
 
 }  // namespace
@@ -184,8 +199,7 @@ class ConnectionDeviceTest : public EngineFixture {};
 TEST_F(ConnectionDeviceTest, TheChosenDeviceIsNamedAsChosen) {
     port.present.clear();
     engine.connection.chosenDevice = "/dev/ttyS0";
-    engine.iCurrentPort = 0;
-    engine.search.FindLogger();
+    engine.search.Command4_Click();  // "UPDATE  Displays" searches while nothing was found
     engine.connection.Update();
     EXPECT_EQ(engine.form.lblPort.caption, "/dev/ttyS0");
     EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::NotFound);
@@ -195,8 +209,14 @@ TEST_F(ConnectionDeviceTest, TheChosenDeviceIsNamedAsChosen) {
 // "UPDATE  Displays".
 TEST_F(ConnectionDeviceTest, NotRespondingClearsWhenTheLoggerSendsAgain) {
     loggerIdentified();
-    engine.CtsPresent = true;
-    engine.connection.NoteGiveUp();
+    // A backlight choice the logger no longer answers at all.
+    ScriptedLogger logger{port};
+    logger.echo = false;
+    logger.afterLine = [](const std::string&) { return std::string(); };
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
+    for (int t = 0; t < 2000 && dialogs.shown.empty(); ++t) tick2();
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string>{"Keldervox not Responding."});
     engine.connection.Update();
     ASSERT_EQ(engine.connection.state(), ConnectionStatus::State::NotResponding);
     port.feed("   12.5\r");
@@ -205,15 +225,17 @@ TEST_F(ConnectionDeviceTest, NotRespondingClearsWhenTheLoggerSendsAgain) {
     EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Connected);
 }
 
-TEST_F(ConnectionDeviceTest, SavingSettingsShowsTheGroup) {
-    loggerIdentified();
-    engine.CtsPresent = true;
-    engine.SaveGroup = 3;
-    // A save under way is one whose group counter runs and that holds the line (the command
-    // line's group read walks with the counter too, but is no save).
-    const auto acting = engine.xmt.TakeLine(LineUser::SettingsSave);
-    engine.connection.Update();
-    EXPECT_EQ(engine.form.lblConnection.caption, "Saving settings: group 3 of 16");
+TEST(ConnectionSaveTest, SavingSettingsShowsTheGroup) {
+    SettingsRig r;
+    ASSERT_TRUE(r.startUp());
+    r.save(r.tmp.name("all.txt"));
+    // A save under way is one whose group counter runs.
+    bool seen = false;
+    for (int t = 0; t < 3000 && !seen && r.engine.settingsSave.running(); ++t) {
+        r.rig.run(10);
+        seen = r.form.lblConnection.caption == "Saving settings: group 3 of 16";
+    }
+    EXPECT_TRUE(seen) << r.form.lblConnection.caption;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(ScriptedLoggerTest, StartUpReadsTheIdentificationThenTheSetupBlockAndStop
     startUp();
     run(5000);
     EXPECT_EQ(lines, (std::vector<std::string>{"RST", "GED XA00000"}));
-    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
     EXPECT_TRUE(engine.SetupLoaded);
     EXPECT_FALSE(engine.FlagLoad);

@@ -28,15 +28,6 @@ protected:
         engine.form.txtLogInterval.back = kWhite;
         return engine.hidden.Handle(text);
     }
-    void identified() {
-        port.open();
-        engine.CtsPresent = true;
-        engine.PortFound = true;
-        engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16";
-        engine.FirmwareVersion = 3.16;
-        engine.SetupLoaded = true;
-        engine.form.lblKeldervox.caption = "Keldervox:  S/N 2900000  Ver. 3.16";
-    }
 };
 
 TEST_F(HiddenCommandsTest, OtherWordsAreLeftToTheIntervalEntry) {
@@ -87,31 +78,37 @@ TEST_F(HiddenCommandsTest, DebugOnAndOffShowAndHideTheDebugWindow) {
 }
 
 TEST_F(HiddenCommandsTest, ResetForgetsTheLoggerAndIdentifiesItAgain) {
-    identified();
-    engine.form.cmbBLTime.back = kInStep;
-    engine.form.cmbWarmUp.back = kInStep;
-    engine.form.cmbVoltage.back = kInStep;
+    loggerIdentified();
+    // The setup block has confirmed these.
+    ASSERT_EQ(engine.form.cmbBLTime.back, kInStep);
+    ASSERT_EQ(engine.form.cmbWarmUp.back, kInStep);
+    ASSERT_EQ(engine.form.cmbVoltage.back, kInStep);
 
     EXPECT_TRUE(typed("Reset"));
 
     EXPECT_FALSE(engine.SetupLoaded);
-    EXPECT_TRUE(engine.SNstring.empty());
     EXPECT_EQ(engine.FirmwareVersion, 0.0);
     EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
     EXPECT_EQ(engine.form.cmbBLTime.back, kWhite);
     EXPECT_EQ(engine.form.cmbWarmUp.back, kWhite);
     EXPECT_EQ(engine.form.cmbVoltage.back, kWhite);
     EXPECT_EQ(port.written, "\x03\r");  // Ctrl-C and its CR; the identification is queued
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
     EXPECT_TRUE(dialogs.shown.empty());
+    tick2(5);
+    EXPECT_EQ(port.written, "\x03\r\rRST\r");
+    // The other tabs wait for the logger to be found again.
+    engine.form.tabControl.tab = 1;
+    tick1();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Please wait until the Keldervox is found.\rPress 'UPDATE "
+                                       "Displays' if neccessary."});
 }
 
 TEST_F(HiddenCommandsTest, ResetInDemoModeSendsNothing) {
-    engine.DemoMode = true;
+    startUpInDemoMode();
     EXPECT_TRUE(typed("Reset"));
     tick2(50);
     EXPECT_TRUE(port.written.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
 }
 
 TEST_F(HiddenCommandsTest, NewKvosOpensTheUpgradePanel) {
@@ -125,9 +122,8 @@ TEST_F(HiddenCommandsTest, NewKvosOpensTheUpgradePanel) {
         f.butAbortUpgrade.visible = false;
         f.Browse.visible = true;
         f.UpLdWindow.visible = true;
-        engine.Upgrade = 3;
-        engine.BinaryMode = true;
-        port.mode = SerialPort::InputMode::Binary;
+        // The port in the loader's binary mode, RTS low.
+        engine.xmt.EnterBinaryMode();
         port.rts = false;
 
         EXPECT_TRUE(typed(text));
@@ -141,10 +137,10 @@ TEST_F(HiddenCommandsTest, NewKvosOpensTheUpgradePanel) {
         EXPECT_TRUE(f.butAbortUpgrade.visible);
         EXPECT_TRUE(f.Browse.visible);
         EXPECT_FALSE(f.UpLdWindow.visible);
-        EXPECT_EQ(engine.Upgrade, 1);
-        EXPECT_FALSE(engine.BinaryMode);
         EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
         EXPECT_TRUE(port.rts);
+        tick1();
+        EXPECT_EQ(engine.form.lblConnection.caption, "Upgrading firmware");
     }
 }
 
@@ -164,48 +160,43 @@ TEST_F(HiddenCommandsTest, IntervalEntryTriesTheHiddenCommandsFirst) {
     EXPECT_EQ(dialogs.last().title, "Entry Error:");
 }
 
+// The logger found on port 1 echoes the backlight line without accepting it; the view is
+// opened three ticks into the resend.
 TEST_F(HiddenCommandsTest, ViewButtonShowsTheTransmitterState) {
-    Transmitter& x = engine.xmt;
-    x.xmtString = "BLT 010";
-    x.lastCommand = "BLT 010";
-    x.ChrIndex = 3;
-    x.EchoString = "BL";
-    engine.FlagLoad = true;
-    engine.CurveLoad = false;
-    engine.FetchNum = 6;
-    engine.Upgrade = 2;
-    x.RetryErrCtr = 4;
-    x.CommErrCtr = 1;
-    x.TimerCount = 20;
-    engine.iCurrentPort = 1;
-    engine.PortFound = true;
-    engine.SNstring = "SN";
-    x.StringVerified = true;
-    x.ValidCommand = false;
-    x.SSechoLength = 10;
-    x.SSdoubler = 3;
+    loggerIdentified();
+    ScriptedLogger logger{port};
+    logger.afterLine = [](const std::string&) { return std::string(); };
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
+    tick2(8);  // seven characters and the CR
+    // The reply is read; the resend goes out from the next tick on.
+    for (int t = 0; t < 100 && port.written.size() == 8; ++t) tick2();
+    tick2();
 
     engine.hidden.btnView_Click();
 
+    ASSERT_EQ(port.written, "BLT 010\rBL");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().title, "");
     EXPECT_EQ(dialogs.last().text,
               "xmtString: BLT 010\r"
               "lastCommand: BLT 010\r"
               "ChrIndex: 3\r"
-              "EchoString: BL\r"
-              "FlagLoad: True\r"
+              "EchoString: \r"
+              "FlagLoad: False\r"
               "CruveLoad: False\r"
-              "FetchNum: 6\r"
-              "Upgrade: 2\r"
-              "RetryErrCtr: 4\r"
+              "FetchNum: 0\r"
+              "Upgrade: 0\r"
+              "RetryErrCtr: 0\r"
               "CommErrCtr: 1\r"
               "TimerCount: 20\r"
               "iCurrentPort: 1\r"
               "PortFound: True\r"
-              "SNstring: SN\r"
-              "StringVerified:True  ValidCommand:False\r"
-              "SSechoLength:10  SSdoubler:3\r");
+              "SNstring: " +
+                  replies.logger.identificationText() +
+                  "\r\r"
+                  "StringVerified:False  ValidCommand:False\r"
+                  "SSechoLength:10  SSdoubler:2\r");
 }
 
 TEST_F(HiddenCommandsTest, DebugWindowIsWrittenAndExtended) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/EngineFixture.h"
 #include "support/ScriptedLogger.h"
@@ -18,64 +20,109 @@ constexpr const char* kRecommended =
     "affect any\rfield data, or calibrations, currently stored in the Keldervox's memory.\r\rNo "
     "disassembly is required.";
 
-class IdentificationTest : public EngineFixture {
-protected:
-    PortSearch& search = engine.search;
-    const std::string pad = std::string(20, '-');  // a long tail, so 73 characters are there
+// A window that starts on a fake port whose logger answers each identification line with the
+// next of `answers` (its echo included; the last answer repeats) and every other line as the
+// virtual logger does. The window's start-up sends the line; its reply is read on the 35th tick.
+class Station : public FakePortWindow {
+public:
+    explicit Station(std::vector<std::string> answers) : answers_(std::move(answers)) {
+        engine.AppFolder = "/opt/kv";
+        logger.echo = false;
+        script.raw = [this](const std::string& line) -> std::optional<std::string> {
+            if (line != "RST") return std::nullopt;
+            return answers_[std::min(answered_++, answers_.size() - 1)];
+        };
+        logger.afterLine = [this](const std::string& line) { return script(line); };
+    }
+
+    void start() {
+        startUp();
+        run(kIdentReadTick);
+    }
+    // The logger switched off and on: the main tick sees CTS go and come back, and asks who it
+    // is again.
+    void switchedOffAndOnAgain() {
+        switchedOffAndOn();
+        tick1();
+        run(kIdentReadTick);
+    }
+    // What the program sends in the next ticks: the setup fetch after an identification it
+    // took from a logger of firmware 1.08 or later, the identification line again after a reply
+    // it could not take.
+    std::string next() { return sentWithin(14); }
+    // The identification text the program keeps, as the debug view shows it.
+    std::string keptText() { return viewed("SNstring"); }
+    // The transmitter's last reply, as the debug view shows it.
+    std::string lastReply() { return viewed("EchoString"); }
+
+    ScriptedLogger logger{port};
+    RawOrReplies script{replies};
+
+    static constexpr int kIdentReadTick = 35;  // W = 34.29 ticks
+
+private:
+    std::vector<std::string> answers_;
+    size_t answered_ = 0;
 };
 
-TEST_F(IdentificationTest, ParseByPrefixPositionAndSerialForm) {
+const std::string kEcho = "\rRST\r*";
+const std::string kSetupFetchSent = "\rGED XA00000\r";
+const std::string kIdentSentAgain = "\rRST\r";
+
+// What the program takes from an identification reply: where the prefix may stand behind the
+// echo, how much of the text it keeps for each maker, the label for each serial form.
+TEST(IdentificationTest, ParseByPrefixPositionAndSerialForm) {
     struct Case {
         const char* name;
         std::string reply;
-        bool found;
-        std::string sn;  // expected SNstring
+        std::string kept;
         std::string label;
         double version;
+        std::string next;
     };
-    const std::string maker = IdentText(kMaker, "3.16", "S/N 2900000", std::string(20, '-'));
-    const std::string dealer = IdentText(kDealer, "3.10", "S/N 2900000", std::string(20, '-'));
+    const std::string pad(20, '-');  // a long tail, so 73 characters are there
+    const std::string maker = IdentText(kMaker, "3.16", "S/N 2900000", pad);
+    const std::string dealer = IdentText(kDealer, "3.10", "S/N 2900000", pad);
+    const std::string shortTail = IdentText(kMaker, "3.16", "S/N 2900000", "\r");
+    const std::string oldFirmware = IdentText(kMaker, "1.07", "S/N 2900000", pad);
+    const std::string label316 = "Keldervox:  S/N 2900000  Ver. 3.16";
     const Case cases[] = {
-        {"maker at 1", maker, true, maker.substr(0, 73), "Keldervox:  S/N 2900000  Ver. 3.16",
-         3.16},
-        {"maker behind echo", "\rRST\r*" + maker, true, maker.substr(0, 73),
-         "Keldervox:  S/N 2900000  Ver. 3.16", 3.16},
-        {"dealer keeps 70", "\rRST\r*" + dealer, true, dealer.substr(0, 70),
-         "Keldervox:  S/N 2900000  Ver. 3.10", 3.10},
-        {"reply ends sooner", IdentText(kMaker, "3.16", "S/N 2900000", "\r"), true,
-         IdentText(kMaker, "3.16", "S/N 2900000", "\r"), "Keldervox:  S/N 2900000  Ver. 3.16",
-         3.16},
-        {"A0 serial", IdentText(kMaker, "3.16", "S/N A012345", "\r\n"), true,
-         IdentText(kMaker, "3.16", "S/N A012345", "\r\n"), "Keldervox:  S/N A0123  Ver. 3.16",
-         3.16},
-        {"A2 serial", IdentText(kMaker, "3.16", "S/N A2123456", "\r\n"), true,
+        {"maker behind echo", kEcho + maker, maker.substr(0, 73), label316, 3.16, kSetupFetchSent},
+        {"echo's first CR lost", "RST\r*" + maker, maker.substr(0, 73), label316, 3.16,
+         kSetupFetchSent},
+        {"dealer keeps 70", kEcho + dealer, dealer.substr(0, 70),
+         "Keldervox:  S/N 2900000  Ver. 3.10", 3.10, kSetupFetchSent},
+        {"reply ends sooner", kEcho + shortTail, shortTail, label316, 3.16, kSetupFetchSent},
+        {"A0 serial", kEcho + IdentText(kMaker, "3.16", "S/N A012345", "\r\n"),
+         IdentText(kMaker, "3.16", "S/N A012345", "\r\n"), "Keldervox:  S/N A0123  Ver. 3.16", 3.16,
+         kSetupFetchSent},
+        {"A2 serial", kEcho + IdentText(kMaker, "3.16", "S/N A2123456", "\r\n"),
          IdentText(kMaker, "3.16", "S/N A2123456", "\r\n"), "Keldervox:  S/N 2123456  Ver. 3.16",
-         3.16},
-        {"0 serial", IdentText(kMaker, "3.16", "S/N 0123456", "\r\n"), true,
-         IdentText(kMaker, "3.16", "S/N 0123456", "\r\n"), "Keldervox:  S/N A0123  Ver. 3.16",
-         3.16},
-        {"prefix at 15", std::string(14, '.') + maker, true, maker.substr(0, 73),
-         "Keldervox:  S/N 2900000  Ver. 3.16", 3.16},
-        {"prefix at 16", std::string(15, '.') + maker, false, "", "", 0},
-        {"old firmware", IdentText(kMaker, "1.07", "S/N 2900000", pad), true,
-         IdentText(kMaker, "1.07", "S/N 2900000", pad).substr(0, 73),
-         "Keldervox:  S/N 2900000  Ver. 1.07", 1.07},
+         3.16, kSetupFetchSent},
+        {"0 serial", kEcho + IdentText(kMaker, "3.16", "S/N 0123456", "\r\n"),
+         IdentText(kMaker, "3.16", "S/N 0123456", "\r\n"), "Keldervox:  S/N A0123  Ver. 3.16", 3.16,
+         kSetupFetchSent},
+        // Six characters of echo and eight of noise: the prefix at 15, the last place it may be.
+        {"prefix at 15", kEcho + std::string(8, '.') + maker, maker.substr(0, 73), label316, 3.16,
+         kSetupFetchSent},
+        {"prefix at 16", kEcho + std::string(9, '.') + maker, "", "", 0, kIdentSentAgain},
+        {"old firmware", kEcho + oldFirmware, oldFirmware.substr(0, 73),
+         "Keldervox:  S/N 2900000  Ver. 1.07", 1.07, ""},
     };
     for (const auto& c : cases) {
-        Engine fresh{port, dialogs, clock};
-        fresh.search.srvSNstring(c.reply);
-        EXPECT_EQ(fresh.PortFound, c.found) << c.name;
-        EXPECT_EQ(fresh.SNstring, c.sn) << c.name;
-        EXPECT_EQ(fresh.form.lblKeldervox.caption, c.label) << c.name;
-        EXPECT_EQ(fresh.FirmwareVersion, c.version) << c.name;
-        EXPECT_EQ(fresh.xmt.ValidCommand, c.found) << c.name;
-        EXPECT_EQ(fresh.xmt.StringVerified, c.found) << c.name;
+        SCOPED_TRACE(c.name);
+        Station station({c.reply});
+        station.start();
+        EXPECT_EQ(station.keptText(), c.kept);
+        EXPECT_EQ(station.engine.form.lblKeldervox.caption, c.label);
+        EXPECT_EQ(station.engine.FirmwareVersion, c.version);
+        EXPECT_EQ(station.next(), c.next);
     }
 }
 
 // A reply that lost or garbled characters is no identification: a technician would copy a
 // wrong serial number, and a garbled version could open the required-upgrade notice.
-TEST_F(IdentificationTest, GarbledIdentificationIsNotTaken) {
+TEST(IdentificationTest, GarbledIdentificationIsNotTaken) {
     const std::string good = IdentText(kMaker, "3.16", "S/N 2900000");
     struct Case {
         const char* name;
@@ -91,30 +138,29 @@ TEST_F(IdentificationTest, GarbledIdentificationIsNotTaken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine fresh{port, dialogs, clock};
-        fresh.SNstring = "earlier";
-        fresh.FirmwareVersion = 3.1;
-        EXPECT_FALSE(fresh.search.srvSNstring("\rRST\r*" + c.reply));
-        EXPECT_FALSE(fresh.PortFound);
-        EXPECT_EQ(fresh.SNstring, "earlier");
-        EXPECT_EQ(fresh.FirmwareVersion, 3.1);
-        EXPECT_EQ(fresh.form.lblKeldervox.caption, "");
-        EXPECT_FALSE(fresh.form.frmUpgrade.visible);
+        Station station({kEcho + c.reply});
+        station.start();
+        EXPECT_EQ(station.keptText(), "");
+        EXPECT_EQ(station.engine.FirmwareVersion, 0);
+        EXPECT_EQ(station.engine.form.lblKeldervox.caption, "");
+        EXPECT_FALSE(station.engine.form.frmUpgrade.visible);
+        EXPECT_EQ(station.next(), kIdentSentAgain);
     }
 }
 
 // Every well-formed identification of both makers' forms is taken as it always was.
-TEST_F(IdentificationTest, WellFormedIdentificationsOfBothFormsAreTaken) {
+TEST(IdentificationTest, WellFormedIdentificationsOfBothFormsAreTaken) {
     for (const auto prefix : {kMaker, kDealer}) {
         for (const char* serial : {"S/N 2900000", "S/N A012345", "S/N A2123456", "S/N 0123456"}) {
             for (const char* tail : {"", "\r", "\r\n", "--------------------"}) {
                 const std::string text = IdentText(prefix, "3.16", serial, tail);
                 SCOPED_TRACE(text);
                 EXPECT_TRUE(IdentificationWellFormed(text));
-                Engine fresh{port, dialogs, clock};
-                EXPECT_TRUE(fresh.search.srvSNstring("\rRST\r*" + text));
-                EXPECT_TRUE(fresh.PortFound);
-                EXPECT_EQ(fresh.FirmwareVersion, 3.16);
+                Station station({kEcho + text});
+                station.start();
+                EXPECT_FALSE(station.engine.form.lblKeldervox.caption.empty());
+                EXPECT_EQ(station.engine.FirmwareVersion, 3.16);
+                EXPECT_EQ(station.next(), kSetupFetchSent);
             }
         }
     }
@@ -123,7 +169,7 @@ TEST_F(IdentificationTest, WellFormedIdentificationsOfBothFormsAreTaken) {
 // Every row of the serial label table, with the shortest serial number of its form: the form
 // is recognised and labelled as the table says. The same serial with one character lost is a
 // damaged line and is not taken.
-TEST_F(IdentificationTest, SerialLabelTableRowByRow) {
+TEST(IdentificationTest, SerialLabelTableRowByRow) {
     struct Case {
         const char* row;
         const char* serial;
@@ -145,94 +191,91 @@ TEST_F(IdentificationTest, SerialLabelTableRowByRow) {
     for (const auto prefix : {kMaker, kDealer}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(prefix.substr(0, 6)) + " " + c.row);
-            Engine fresh{port, dialogs, clock};
             const std::string text = IdentText(prefix, "3.16", c.serial, "\r\n");
             EXPECT_EQ(IdentificationWellFormed(text), c.label != nullptr);
-            EXPECT_EQ(fresh.search.srvSNstring("\rRST\r*" + text), c.label != nullptr);
-            EXPECT_EQ(fresh.PortFound, c.label != nullptr);
-            EXPECT_EQ(fresh.form.lblKeldervox.caption, c.label ? c.label : "");
-            EXPECT_EQ(fresh.FirmwareVersion, c.label ? 3.16 : 0);
+            Station station({kEcho + text});
+            station.start();
+            EXPECT_EQ(station.engine.form.lblKeldervox.caption, c.label ? c.label : "");
+            EXPECT_EQ(station.engine.FirmwareVersion, c.label ? 3.16 : 0);
+            EXPECT_EQ(station.next(), c.label ? kSetupFetchSent : kIdentSentAgain);
         }
     }
 }
 
-TEST_F(IdentificationTest, TakingTheTextResetsTheWatchdogAndHint) {
-    engine.xmt.TimerCount = 17;
-    engine.form.lblHitEnter.visible = true;
-    search.srvSNstring(IdentText(kMaker, "3.16", "S/N 2900000", pad));
-    EXPECT_EQ(engine.xmt.TimerCount, 0);
-    EXPECT_FALSE(engine.form.lblHitEnter.visible);
+// Firmware 1.07 sends no setup block, so nothing else hides the hint.
+TEST(IdentificationTest, TakingTheTextHidesTheTypingHint) {
+    Station station({kEcho + IdentText(kMaker, "1.07", "S/N 2900000", "\r\n")});
+    station.start();
+    station.engine.setup.txtTime_Change();
+    ASSERT_TRUE(station.engine.form.lblHitEnter.visible);
+    station.switchedOffAndOnAgain();
+    EXPECT_FALSE(station.engine.form.lblHitEnter.visible);
 }
 
-TEST_F(IdentificationTest, ShortReplyChangesNothing) {
-    engine.SNstring = "earlier";
-    engine.FirmwareVersion = 3.1;
-    engine.form.lblKeldervox.caption = "label";
-    const std::string reply = IdentText(kMaker, "3.16", "S/N 2900000", "");
+// Fewer than 64 characters: nothing is taken, and the line is sent again.
+TEST(IdentificationTest, ShortReplyChangesNothing) {
+    const std::string reply = kEcho + IdentText(kMaker, "3.16", "S/N 2900000", "").substr(0, 57);
     ASSERT_EQ(reply.size(), 63u);
-    search.srvSNstring(reply);
-    EXPECT_FALSE(engine.PortFound);
-    EXPECT_EQ(engine.SNstring, "earlier");
-    EXPECT_EQ(engine.FirmwareVersion, 3.1);
-    EXPECT_EQ(engine.form.lblKeldervox.caption, "label");
-    EXPECT_FALSE(engine.xmt.ValidCommand);
+    Station station({reply});
+    station.start();
+    EXPECT_EQ(station.keptText(), "");
+    EXPECT_EQ(station.engine.FirmwareVersion, 0);
+    EXPECT_EQ(station.engine.form.lblKeldervox.caption, "");
+    EXPECT_EQ(station.next(), kIdentSentAgain);
 }
 
-TEST_F(IdentificationTest, ReplyWithoutPrefixKeepsTheEarlierIdentification) {
-    search.srvSNstring(IdentText(kMaker, "3.16", "S/N 2900000", pad));
-    engine.FirmwareVersion = 0;  // so a second parse of the kept text would show
-    engine.xmt.ValidCommand = false;
-    search.srvSNstring(std::string(70, 'z'));
-    EXPECT_EQ(engine.SNstring.substr(0, 35), kMaker);
-    EXPECT_EQ(engine.FirmwareVersion, 0);
-    EXPECT_FALSE(engine.xmt.ValidCommand);
-    EXPECT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
-}
+// Below firmware 1.08 the date-and-time display line is the identification line, and the logger
+// answers it as one. A reply without a prefix keeps the identification in force; the dealer's
+// kept text is taken again from what was kept (the typing hint goes with it), the maker's is not.
+TEST(IdentificationTest, ReplyWithoutPrefixKeepsTheEarlierIdentification) {
+    for (const auto prefix : {kMaker, kDealer}) {
+        SCOPED_TRACE(std::string(prefix.substr(0, 6)));
+        const std::string text = IdentText(prefix, "1.07", "S/N 2900000", "\r\n");
+        Station station({kEcho + text, kEcho + std::string(70, 'z')});
+        station.start();
+        const std::string label = station.engine.form.lblKeldervox.caption;
+        ASSERT_EQ(label, "Keldervox:  S/N 2900000  Ver. 1.07");
+        station.engine.setup.txtTime_Change();
+        ASSERT_TRUE(station.engine.form.lblHitEnter.visible);
 
-TEST_F(IdentificationTest, KeptDealerTextIsTakenAgain) {
-    search.srvSNstring(IdentText(kDealer, "3.10", "S/N 2900000", pad));
-    engine.FirmwareVersion = 0;
-    engine.xmt.ValidCommand = false;
-    search.srvSNstring(std::string(70, 'z'));
-    EXPECT_EQ(engine.FirmwareVersion, 3.10);
-    EXPECT_TRUE(engine.xmt.ValidCommand);
-}
+        station.engine.setup.optDateTime_Click();
+        station.run(Station::kIdentReadTick);
 
-TEST_F(IdentificationTest, EmptyTextClearsLabelAndVersion) {
-    engine.FirmwareVersion = 3.16;
-    engine.form.lblKeldervox.caption = "label";
-    search.srvSNstring(std::string(64, 'z'));
-    EXPECT_EQ(engine.FirmwareVersion, 0);
-    EXPECT_EQ(engine.form.lblKeldervox.caption, "");
-}
-
-// Load flags, the group selector and the colour of "UPDATE  Displays" by version.
-TEST_F(IdentificationTest, VersionDecidesWhetherTheSetupBlockIsStillToCome) {
-    struct Case {
-        const char* version;
-        bool setupLoaded;
-        Colour button;
-        bool flagLoadAfter;
-    } cases[] = {
-        {"1.07", false, kButtonGrey, false}, {"1.08", false, kUpdateReady, true},
-        {"1.08", true, kUpdateReady, false}, {"3.16", false, kUpdateReady, true},
-        {"3.16", true, kUpdateReady, false},
-    };
-    for (const auto& c : cases) {
-        Engine fresh{port, dialogs, clock};
-        fresh.FlagLoad = true;
-        fresh.CurveLoad = true;
-        fresh.SetupLoaded = c.setupLoaded;
-        fresh.form.cmbCurveNum.enabled = false;
-        fresh.search.srvSNstring(IdentText(kMaker, c.version, "S/N 2900000", pad));
-        EXPECT_EQ(fresh.form.Command4.back, c.button) << c.version;
-        EXPECT_EQ(fresh.FlagLoad, c.flagLoadAfter) << c.version << c.setupLoaded;
-        EXPECT_EQ(fresh.CurveLoad, c.flagLoadAfter) << c.version << c.setupLoaded;
-        EXPECT_EQ(fresh.form.cmbCurveNum.enabled, !c.flagLoadAfter) << c.version;
+        EXPECT_EQ(station.lastReply(), kEcho + std::string(70, 'z'));
+        EXPECT_EQ(station.keptText(), text);
+        EXPECT_EQ(station.engine.FirmwareVersion, 1.07);
+        EXPECT_EQ(station.engine.form.lblKeldervox.caption, label);
+        EXPECT_EQ(station.engine.form.lblHitEnter.visible, prefix == kMaker);
+        EXPECT_EQ(station.next(), "");  // accepted on its echo: nothing more to send
     }
 }
 
-TEST_F(IdentificationTest, UpgradeNoticeByVersion) {
+// Load flags, the group selector and the colour of "UPDATE  Displays" by version, when the
+// identification comes at start-up: from 1.08 on the setup block is still to come.
+TEST(IdentificationTest, VersionDecidesWhetherTheSetupBlockIsStillToCome) {
+    struct Case {
+        const char* version;
+        Colour button;
+        bool flagLoadAfter;
+    } cases[] = {
+        {"1.07", kButtonGrey, false},
+        {"1.08", kUpdateReady, true},
+        {"3.16", kUpdateReady, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Station station({kEcho + IdentText(kMaker, c.version, "S/N 2900000", "\r\n")});
+        station.startUp();
+        station.engine.form.cmbCurveNum.enabled = false;
+        station.run(Station::kIdentReadTick);
+        EXPECT_EQ(station.engine.form.Command4.back, c.button);
+        EXPECT_EQ(station.engine.FlagLoad, c.flagLoadAfter);
+        EXPECT_FALSE(station.engine.CurveLoad);
+        EXPECT_EQ(station.engine.form.cmbCurveNum.enabled, !c.flagLoadAfter);
+    }
+}
+
+TEST(IdentificationTest, UpgradeNoticeByVersion) {
     struct Case {
         const char* version;
         const char* notice;  // nullptr: no notice
@@ -241,81 +284,100 @@ TEST_F(IdentificationTest, UpgradeNoticeByVersion) {
         {"3.16", nullptr},   {"4.00", nullptr},   {"0.00", nullptr},
     };
     for (const auto& c : cases) {
-        FakePort freshPort;
-        Engine fresh{freshPort, dialogs, clock};
-        fresh.AppFolder = "/opt/kv";
-        fresh.search.srvSNstring(IdentText(kMaker, c.version, "S/N 2900000", pad));
-        const Form& f = fresh.form;
+        SCOPED_TRACE(c.version);
+        Station station({kEcho + IdentText(kMaker, c.version, "S/N 2900000", "\r\n")});
+        station.start();
+        const Form& f = station.engine.form;
         if (!c.notice) {
-            EXPECT_FALSE(f.frmUpgrade.visible) << c.version;
-            EXPECT_EQ(f.lblUpgrade.caption, "") << c.version;
-            EXPECT_FALSE(freshPort.rts) << c.version;
+            EXPECT_FALSE(f.frmUpgrade.visible);
+            EXPECT_EQ(f.lblUpgrade.caption, "");
             continue;
         }
-        EXPECT_TRUE(f.frmUpgrade.visible) << c.version;
+        EXPECT_TRUE(f.frmUpgrade.visible);
         EXPECT_EQ(f.frmUpgrade.caption, "Upgrade Notice");
-        EXPECT_EQ(f.lblUpgrade.caption, c.notice) << c.version;
+        EXPECT_EQ(f.lblUpgrade.caption, c.notice);
         EXPECT_EQ(f.txtHexFilename.text, "/opt/kv/KV316.hex");
         EXPECT_FALSE(f.txtHexFilename.visible);
         EXPECT_TRUE(f.butContinueUpgrade.visible);
         EXPECT_TRUE(f.butAbortUpgrade.visible);
         EXPECT_FALSE(f.Browse.visible);
         EXPECT_FALSE(f.UpLdWindow.visible);
-        EXPECT_TRUE(freshPort.rts);
+        EXPECT_TRUE(station.port.rts);
     }
 }
 
-TEST_F(IdentificationTest, NoticeTextsAreTheProgramsOwn) {
+TEST(IdentificationTest, NoticeTextsAreTheProgramsOwn) {
     EXPECT_EQ(PortSearch::RequiredUpgradeNotice(), kRequired);
     EXPECT_EQ(PortSearch::RecommendedUpgradeNotice(), kRecommended);
 }
 
-TEST_F(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
-    // Also while an upgrade runs: the hiding comes before the upgrade test.
-    for (int upgrade : {0, 1}) {
-        engine.Upgrade = upgrade;
-        engine.form.frmUpgrade.visible = true;
-        search.srvSNstring(IdentText(kMaker, "3.16", "S/N 2900000", pad));
-        EXPECT_FALSE(engine.form.frmUpgrade.visible) << upgrade;
+// The upgrade panel opened by hand on a logger with current firmware (on its image file page, or
+// back on its first page after a file that was not found), then "Reset" typed: the
+// identification that follows closes the panel, before it asks whether an upgrade runs.
+TEST(IdentificationTest, CurrentFirmwareHidesAShownNotice) {
+    for (const bool missingFile : {false, true}) {
+        SCOPED_TRACE(missingFile ? "first page" : "file page");
+        Station station({kEcho + IdentText(kMaker, "3.16", "S/N 2900000", "\r\n")});
+        Form& f = station.engine.form;
+        station.start();
+        station.run(100);
+        station.typedIntoIntervalBox("NewKVOS");
+        if (missingFile) {
+            f.txtHexFilename.text = "/no/such/KV316.hex";
+            station.engine.firmware.butContinueUpgrade_Click();
+            ASSERT_EQ(station.dialogs.texts(),
+                      std::vector<std::string>{"FILE NOT FOUND.\rPlease check filename."});
+        }
+        ASSERT_TRUE(f.frmUpgrade.visible);
+
+        station.typedIntoIntervalBox("Reset");
+        station.run(Station::kIdentReadTick + 10);
+
+        EXPECT_EQ(f.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
+        EXPECT_FALSE(f.frmUpgrade.visible);
     }
 }
 
-TEST_F(IdentificationTest, NoNoticeWhileAnUpgradeRuns) {
-    engine.Upgrade = 1;
-    engine.form.lblUpgrade.caption = "loader";
-    search.srvSNstring(IdentText(kMaker, "3.01", "S/N 2900000", pad));
-    EXPECT_FALSE(engine.form.frmUpgrade.visible);
-    EXPECT_EQ(engine.form.lblUpgrade.caption, "loader");
+// The required notice's "OK" opens the image file page; the date-and-time display line of
+// firmware 1.07 then brings the identification again, which must not put the notice back.
+TEST(IdentificationTest, NoNoticeWhileAnUpgradeRuns) {
+    Station station({kEcho + IdentText(kMaker, "1.07", "S/N 2900000", "\r\n")});
+    station.start();
+    ASSERT_EQ(station.engine.form.lblUpgrade.caption, kRequired);
+    station.engine.firmware.butContinueUpgrade_Click();
+    const std::string filePage = station.engine.form.lblUpgrade.caption;
+    ASSERT_NE(filePage, kRequired);
+
+    station.engine.setup.optDateTime_Click();
+    station.run(Station::kIdentReadTick);
+
+    EXPECT_EQ(station.engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 1.07");
+    EXPECT_TRUE(station.engine.form.frmUpgrade.visible);
+    EXPECT_EQ(station.engine.form.lblUpgrade.caption, filePage);
 }
 
-TEST_F(IdentificationTest, DemoEntryShowsNoLoggerAndSendsNothing) {
-    engine.FlagLoad = true;
-    for (Control* c : std::initializer_list<Control*>{
-             &engine.form.txtDate, &engine.form.txtTime, &engine.form.cmbWarmUp,
-             &engine.form.cmbBLTime, &engine.form.cmbVoltage, &engine.form.txtLogInterval}) {
-        c->back = kWhite;
-    }
-    search.EnterDemoMode();
-    EXPECT_TRUE(engine.DemoMode);
-    EXPECT_TRUE(engine.SetupLoaded);
-    EXPECT_FALSE(engine.FlagLoad);
-    EXPECT_EQ(engine.xmt.EchoString,
+TEST(IdentificationTest, DemoEntryShowsNoLoggerAndSendsNothing) {
+    Station station({});
+    Engine& e = station.engine;
+    station.startUpInDemoMode();
+    EXPECT_EQ(e.connection.state(), ConnectionStatus::State::Demo);
+    EXPECT_TRUE(e.SetupLoaded);
+    EXPECT_FALSE(e.FlagLoad);
+    EXPECT_EQ(station.lastReply(),
               "Varsko Designs, Inc. ; Firmware Ver. 3.00 05/20/09 ; S/N 2900000");
     // The demo text has a blank before the semicolon: neither prefix matches.
-    EXPECT_FALSE(engine.PortFound);
-    EXPECT_EQ(engine.SNstring, "");
-    EXPECT_EQ(engine.FirmwareVersion, 0);
-    EXPECT_EQ(engine.form.lblKeldervox.caption, "");
-    EXPECT_EQ(engine.form.txtDate.back, kInStep);
-    EXPECT_EQ(engine.form.txtTime.back, kInStep);
-    EXPECT_EQ(engine.form.cmbWarmUp.back, kInStep);
-    EXPECT_EQ(engine.form.cmbBLTime.back, kInStep);
-    EXPECT_EQ(engine.form.cmbVoltage.back, kInStep);
-    EXPECT_EQ(engine.form.txtLogInterval.back, kInStep);
-    EXPECT_TRUE(port.written.empty());
-    engine.search.Command4_Click();
-    tick2(100);
-    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(station.keptText(), "");
+    EXPECT_EQ(e.FirmwareVersion, 0);
+    EXPECT_EQ(e.form.lblKeldervox.caption, "");
+    for (const Control* c : std::initializer_list<const Control*>{
+             &e.form.txtDate, &e.form.txtTime, &e.form.cmbWarmUp, &e.form.cmbBLTime,
+             &e.form.cmbVoltage, &e.form.txtLogInterval}) {
+        EXPECT_EQ(c->back, kInStep);
+    }
+    EXPECT_TRUE(station.port.openAttempts.empty());
+    e.search.Command4_Click();
+    station.run(100);
+    EXPECT_TRUE(station.port.written.empty());
 }
 
 }  // namespace

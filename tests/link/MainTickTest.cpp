@@ -4,6 +4,8 @@
 
 #include "files/DefaultNames.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -14,143 +16,192 @@ const std::string kPleaseWaitSettings =
     "Please wait while Keldervox sends it's settings.\rPress 'UPDATE Displays' if neccessary.";
 const std::string kFinishUpgrade =
     "Please finish, or Cancel, the sending of\rKeldervox's new operating system.";
+const std::string kGroupLoadError = "Error Sending or Loading Data";
+const std::string kTurnOffAndOn = "Please turn Keldervox off, then back on.";
+const std::string kSetupFetch = "GED XA00000";
+const std::string kGroup3Title = "Group 3         ";  // as the logger holds it, 16 characters
+// The watchdog waits as long as the last line's reply wait, in main ticks: 28 after a block
+// read, W = (49 or 50) / 7 + 7, twice.
+constexpr int kBlockReadWatchdogTicks = 28;
 
-class MainTickTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        engine.setup.InitialiseLists();
-        engine.groups.InitialiseLists();
+// A window on a fake port with a logger that answers as the virtual logger does, unless a test
+// spoils its block reads: accepted, but too short to be a block.
+class TickWindow : public FakePortWindow {
+public:
+    TickWindow() {
         engine.AppFolder = "/opt/kv";
+        logger.afterLine = [this](const std::string& line) {
+            if (line.empty()) return std::string();
+            if (line == kSetupFetch ? damagedSetupBlocks
+                                    : line.starts_with("GED XA6") && damagedGroupBlocks) {
+                return std::string("*\n0000\r");
+            }
+            if (line == "RST" && silentToIdentification) return std::string();
+            return replies(line);
+        };
     }
-    // A logger on port 1, identified on firmware 3.16 with its setup block read, CTS seen high.
-    void attached() {
-        port.open();
-        engine.CtsPresent = true;
-        engine.PortFound = true;
-        engine.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16";
-        engine.FirmwareVersion = 3.16;
-        engine.SetupLoaded = true;
-        engine.FlagLoad = false;
-        engine.form.lblKeldervox.caption = "Keldervox:  S/N 2900000  Ver. 3.16";
+    // The window starts and finds this logger, as the fixture's does.
+    void loggerIdentified(const std::string& firmware = "3.16") { startedWithLogger(firmware); }
+    // The user chooses group n in the group list and the ticks run until it has been read.
+    void groupSelected(int n = 3) {
+        engine.form.cmbCurveNum.listIndex = n - 1;
+        engine.groups.cmbCurveNum_Click();
+        settle();
     }
-    // A group shown on the calibration tab.
-    void groupSelected() {
-        engine.form.frmCurveNum.border = kBlack;
-        engine.form.cmbCurveNum.listIndex = 2;
-        engine.form.txtTitle.text = "Amazon River Mud";
-        engine.form.txtOrder1.text = "0.123";
+    // Main ticks (with Timer2 between them) until `done`; -1 when not within `limit`.
+    int mainTicksUntil(const std::function<bool()>& done, int limit = 5000) {
+        for (int t = 1; t <= limit; ++t) {
+            run(10);
+            if (done()) return t;
+        }
+        return -1;
     }
-    // The watchdog expires on the next main tick.
-    void expireOnNextTick() { engine.xmt.TimerCount = 1; }
+    int setupFetches() const { return logger.count(kSetupFetch); }
+    // Main ticks from the moment the reply in flight is read (the busy label goes) until the
+    // next line is queued (it comes back).
+    int mainTicksUntilTheNextLine() {
+        for (int t = 0; t < 5000 && engine.form.Label2.visible; ++t) run(1);
+        const int from = mainTicks();
+        for (int t = 0; t < 50000 && !engine.form.Label2.visible; ++t) run(1);
+        return mainTicks() - from;
+    }
+    // The user chooses group n; returns the first read of it the logger received.
+    std::string choose(int n = 3) {
+        engine.form.cmbCurveNum.listIndex = n - 1;
+        engine.groups.cmbCurveNum_Click();
+        for (int t = 0; t < 100; ++t) {
+            run(1);
+            for (const auto& line : logger.lines) {
+                if (line.starts_with("GED XA6")) return line;
+            }
+        }
+        return {};
+    }
+    // The communication log holds a note that starts so.
+    bool logNoted(const std::string& start) const {
+        for (const auto& e : engine.commLog.entries()) {
+            if (e.kind == CommLog::Kind::Note && e.bytes.starts_with(start)) return true;
+        }
+        return false;
+    }
+
+    ScriptedLogger logger{port};
+    bool damagedSetupBlocks = false;
+    bool damagedGroupBlocks = false;
+    bool silentToIdentification = false;
 };
+
+class MainTickTest : public ::testing::Test, protected TickWindow {};
 
 // ---- CTS watch ----
 
 TEST_F(MainTickTest, CtsDropForgetsTheIdentificationAndLocksTheGroupFields) {
-    attached();
+    loggerIdentified("3.10");  // a recommended upgrade: the notice shows
+    ASSERT_TRUE(engine.form.frmUpgrade.visible);
     groupSelected();
-    port.rts = true;
-    engine.xmt.ValidCommand = true;
-    engine.xmt.xmtString = "STT 2 mg/l Amazon River Mud";
-    engine.xmt.EchoString = "STT 2";
-    engine.xmt.ChrIndex = 6;
-    engine.form.Label2.visible = true;
-    engine.form.frmUpgrade.visible = true;
+    ASSERT_EQ(engine.form.txtTitle.text, kGroup3Title);
+    // The user renames the group; its title line is on its way when the logger goes.
+    engine.form.txtTitle.text = "Amazon River Mud";
+    engine.groups.txtTitle_Enter();
+    tick2(6);
+    ASSERT_TRUE(engine.form.Label2.visible);
+    ASSERT_TRUE(port.rts);
+    const std::string sent = port.written;
     port.ctsLine = false;
 
     tick1();
 
-    EXPECT_FALSE(engine.CtsPresent);
+    EXPECT_TRUE(logNoted("CTS low"));
     EXPECT_EQ(engine.FirmwareVersion, 0.0);
-    EXPECT_TRUE(engine.SNstring.empty());
-    EXPECT_FALSE(engine.xmt.ValidCommand);
+    EXPECT_EQ(viewed("SNstring"), "");
     EXPECT_FALSE(engine.SetupLoaded);
     EXPECT_FALSE(port.rts);
     EXPECT_FALSE(engine.form.frmUpgrade.visible);
     EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
-    EXPECT_TRUE(engine.xmt.EchoString.empty());
-    EXPECT_EQ(engine.xmt.ChrIndex, 0);
     EXPECT_FALSE(engine.form.Label2.visible);  // the dropped line is no longer in flight
-    EXPECT_TRUE(engine.PortFound);             // the port stays known
+    // The port stays known: the logger is not responding, not searched for.
+    EXPECT_EQ(engine.form.lblConnection.caption, "Not responding (switched off or cable out)");
     // Locked, emptied, and no group selected any more.
     EXPECT_FALSE(engine.form.txtTitle.enabled);
     EXPECT_TRUE(engine.form.txtTitle.text.empty());
     EXPECT_EQ(engine.form.frmCurveNum.border, kRed);
-    EXPECT_TRUE(port.written.empty());
-}
-
-TEST_F(MainTickTest, CtsDropDuringTheFirmwareTransferLeavesItsBusyLabel) {
-    // The loader sends packets, not command lines, and shows the busy label while it runs.
-    attached();
-    engine.Upgrade = 3;
-    engine.form.Label2.visible = true;
-    port.ctsLine = false;
-    tick1();
-    EXPECT_FALSE(engine.CtsPresent);
-    EXPECT_TRUE(engine.form.Label2.visible);
+    // Nothing more of the title line goes out.
+    run(100);
+    EXPECT_EQ(port.written, sent);
 }
 
 TEST_F(MainTickTest, CtsDropDuringAnUpgradeKeepsTheIdentificationAndRts) {
-    attached();
-    engine.Upgrade = 2;
-    port.rts = true;
-    engine.form.frmUpgrade.visible = true;
-    engine.xmt.xmtString = "\rGED XA00000";
-    engine.xmt.ChrIndex = 3;
+    loggerIdentified();
+    // The upgrade panel open on its file page, and "UPDATE  Displays" pressed meanwhile.
+    typedIntoIntervalBox("NewKVOS");
+    engine.search.Command4_Click();
+    tick2(4);
+    ASSERT_EQ(port.written, "\rGED");
     port.ctsLine = false;
 
     tick1();
 
-    EXPECT_FALSE(engine.CtsPresent);
+    EXPECT_TRUE(logNoted("CTS low"));
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
-    EXPECT_FALSE(engine.SNstring.empty());
+    EXPECT_FALSE(viewed("SNstring").empty());
     EXPECT_TRUE(engine.SetupLoaded);
     EXPECT_TRUE(port.rts);
     EXPECT_TRUE(engine.form.frmUpgrade.visible);
     // The rest of the drop happens in every case.
     EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
-    EXPECT_EQ(engine.xmt.ChrIndex, 0);
+    run(100);
+    EXPECT_EQ(port.written, "\rGED");
 }
 
+// What the main tick does when the logger's CTS comes up: the identification line, unless a
+// line is on its way (it goes on) or the upgrade panel is open.
 TEST_F(MainTickTest, CtsRiseIdentifiesTheLoggerAgainOnlyWhenIdle) {
     struct Case {
         const char* name;
-        int upgrade;
-        std::string inFlight;
-        std::string expectedLine;
+        std::function<void(TickWindow&)> whileOff;
+        std::string sentNext;
     };
     const std::vector<Case> cases = {
-        {"idle", 0, "", "\rRST"},
-        {"line in flight", 0, "BLT 010", "BLT 010"},
-        {"upgrade", 1, "", ""},
+        {"idle", {}, "\rRST\r"},
+        // The backlight line was chosen while the logger was off: it goes on where it was.
+        {"line in flight",
+         [](TickWindow& w) {
+             w.engine.form.cmbBLTime.listIndex = 0;
+             w.engine.setup.cmbBLTime_Click();
+             w.tick2(2);
+         },
+         "T 010\r"},
+        {"upgrade", [](TickWindow& w) { w.typedIntoIntervalBox("NewKVOS"); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        port.open();
-        engine.CtsPresent = false;
-        engine.Upgrade = c.upgrade;
-        engine.xmt.xmtString = c.inFlight;
-        engine.xmt.ChrIndex = c.inFlight.empty() ? 0 : 2;
+        TickWindow w;
+        w.loggerIdentified();
+        w.port.ctsLine = false;
+        w.tick1();
+        if (c.whileOff) c.whileOff(w);
+        w.port.written.clear();
+        w.port.ctsLine = true;
 
-        tick1();
+        w.tick1();
 
-        EXPECT_TRUE(engine.CtsPresent);
-        EXPECT_EQ(engine.xmt.xmtString, c.expectedLine);
-        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_TRUE(w.logNoted("CTS high"));
+        // Six ticks send six characters; the line then waits for its reply.
+        EXPECT_EQ(w.sentWithin(20), c.sentNext);
+        EXPECT_TRUE(w.dialogs.shown.empty());
     }
 }
 
 TEST_F(MainTickTest, CtsBackAfterADropIdentifiesTheLoggerAgain) {
-    attached();
+    loggerIdentified();
     port.ctsLine = false;
     tick1();
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_EQ(sentWithin(20), "");
     port.ctsLine = true;
     tick1();
-    EXPECT_TRUE(engine.CtsPresent);
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+    EXPECT_EQ(sentWithin(5), "\rRST\r");
+    settle();
+    EXPECT_EQ(engine.form.lblConnection.caption, "Connected: Keldervox:  S/N 2900000  Ver. 3.16");
 }
 
 // ---- Tab guards ----
@@ -158,54 +209,57 @@ TEST_F(MainTickTest, CtsBackAfterADropIdentifiesTheLoggerAgain) {
 TEST_F(MainTickTest, TabGuardsShowTheirMessageAndForceTheTabBack) {
     struct Case {
         const char* name;
-        std::function<void()> state;
+        std::function<void(TickWindow&)> state;
         int chosen;
         std::vector<std::string> texts;
         std::string title;
         int finalTab;
     };
-    auto groupSel = [this] { groupSelected(); };
+    const auto identified = [](TickWindow& w) { w.loggerIdentified(); };
+    const auto searching = [](TickWindow& w) {
+        w.silentToIdentification = true;
+        w.startUp();
+        w.run(20);
+    };
     const std::vector<Case> cases = {
-        {"auto-gain without group", {}, 3, {"You must first select a Group Number"}, "", 2},
-        {"auto-gain with group", groupSel, 3, {}, "", 3},
-        {"not found yet",
-         [this] { engine.SNstring.clear(); },
-         2,
-         {kPleaseWaitFound},
-         "Communications Warning:",
-         0},
+        {"auto-gain without group", identified, 3, {"You must first select a Group Number"}, "", 2},
+        {"auto-gain with group",
+         [](TickWindow& w) {
+             w.loggerIdentified();
+             w.groupSelected();
+         },
+         3,
+         {},
+         "",
+         3},
+        {"not found yet", searching, 2, {kPleaseWaitFound}, "Communications Warning:", 0},
         {"no setup block yet",
-         [this] { engine.SetupLoaded = false; },
+         [](TickWindow& w) {
+             w.damagedSetupBlocks = true;
+             w.loggerIdentified();
+         },
          1,
          {kPleaseWaitSettings},
          "Communications Warning:",
          0},
         {"old firmware sends no setup block",
-         [this] {
-             engine.SetupLoaded = false;
-             engine.FirmwareVersion = 1.07;
-         },
+         [](TickWindow& w) { w.loggerIdentified("1.07"); },
          2,
          {},
          "",
          2},
-        {"demo mode",
-         [this] {
-             engine.DemoMode = true;
-             engine.SNstring.clear();
-         },
-         2,
-         {},
-         "",
-         2},
+        {"demo mode", [](TickWindow& w) { w.startUpInDemoMode(); }, 2, {}, "", 2},
         {"upgrade running",
-         [this] { engine.Upgrade = 1; },
+         [](TickWindow& w) {
+             w.loggerIdentified();
+             w.typedIntoIntervalBox("NewKVOS");
+         },
          2,
          {kFinishUpgrade},
          "Communications Warning:",
          0},
         {"auto-gain without group, not found",
-         [this] { engine.SNstring.clear(); },
+         searching,
          3,
          {"You must first select a Group Number", kPleaseWaitFound},
          "Communications Warning:",
@@ -213,24 +267,21 @@ TEST_F(MainTickTest, TabGuardsShowTheirMessageAndForceTheTabBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.shown.clear();
-        engine.DemoMode = false;
-        engine.Upgrade = 0;
-        engine.form.frmCurveNum.border = kRed;
-        engine.PreviousTab = 0;
-        engine.form.tabControl.tab = 0;
-        attached();
-        if (c.state) c.state();
-        engine.form.tabControl.tab = c.chosen;
+        TickWindow w;
+        c.state(w);
+        w.dialogs.shown.clear();
+        w.engine.form.tabControl.tab = c.chosen;
 
-        tick1();
+        w.tick1();
 
-        EXPECT_EQ(dialogs.texts(), c.texts);
+        EXPECT_EQ(w.dialogs.texts(), c.texts);
         if (!c.texts.empty()) {
-            EXPECT_EQ(dialogs.last().title, c.title);
+            EXPECT_EQ(w.dialogs.last().title, c.title);
         }
-        EXPECT_EQ(engine.form.tabControl.tab, c.finalTab);
-        EXPECT_EQ(engine.PreviousTab, c.chosen);
+        EXPECT_EQ(w.engine.form.tabControl.tab, c.finalTab);
+        // The guard has had its say: the next tick asks nothing more.
+        w.tick1();
+        EXPECT_EQ(w.dialogs.shown.size(), c.texts.size());
     }
 }
 
@@ -247,7 +298,7 @@ TEST_F(MainTickTest, RecordsTabGetsTheDefaultFileNameEvenWhileNotIdentified) {
 }
 
 TEST_F(MainTickTest, RecordsTabKeepsTheUsersChoices) {
-    attached();
+    loggerIdentified();
     engine.form.txtfilename.text = "/home/me/river.txt";
     engine.form.txtfilename.back = kWhite;
     engine.form.tabControl.tab = 1;
@@ -274,22 +325,26 @@ TEST_F(MainTickTest, DefaultDataFileName) {
 }
 
 TEST_F(MainTickTest, LeavingTheCalibrationTabStopsTheSensorStream) {
-    attached();
-    engine.ReadingsOn = true;
-    engine.PreviousTab = 2;
+    loggerIdentified();
     engine.form.tabControl.tab = 2;
+    tick1();
+    engine.sensor.OptAutoGather_Click();  // "Keldervox Sensor": the stream starts
+    settle();
+    ASSERT_TRUE(replies.logger.acceptedLines().back().starts_with("CAL "));
+    port.written.clear();
     tick1();  // no change of tab: the stream runs on
-    EXPECT_TRUE(engine.ReadingsOn);
+    EXPECT_EQ(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
 
     engine.form.tabControl.tab = 0;
     tick1();
-    EXPECT_FALSE(engine.ReadingsOn);
-    EXPECT_NE(port.written.find('\x03'), std::string::npos);
+    EXPECT_EQ(port.written, "\x03\r");
+    EXPECT_NE(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
 }
 
 // ---- Samples, clock ----
 
 TEST_F(MainTickTest, SamplesLabelIsReadingsTimesBursts) {
+    engine.groups.InitialiseLists();
     engine.form.cmbReading.listIndex = 2;  // "4"
     engine.form.cmbBursts.listIndex = 3;   // "8"
     tick1();
@@ -319,167 +374,192 @@ TEST_F(MainTickTest, ClockLabelsFollowThePcClockWhilePcTimeIsChosen) {
 
 // ---- Watchdog ----
 
+// A logger whose setup blocks come back damaged: the watchdog asks for the block again once it
+// has counted down the last line's reply wait in main ticks; in the demo it never counts.
 TEST_F(MainTickTest, WatchdogCountsDownOnlyWithALoggerFoundAndOutsideDemo) {
-    attached();
-    engine.xmt.TimerCount = 5;
-    tick1(3);
-    EXPECT_EQ(engine.xmt.TimerCount, 2);
+    damagedSetupBlocks = true;
+    loggerIdentified();
+    ASSERT_EQ(setupFetches(), 1);
+    // The first block was read before the start-up settled: from the second on, counted.
+    ASSERT_GT(mainTicksUntil([this] { return engine.form.Label2.visible; }), 0);
+    EXPECT_EQ(mainTicksUntilTheNextLine(), kBlockReadWatchdogTicks);
+    EXPECT_EQ(mainTicksUntilTheNextLine(), kBlockReadWatchdogTicks);
 
-    engine.PortFound = false;
-    tick1();
-    EXPECT_EQ(engine.xmt.TimerCount, 2);
-
-    engine.PortFound = true;
-    engine.DemoMode = true;
-    tick1();
-    EXPECT_EQ(engine.xmt.TimerCount, 2);
+    TickWindow demo;
+    demo.startUpInDemoMode();
+    demo.run(10 * 600);
+    EXPECT_TRUE(demo.port.written.empty());
+    EXPECT_TRUE(demo.dialogs.shown.empty());
 }
 
+// The watchdog waits the last line's reply wait in main ticks, but two seconds at least: a
+// stalled group read is resumed 28 main ticks after its damaged block, and 20 after the reply to
+// a backlight line chosen meanwhile (W = 16.86).
+TEST_F(MainTickTest, WatchdogWaitsTheLastLinesReplyWaitButTwoSecondsAtLeast) {
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    EXPECT_EQ(mainTicksUntilTheNextLine(), kBlockReadWatchdogTicks);
+    tick2(12);
+    ASSERT_EQ(logger.count(read), 2);
+    mainTicksUntil([this] { return !engine.xmt.busy(); });
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
+    EXPECT_EQ(mainTicksUntilTheNextLine(), 20);
+    EXPECT_EQ(logger.count("BLT 010"), 1);
+    tick2(12);
+    EXPECT_EQ(logger.count(read), 3);
+}
+
+// A group's read has stalled (damaged blocks) when the user chooses a backlight; Timer2 then
+// falls behind while the watchdog expires. It leaves the backlight line to the transmitter, which
+// finishes it once its ticks come again; a resumed read would have met a busy transmitter.
 TEST_F(MainTickTest, WatchdogLeavesALineInFlightToTheTransmitter) {
-    attached();
-    engine.FlagLoad = true;
-    engine.CurveLoad = true;
-    engine.xmt.xmtString = "\rGED XA00000";
-    engine.xmt.ChrIndex = 4;
-    expireOnNextTick();
-    tick1();
-    EXPECT_GE(engine.xmt.TimerCount, 20);  // re-armed
-    EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
-    EXPECT_EQ(engine.xmt.ChrIndex, 4);
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 0);
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    settle();
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
+    tick2(4);
+    tick1(3 * kBlockReadWatchdogTicks);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(logger.count(read), 1);
+    run(20);
+    EXPECT_EQ(logger.count("BLT 010"), 1);
+    EXPECT_EQ(engine.form.cmbBLTime.back, kInStep);  // accepted
+    EXPECT_EQ(port.written.find('\x03'), std::string::npos);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Damaged group blocks: the read is sent again silently four times.
 TEST_F(MainTickTest, WatchdogResumesAStalledGroupLoadSilentlyFourTimes) {
-    attached();
-    engine.groups.InitialiseLists();
-    groupSelected();
-    engine.CurveLoad = true;
-    engine.FetchNum = 0;
-    engine.xmt.RetryErrCtr = 3;
-    engine.groups.resumeCount = 3;
-    engine.xmt.lastCommand = "GED XA6FBD4";
-    expireOnNextTick();
-    tick1();
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();  // group 3's title block
+    ASSERT_GT(mainTicksUntil([&] { return logger.count(read) == 1 + 4; }), 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(engine.CurveLoad);
     EXPECT_EQ(engine.FetchNum, 1);
-    EXPECT_EQ(engine.xmt.xmtString, "GED XA6FB54");
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 3);
-    EXPECT_EQ(engine.groups.resumeCount, 4);  // the fourth resumption
-    EXPECT_GE(engine.xmt.TimerCount, 20);
 }
 
+// After the fourth silent resumption the user is asked; "Retry" reads on, and four more silent
+// tries follow before the next question.
 TEST_F(MainTickTest, WatchdogAsksFromFourRetriesAndRetryResumes) {
-    attached();
-    engine.groups.InitialiseLists();
-    groupSelected();
-    engine.FetchNum = 4;
-    engine.CurveLoad = false;
-    engine.xmt.RetryErrCtr = 4;
-    engine.groups.resumeCount = 4;
-    engine.xmt.lastCommand = "GED XA6F150";
-    dialogs.answers.push_back(Dialogs::Answer::Retry);
-    expireOnNextTick();
-    tick1();
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    dialogs.answers = {Dialogs::Answer::Retry, Dialogs::Answer::Cancel};
+    ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.last().text, "Error Sending or Loading Data");
+    EXPECT_EQ(logger.count(read), 1 + 4);
+    EXPECT_EQ(dialogs.last().text, kGroupLoadError);
     EXPECT_EQ(dialogs.last().title, "Communication Error");
     EXPECT_EQ(dialogs.last().buttons, Dialogs::Buttons::RetryCancel);
     EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 0);
-    EXPECT_EQ(engine.groups.resumeCount, 0);
     EXPECT_TRUE(engine.CurveLoad);
-    EXPECT_EQ(engine.FetchNum, 4);
+    ASSERT_GT(mainTicksUntil([this] { return dialogs.shown.size() == 2; }), 0);
+    EXPECT_EQ(logger.count(read), 1 + 4 + 1 + 4);
 }
 
 TEST_F(MainTickTest, WatchdogCancelAbandonsTheGroupLoadAndUnlocksTheFields) {
-    attached();
-    engine.FetchNum = 2;
-    engine.CurveLoad = true;
-    engine.xmt.RetryErrCtr = 7;
-    engine.groups.resumeCount = 4;
-    engine.groups.ModifyCurves(false);
-    dialogs.answers.push_back(Dialogs::Answer::Cancel);
-    expireOnNextTick();
-    tick1();
-    EXPECT_EQ(dialogs.shown.size(), 1u);
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    choose();
+    dialogs.answers = {Dialogs::Answer::Cancel};
+    ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{kGroupLoadError});
     EXPECT_EQ(engine.FetchNum, 0);
     EXPECT_FALSE(engine.CurveLoad);
     EXPECT_TRUE(engine.form.txtTitle.enabled);
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 7);
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_EQ(sentWithin(10 * 100), "");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
+// A group's read stalls (damaged blocks); the user then has all ports searched anew, and the
+// logger found again sends a damaged setup block too. The stalled read is resumed first; when
+// its question is cancelled the same expiry goes on to the setup load, which asks for its block
+// at once.
 TEST_F(MainTickTest, WatchdogCancelGoesOnToAPendingSetupLoad) {
-    attached();
-    engine.SetupLoaded = false;
-    engine.FlagLoad = true;
-    engine.CurveLoad = true;
-    engine.xmt.RetryErrCtr = 4;
-    engine.groups.resumeCount = 4;
-    dialogs.answers.push_back(Dialogs::Answer::Cancel);
-    expireOnNextTick();
-    tick1();
-    // The cancelled group load, then the fifth setup attempt gives up.
-    EXPECT_EQ(dialogs.texts(),
-              (std::vector<std::string>{"Error Sending or Loading Data",
-                                        "Please turn Keldervox off, then back on."}));
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 5);
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    ASSERT_FALSE(choose().empty());
+    damagedSetupBlocks = true;
+    engine.search.Restart();
+    ASSERT_GT(mainTicksUntil([this] { return setupFetches() == 2; }), 0);
+    dialogs.answers = {Dialogs::Answer::Cancel};
+    int fetchesAtTheQuestion = 0;
+    dialogs.whileOpen = [&](const FakeDialogs::Shown&) { fetchesAtTheQuestion = setupFetches(); };
+    ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{kGroupLoadError});
+    EXPECT_EQ(engine.FetchNum, 0);
+    EXPECT_FALSE(engine.CurveLoad);
+    EXPECT_EQ(mainTicksUntil([&] { return setupFetches() > fetchesAtTheQuestion; }), 1);
 }
 
+// The watchdog asks again for what the load lacks: who the logger is, or its setup block.
 TEST_F(MainTickTest, WatchdogRetriesASetupLoadWithTheLineThatIsMissing) {
     struct Case {
         const char* name;
-        std::string sn;
-        bool setupLoaded;
+        std::function<void(TickWindow&)> state;
         std::string expectedLine;
     };
     const std::vector<Case> cases = {
-        {"not identified", "", false, "\rRST"},
-        {"no setup block", "Varsko Designs, Inc.; Firmware Ver. 3.16", false, "\rGED XA00000"},
-        {"both there", "Varsko Designs, Inc.; Firmware Ver. 3.16", true, ""},
+        // Switched off and on before its setup block came, it then does not answer the
+        // identification line: the transmitter gives that up, the watchdog asks again.
+        {"not identified",
+         [](TickWindow& w) {
+             w.damagedSetupBlocks = true;
+             w.loggerIdentified();
+             w.silentToIdentification = true;
+             w.logger.echo = false;
+             w.switchedOffAndOn();
+             w.tick1();
+             w.mainTicksUntil([&w] { return !w.dialogs.shown.empty(); });
+             ASSERT_EQ(w.dialogs.texts(), std::vector<std::string>{"Keldervox not Responding."});
+         },
+         "\rRST\r"},
+        {"no setup block",
+         [](TickWindow& w) {
+             w.damagedSetupBlocks = true;
+             w.loggerIdentified();
+         },
+         "\rGED XA00000\r"},
+        {"both there", [](TickWindow& w) { w.loggerIdentified(); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        attached();
-        engine.xmt.xmtString.clear();
-        engine.xmt.ChrIndex = 0;
-        engine.FlagLoad = true;
-        engine.SNstring = c.sn;
-        engine.SetupLoaded = c.setupLoaded;
-        engine.xmt.RetryErrCtr = 3;
-        expireOnNextTick();
-        tick1();
-        EXPECT_EQ(engine.xmt.xmtString, c.expectedLine);
-        EXPECT_EQ(engine.xmt.RetryErrCtr, 4);
-        EXPECT_TRUE(dialogs.shown.empty());
+        TickWindow w;
+        c.state(w);
+        w.port.written.clear();
+        w.dialogs.shown.clear();
+        // The identification line's wait is the longest: 34 main ticks.
+        w.run(10 * 40);
+        EXPECT_EQ(w.port.written.substr(0, c.expectedLine.size()), c.expectedLine);
+        if (c.expectedLine.empty()) EXPECT_EQ(w.port.written, "");
+        EXPECT_TRUE(w.dialogs.shown.empty());
     }
 }
 
 TEST_F(MainTickTest, WatchdogGivesUpTheSetupLoadAtFiveAndKeepsAsking) {
-    attached();
-    groupSelected();
-    engine.FlagLoad = true;
-    engine.SetupLoaded = false;
-    engine.xmt.RetryErrCtr = 4;
-    expireOnNextTick();
-    tick1();
+    damagedSetupBlocks = true;
+    loggerIdentified();
+    ASSERT_GT(mainTicksUntil([this] { return setupFetches() == 5; }), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.last().text, "Please turn Keldervox off, then back on.");
+    EXPECT_EQ(dialogs.last().text, kTurnOffAndOn);
     EXPECT_EQ(dialogs.last().title, "Communications Error:");
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 5);
     EXPECT_EQ(engine.FetchNum, 0);
     EXPECT_FALSE(engine.CurveLoad);
     EXPECT_FALSE(engine.form.txtTitle.enabled);
     EXPECT_TRUE(engine.FlagLoad);
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
 
-    // The next expiry asks again.
-    expireOnNextTick();
-    tick1();
-    EXPECT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 6);
+    // The next expiry asks again; nothing more is sent.
+    EXPECT_EQ(mainTicksUntil([this] { return dialogs.shown.size() == 2; }),
+              kBlockReadWatchdogTicks);
+    EXPECT_EQ(setupFetches(), 5);
 }
 
 // With the logger switched off (CTS low) or its port gone there is nothing to restart: the
@@ -487,85 +567,70 @@ TEST_F(MainTickTest, WatchdogGivesUpTheSetupLoadAtFiveAndKeepsAsking) {
 TEST_F(MainTickTest, WatchdogRestsWhileTheLoggerIsAway) {
     for (const bool portClosed : {false, true}) {
         SCOPED_TRACE(portClosed ? "port closed" : "CTS low");
-        FakePort freshPort;
-        FakeDialogs freshDialogs;
-        Engine fresh{freshPort, freshDialogs, clock};
-        freshPort.open();
-        fresh.CtsPresent = true;
-        fresh.PortFound = true;
-        fresh.SNstring = "Varsko Designs, Inc.; Firmware Ver. 3.16";
-        fresh.FirmwareVersion = 3.16;
-        fresh.FlagLoad = true;  // the setup block never came
-        fresh.xmt.RetryErrCtr = 4;
+        TickWindow w;
+        w.damagedSetupBlocks = true;  // the setup block never comes
+        w.loggerIdentified();
+        w.mainTicksUntil([&w] { return w.setupFetches() == 4; });
+        w.settle();
+        w.port.written.clear();
         if (portClosed) {
-            freshPort.close();
+            w.port.lost = true;
+            w.port.close();
         } else {
-            freshPort.ctsLine = false;
+            w.port.ctsLine = false;
         }
-        for (int t = 0; t < 600; ++t) {
-            fresh.xmt.TimerCount = t % 20 == 0 ? 1 : fresh.xmt.TimerCount;
-            fresh.Timer1_Timer();
-        }
-        EXPECT_TRUE(freshDialogs.shown.empty());
-        EXPECT_TRUE(freshPort.written.empty());
+        w.run(10 * 600);
+        EXPECT_TRUE(w.dialogs.shown.empty());
+        EXPECT_TRUE(w.port.written.empty());
     }
 }
 
+// The count of setup load attempts stops at its top: it never starts over with new fetches.
 TEST_F(MainTickTest, RetryErrCtrStopsAt255) {
-    attached();
-    engine.FlagLoad = true;
-    engine.xmt.RetryErrCtr = 254;
-    for (int i = 0; i < 3; ++i) {
-        expireOnNextTick();
-        tick1();
-    }
-    EXPECT_EQ(engine.xmt.RetryErrCtr, 255);
-    EXPECT_EQ(dialogs.shown.size(), 3u);
+    damagedSetupBlocks = true;
+    loggerIdentified();
+    ASSERT_GT(mainTicksUntil([this] { return dialogs.shown.size() == 260; },
+                             300 * kBlockReadWatchdogTicks),
+              0);
+    EXPECT_EQ(setupFetches(), 5);
+    for (const auto& box : dialogs.shown) EXPECT_EQ(box.text, kTurnOffAndOn);
 }
 
 // ---- Re-entrancy ----
 
 TEST_F(MainTickTest, TickDoesNotRunAgainWhileOneOfItsBoxesIsOpen) {
-    attached();
-    engine.FetchNum = 3;
-    engine.groups.resumeCount = 4;
-    int16_t before = -1;
-    int16_t after = -1;
+    loggerIdentified();
+    damagedGroupBlocks = true;
+    const std::string read = choose();
+    ASSERT_GT(mainTicksUntil([&] { return logger.count(read) == 5; }), 0);
+    clock.time = {2024, 2, 3, 9, 5, 7, 34};
+    tick1();
+    ASSERT_EQ(engine.form.timeLabel.caption, "09:05:07");
+    int innerTicks = 0;
     dialogs.whileOpen = [&](const FakeDialogs::Shown&) {
         clock.time.second = 59;
-        before = engine.xmt.TimerCount;
-        tick1();
-        after = engine.xmt.TimerCount;
+        for (; innerTicks < 2 * kBlockReadWatchdogTicks; ++innerTicks) tick1();
     };
-    expireOnNextTick();
-    tick1();
-    EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_GT(before, 0);
-    EXPECT_EQ(after, before);                              // the inner tick did not count down
-    EXPECT_EQ(engine.form.timeLabel.caption, "09:05:07");  // nor refresh the clock
+    ASSERT_GT(mainTicksUntil([this] { return !dialogs.shown.empty(); }), 0);
+    EXPECT_EQ(innerTicks, 2 * kBlockReadWatchdogTicks);
+    EXPECT_EQ(dialogs.shown.size(), 1u);                   // the inner ticks asked nothing
+    EXPECT_EQ(engine.form.timeLabel.caption, "09:05:07");  // nor refreshed the clock
 }
 
 // ---- Start-up ----
 
 TEST_F(MainTickTest, InitialisationSetsTheLoadFlag) {
-    engine.TitleOnlyFetch = true;
-    engine.QCstepNum = 3;
     engine.Form_Initialize();
     EXPECT_TRUE(engine.FlagLoad);
-    EXPECT_FALSE(engine.TitleOnlyFetch);
-    EXPECT_EQ(engine.QCstepNum, 0);
+    // The quick calibration starts at its first step.
+    EXPECT_EQ(engine.form.FrameQCstep.caption, "Step 1 of 4");
 }
 
 TEST_F(MainTickTest, LoadSetsTheDefaultChoices) {
-    engine.DebugMode = true;
     engine.form.DebugWindow.visible = true;
     engine.form.btnView.visible = true;
-    engine.xmt.SSdoubler = 5;
     engine.form.tabControl.tab = 2;
-    engine.SetupLoaded = true;
-    engine.ReadingsOn = true;
-    engine.FetchNum = 3;
-    engine.SNstring = "old";
+    silentToIdentification = true;
     startUp();
     const Form& f = engine.form;
     EXPECT_FALSE(engine.DebugMode);
@@ -578,44 +643,90 @@ TEST_F(MainTickTest, LoadSetsTheDefaultChoices) {
     EXPECT_EQ(f.cmbReading.listIndex, 0);
     EXPECT_EQ(f.cmbBursts.listIndex, 0);
     EXPECT_TRUE(f.ALLRECORDS.value);
-    EXPECT_EQ(engine.xmt.SSdoubler, 2);
     EXPECT_EQ(f.tabControl.tab, 0);
     EXPECT_FALSE(engine.SetupLoaded);
-    EXPECT_FALSE(engine.ReadingsOn);
     EXPECT_EQ(engine.FetchNum, 0);
-    EXPECT_TRUE(engine.SNstring.empty());
-    EXPECT_FALSE(engine.DemoMode);
+    EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Searching);
     EXPECT_TRUE(engine.FlagLoad);
     EXPECT_FALSE(f.fraSamples.visible);
     EXPECT_FALSE(f.lblSamplesFormula.visible);
     EXPECT_FALSE(f.cmbReading.visible);
     EXPECT_FALSE(f.cmbBursts.visible);
     EXPECT_FALSE(f.lblSamples.visible);
+    // The initial reply wait: the identification's reply is read on tick 35 (W = 34.29), so
+    // the first resend starts on tick 36 after a silence.
+    tick2(35);
+    EXPECT_EQ(port.written, "\rRST\r");
+    tick2();
+    EXPECT_EQ(port.written, "\rRST\r\r");
 }
 
 TEST_F(MainTickTest, StartUpSearchesForTheLoggerAndTheFirstTickSendsNothingMore) {
     startUp();
     // The search has opened port 1 and put the identification line in flight.
     EXPECT_TRUE(port.isOpen());
-    ASSERT_EQ(engine.xmt.xmtString, "\rRST");
     tick2(3);
-    const std::string sentSoFar = port.written;
+    EXPECT_EQ(port.written, "\rRS");
 
     tick1();  // CTS is high for the first time
 
-    EXPECT_TRUE(engine.CtsPresent);
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
-    EXPECT_EQ(engine.xmt.ChrIndex, 4);  // carries on where it was
-    EXPECT_EQ(port.written, sentSoFar);
+    EXPECT_TRUE(logNoted("CTS high"));
+    EXPECT_EQ(port.written, "\rRS");
+    tick2();
+    EXPECT_EQ(port.written, "\rRST");  // carries on where it was
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MainTickTest, StartUpInDemoModeSearchesNoPort) {
-    engine.startInDemoMode = true;
-    startUp();
-    EXPECT_TRUE(engine.DemoMode);
+    startUpInDemoMode();
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Demo);
     EXPECT_TRUE(port.openAttempts.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    run(100);
+    EXPECT_TRUE(port.written.empty());
+}
+
+}  // namespace
+
+// ---- The firmware transfer, on the virtual logger ----
+
+namespace {
+
+// The logger's first record, one of data, and the end record: the smallest image the loader
+// takes.
+const std::string kTinyImage =
+    ":040000000200363292\r\n"
+    ":10001000120024B280B290B2A0B2B012003001102F\r\n"
+    ":00000001FF\r\n";
+
+// The loader shows the busy label while it sends packets, not command lines: a CTS drop keeps
+// it.
+TEST(MainTickTransferTest, CtsDropDuringTheFirmwareTransferLeavesItsBusyLabel) {
+    VirtualLoggerRig rig;
+    TempFolder folder;
+    rig.engine.AppFolder = folder.name("");
+    ASSERT_TRUE(rig.connect());
+    rig.engine.firmware.backupFirst = false;
+    folder.write("KV317.HEX", kTinyImage);
+    ASSERT_TRUE(rig.engine.firmware.FlashImage(folder.name("KV317.HEX")));
+    rig.run(500);
+    rig.logger.enterLoader(rig.nowMs);
+    for (int t = 0; t < 300 && !rig.engine.form.lblConnection.caption.starts_with(
+                                   "Upgrading firmware: record");
+         ++t) {
+        rig.run(10);
+    }
+    ASSERT_TRUE(rig.engine.form.Label2.visible) << rig.engine.form.lblConnection.caption;
+
+    rig.logger.powerOff(rig.nowMs);
+    rig.run(100);
+
+    bool noted = false;
+    for (const auto& e : rig.engine.commLog.entries()) {
+        noted = noted || (e.kind == CommLog::Kind::Note && e.bytes.starts_with("CTS low"));
+    }
+    EXPECT_TRUE(noted);
+    EXPECT_TRUE(rig.engine.form.Label2.visible);
 }
 
 }  // namespace

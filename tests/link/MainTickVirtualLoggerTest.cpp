@@ -39,13 +39,12 @@ protected:
 TEST_F(MainTickVirtualLoggerTest, StartUpIdentifiesAndLoadsTheSetupBlock) {
     startUp();
     run(3000);
-    EXPECT_TRUE(engine.PortFound);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Connected);
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
-    EXPECT_TRUE(engine.CtsPresent);
     EXPECT_TRUE(engine.SetupLoaded);
     EXPECT_FALSE(engine.FlagLoad);
     EXPECT_FALSE(engine.form.lblKeldervox.caption.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_FALSE(engine.xmt.busy());
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -56,9 +55,8 @@ TEST_F(MainTickVirtualLoggerTest, LoggerSwitchedOffAndOnIsIdentifiedAgain) {
 
     logger.powerOff(nowMs);
     run(200);
-    EXPECT_FALSE(engine.CtsPresent);
+    EXPECT_EQ(engine.form.lblConnection.caption, "Not responding (switched off or cable out)");
     EXPECT_EQ(engine.FirmwareVersion, 0.0);
-    EXPECT_TRUE(engine.SNstring.empty());
     EXPECT_FALSE(engine.SetupLoaded);
     EXPECT_TRUE(engine.form.lblKeldervox.caption.empty());
     EXPECT_FALSE(port.rts());
@@ -73,9 +71,8 @@ TEST_F(MainTickVirtualLoggerTest, LoggerSwitchedOffAndOnIsIdentifiedAgain) {
 
     logger.powerOn(nowMs);
     run(3000);
-    EXPECT_TRUE(engine.CtsPresent);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Connected);
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
-    EXPECT_FALSE(engine.SNstring.empty());
     // The identification reply is followed by the setup fetch again.
     EXPECT_TRUE(engine.SetupLoaded);
     EXPECT_FALSE(engine.form.lblKeldervox.caption.empty());

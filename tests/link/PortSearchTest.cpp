@@ -28,20 +28,33 @@ protected:
         logger.echo = false;
         logger.afterLine = [](const std::string&) { return std::string(); };
     }
-    void search() {
-        engine.iCurrentPort = 0;
-        engine.search.FindLogger();
-    }
+    // "UPDATE  Displays" while no logger has been found: a search from the first port.
+    void search() { engine.search.Command4_Click(); }
     void runUntilPrompt(int limit = 20000) {
         for (int t = 0; t < limit && dialogs.shown.empty(); ++t) tick2();
+    }
+    // The ticks until the identification text shows; -1 when it does not within `limit`.
+    int ticksUntilIdentified(int limit = 2000) {
+        for (int t = 1; t <= limit; ++t) {
+            tick2();
+            if (t % 10 == 0) tick1();
+            if (!engine.form.lblKeldervox.caption.empty()) return t;
+        }
+        return -1;
     }
 };
 
 TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
+    // A group is being read when the adapter goes, and the user has all ports searched anew.
+    loggerIdentified();
+    engine.form.cmbCurveNum.listIndex = 3;
+    engine.groups.cmbCurveNum_Click();
+    tick2(3);
+    ASSERT_TRUE(engine.CurveLoad);
     port.present.clear();
-    engine.FetchNum = 4;
-    engine.CurveLoad = true;
-    search();
+    port.openAttempts.clear();
+    port.written.clear();
+    engine.search.Restart();
 
     EXPECT_EQ(port.openAttempts, Range(1, 8));
     EXPECT_TRUE(port.written.empty());
@@ -59,13 +72,15 @@ TEST_F(PortSearchTest, NoPortOpensPromptsAfterEightAttempts) {
 // keeps the longer wait for the ports after it and for a second search.
 TEST_F(PortSearchTest, TheRaisedWaitIsKeptOnEveryLaterPortAndSearch) {
     port.present = {1, 2};
-    engine.CtsPresent = true;
     logger.afterLine = [this](const std::string& line) {
         if (line.empty()) return std::string();
-        return port.commPort() == 1 ? std::string("yy") : std::string("*");
+        return port.commPort() == 1 ? std::string("yy") : replies(line);
     };
     search();
-    for (int t = 0; t < 20000 && port.commPort() == 1; ++t) tick2();
+    for (int t = 1; t < 20000 && port.commPort() == 1; ++t) {
+        tick2();
+        if (t % 10 == 0) tick1();  // the main tick sees CTS high: cut-short replies count
+    }
     ASSERT_EQ(port.commPort(), 2);
     const int16_t raised = engine.xmt.SSdoubler;
     EXPECT_GT(raised, kInitialSSdoubler);
@@ -91,16 +106,16 @@ TEST_F(PortSearchTest, RetryFindsALoggerPluggedInMeanwhile) {
     search();
     EXPECT_FALSE(engine.quitRequested);
     EXPECT_EQ(port.commPort(), 2);
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+    EXPECT_EQ(sentWithin(5), "\rRST\r");
 }
 
 TEST_F(PortSearchTest, FirstPortThatOpensIsProbed) {
     port.present = {3, 4};
     search();
     EXPECT_EQ(port.openAttempts, Range(1, 3));
-    EXPECT_EQ(engine.iCurrentPort, 3);
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
-    EXPECT_EQ(engine.xmt.ChrIndex, 1);
+    EXPECT_EQ(port.commPort(), 3);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(sentWithin(5), "\rRST\r");  // from the next tick on
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -119,7 +134,7 @@ TEST_F(PortSearchTest, SilentDeviceGetsFourAttemptsBeforeTheNextPort) {
     EXPECT_EQ(clock.pauseCount, 2 * 3);  // three resends on each port
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.last().text, kNotFoundText);
-    EXPECT_FALSE(engine.PortFound);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::NotFound);
     EXPECT_FALSE(port.isOpen());
 }
 
@@ -164,26 +179,26 @@ TEST_F(PortSearchTest, LoggerOnALaterPortIsIdentified) {
         return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
     };
     search();
-    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
-    EXPECT_TRUE(engine.PortFound);
-    EXPECT_EQ(engine.iCurrentPort, 2);
+    ASSERT_GT(ticksUntilIdentified(), 0);
+    EXPECT_EQ(port.commPort(), 2);
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
     EXPECT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
     EXPECT_EQ(identLines(), 6 + 1);  // port 1 echoed without accepting six times
     EXPECT_TRUE(dialogs.shown.empty());
     // The setup block fetch follows an identification with firmware 1.08 or later.
-    EXPECT_EQ(engine.xmt.xmtString, "\rGED XA00000");
+    EXPECT_EQ(sentWithin(13), "\rGED XA00000\r");
 }
 
 TEST_F(PortSearchTest, FindLoggerClosesTheOpenPortAndLeavesBinaryMode) {
+    // Port 1 open in the loader's binary mode; then its device goes away and the user asks for
+    // a search. Port 1 left open would count as opened again.
     port.present = {1, 2};
     port.setCommPort(1);
     port.open();
-    engine.BinaryMode = true;
-    engine.iCurrentPort = 1;
-    engine.search.FindLogger();
+    engine.xmt.EnterBinaryMode();
+    port.present = {2};
+    search();
     EXPECT_EQ(port.commPort(), 2);
-    EXPECT_FALSE(engine.BinaryMode);
     EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
 }
 
@@ -197,30 +212,29 @@ TEST_F(PortSearchTest, OpenPortCountsAnOpenPortAsSuccess) {
     EXPECT_FALSE(engine.search.OpenPort());
 }
 
-// "UPDATE  Displays".
+// "UPDATE  Displays" with a logger found, by what it has told the program so far.
 TEST_F(PortSearchTest, UpdateDisplaysByIdentificationState) {
     struct Case {
-        bool portFound;
-        const char* sn;
-        double version;
+        const char* firmware;
+        bool switchedOff;  // since identified: its identification is forgotten
         const char* queued;
         const char* box;
     } cases[] = {
-        {true, "", 0, "\rRST", nullptr},
-        {true, "", 3.16, "\rRST", nullptr},
-        {true, "Varsko", 3.16, "\rGED XA00000", nullptr},
-        {true, "Varsko", 1.08, "\rGED XA00000", nullptr},
-        {true, "Varsko", 1.07, "", "Can't retrieve data.\rThe Keldervox's OS should be updated."},
-        {true, "Varsko", 0, "", nullptr},
+        {"3.16", true, "\rRST", nullptr},
+        {"3.16", false, "\rGED XA00000", nullptr},
+        {"1.08", false, "\rGED XA00000", nullptr},
+        {"1.07", false, "", "Can't retrieve data.\rThe Keldervox's OS should be updated."},
+        {"0.00", false, "", nullptr},  // no version to go by: nothing to ask for
     };
     for (const auto& c : cases) {
-        engine.xmt.ResetTransmitter();
+        SCOPED_TRACE(std::string(c.firmware) + (c.switchedOff ? " switched off" : ""));
+        loggerIdentified(c.firmware);
+        if (c.switchedOff) switchedOffAndOn();
         dialogs.shown.clear();
-        engine.PortFound = c.portFound;
-        engine.SNstring = c.sn;
-        engine.FirmwareVersion = c.version;
+        port.written.clear();
         engine.search.Command4_Click();
-        EXPECT_EQ(engine.xmt.xmtString, c.queued) << c.sn << " " << c.version;
+        const std::string queued = c.queued;
+        EXPECT_EQ(sentWithin(14), queued.empty() ? "" : queued + "\r");
         if (c.box) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.last().text, c.box);
@@ -232,12 +246,19 @@ TEST_F(PortSearchTest, UpdateDisplaysByIdentificationState) {
 }
 
 TEST_F(PortSearchTest, UpdateDisplaysSearchesAgainWhenNothingWasFound) {
-    port.present = {1};
-    engine.iCurrentPort = 6;
-    engine.xmt.SendCommand("BLT 5");
+    // The search has reached port 6 and is sending its identification line there when the
+    // user plugs the logger into port 1 and asks again.
+    port.present = {6};
+    startUp();
+    tick2(2);
+    ASSERT_EQ(port.commPort(), 6);
+    ASSERT_EQ(port.written, "\rR");
+    port.present = {1, 6};
+    port.openAttempts.clear();
+    port.written.clear();
     engine.search.Command4_Click();
     EXPECT_EQ(port.openAttempts, std::vector<int>{1});
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST");
+    EXPECT_EQ(sentWithin(5), "\rRST\r");  // a line of its own, from its first character
 }
 
 }  // namespace
@@ -279,8 +300,7 @@ TEST_F(NotFoundPromptTest, ChoosePortOpensThePortListAndThePickIsSearched) {
         return "*" + IdentText(kMaker, "3.16", "S/N 2900000");
     };
     engine.search.Restart();
-    for (int t = 0; t < 2000 && !engine.PortFound; ++t) tick2();
-    EXPECT_TRUE(engine.PortFound);
+    ASSERT_GT(ticksUntilIdentified(), 0);
     EXPECT_EQ(engine.FirmwareVersion, 3.16);
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
@@ -293,7 +313,6 @@ TEST_F(NotFoundPromptTest, WorkOfflineOffersTheDemoModeAndEntersIt) {
     EXPECT_EQ(dialogs.shown[1].text, kDemoOfferText);
     EXPECT_EQ(dialogs.shown[1].title, "Demo Mode?");
     EXPECT_EQ(dialogs.shown[1].buttons, Dialogs::Buttons::OkCancel);
-    EXPECT_TRUE(engine.DemoMode);
     EXPECT_FALSE(engine.quitRequested);
     EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::Demo);
     EXPECT_EQ(portListShown, 0);
@@ -307,7 +326,7 @@ TEST_F(NotFoundPromptTest, CancellingTheDemoOfferReturnsToThePrompt) {
     search();
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].text, kNotFoundText);
-    EXPECT_FALSE(engine.DemoMode);
+    EXPECT_EQ(engine.connection.state(), ConnectionStatus::State::NotFound);
     EXPECT_TRUE(engine.quitRequested);
 }
 
@@ -361,8 +380,7 @@ TEST_F(PortSearchTest, ChoosingAPortInDemoModeLeavesItOnceConfirmed) {
 
 // The demo has no setup block to choose the options from: each pair shows one choice.
 TEST_F(PortSearchTest, DemoModeShowsAChoiceInEveryOptionPair) {
-    engine.startInDemoMode = true;
-    startUp();
+    startUpInDemoMode();
     const Form& f = engine.form;
     EXPECT_NE(f.optTitle.value, f.optDateTime.value);
     EXPECT_NE(f.optSetInterval.value, f.optBkLghtMan.value);

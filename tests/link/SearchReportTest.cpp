@@ -14,8 +14,7 @@ protected:
     ScriptedLogger logger{port};
 
     void searchUntilPrompt() {
-        engine.iCurrentPort = 0;
-        engine.search.FindLogger();
+        engine.search.Command4_Click();  // "UPDATE  Displays" searches while nothing was found
         for (int t = 0; t < 20000 && dialogs.shown.empty(); ++t) tick2();
     }
     Outcome outcomeOf(int portNumber) const {

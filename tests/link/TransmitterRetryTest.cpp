@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <map>
 #include <string>
 
+#include "settingsfile/SettingsRig.h"
 #include "support/EngineFixture.h"
 #include "support/ScriptedLogger.h"
 
@@ -37,52 +39,86 @@ protected:
     }
     // Ticks until the transmitter is idle or a box has been shown.
     void runUntilSettled(int limit = 2000) {
-        for (int t = 0; t < limit && xmt.ChrIndex != 0 && dialogs.shown.empty(); ++t) tick2();
+        for (int t = 0; t < limit && xmt.busy() && dialogs.shown.empty(); ++t) tick2();
+    }
+    // The user chooses group 3; its first read is what the logger meets.
+    void groupChosen() {
+        engine.form.cmbCurveNum.listIndex = 2;
+        engine.groups.cmbCurveNum_Click();
     }
 };
 
-TEST_F(TransmitterRetryTest, FiveResendsThenGiveUp) {
-    echoWithoutMark();
-    engine.FlagLoad = true;
-    engine.CurveLoad = true;
-    engine.form.txtTitle.enabled = false;
-    xmt.SendCommand("BLT 5");
-    runUntilSettled();
+// A line that is echoed but never accepted, while a group is read or while the setup block is
+// still to come at start-up: five resends, then the logger is told to drop what it does, the
+// user to check it, and the load ends with its fields unlocked.
+TEST(TransmitterGiveUpTest, FiveResendsThenGiveUp) {
+    for (const bool atStartUp : {false, true}) {
+        SCOPED_TRACE(atStartUp ? "setup fetch at start-up" : "group read");
+        FakePortWindow w;
+        ScriptedLogger logger{w.port};
+        int attempts = 0;
+        const std::string refused = atStartUp ? "GED XA00000" : "GED XA6";
+        logger.afterLine = [&](const std::string& line) {
+            if (line.empty()) return std::string();
+            if (!line.starts_with(refused)) return w.replies(line);
+            ++attempts;
+            return std::string();
+        };
+        if (atStartUp) {
+            w.startUp();
+            ASSERT_FALSE(w.engine.form.txtTitle.enabled);
+        } else {
+            w.startedWithLogger("3.16");
+            w.engine.form.cmbCurveNum.listIndex = 2;
+            w.engine.groups.cmbCurveNum_Click();
+        }
+        w.clock.pauseCount = 0;
+        for (int t = 0; t < 5000 && w.dialogs.shown.empty(); ++t) w.run(1);
 
-    EXPECT_EQ(attempts, 6);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.last().text, kGiveUpText);
-    EXPECT_EQ(dialogs.last().title, "Communications Error:");
-    // The logger is told to drop whatever it was doing.
-    EXPECT_NE(port.written.find("BLT 5\r\x03\r"), std::string::npos);
-    EXPECT_EQ(port.written.rfind('\x03'), port.written.size() - 2);
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(xmt.ChrIndex, 0);
-    EXPECT_EQ(port.rThreshold, 1);
-    EXPECT_FALSE(engine.FlagLoad);
-    EXPECT_FALSE(engine.CurveLoad);
-    EXPECT_TRUE(engine.form.txtTitle.enabled);  // group fields unlocked
-    // Five resends, each after a 0.1 s pause; then Ctrl-C with its two pauses.
-    EXPECT_EQ(clock.pauseCount, 7);
+        EXPECT_EQ(attempts, 6);
+        ASSERT_EQ(w.dialogs.shown.size(), 1u);
+        EXPECT_EQ(w.dialogs.last().text, kGiveUpText);
+        EXPECT_EQ(w.dialogs.last().title, "Communications Error:");
+        // The logger is told to drop whatever it was doing.
+        EXPECT_NE(w.port.written.find("\r\x03\r"), std::string::npos);
+        EXPECT_EQ(w.port.written.rfind('\x03'), w.port.written.size() - 2);
+        EXPECT_EQ(w.port.rThreshold, 1);
+        EXPECT_FALSE(w.engine.FlagLoad);
+        EXPECT_FALSE(w.engine.CurveLoad);
+        EXPECT_TRUE(w.engine.form.txtTitle.enabled);  // group fields unlocked
+        // Five resends, each after a 0.1 s pause; then Ctrl-C with its two pauses.
+        EXPECT_EQ(w.clock.pauseCount, 7);
+        const std::string sent = w.port.written;
+        w.tick2(50);
+        EXPECT_EQ(w.port.written, sent);  // nothing more of the line
+    }
 }
 
-TEST_F(TransmitterRetryTest, GiveUpDuringSettingsFileWaitsForTheUser) {
-    echoWithoutMark();
-    engine.LoadingFile = true;
-    xmt.SendCommand("BLT 5");
-    for (int t = 0; t < 2000 && xmt.ChrIndex != 0; ++t) tick2();
+// A line of a settings file that the logger never accepts: the transfer waits for the user to
+// go on, without a box and without Ctrl-C.
+TEST(TransmitterGiveUpTest, GiveUpDuringSettingsFileWaitsForTheUser) {
+    SettingsRig r;
+    ASSERT_TRUE(r.startUp());
+    r.save(r.tmp.name("one.txt"), false, 1, 1, true);
+    ASSERT_TRUE(r.untilSaved());
+    r.logger.addLineFault("TBW", sim::LineFault::NoAcceptance, 6);
+    r.dialogs.shown.clear();
+    r.engine.commLog.clear();
+    r.load(r.tmp.name("one.txt"));
+    ASSERT_TRUE(r.untilLoaded());
 
-    EXPECT_EQ(attempts, 6);
-    EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_TRUE(engine.form.butContinueSUF.visible);
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(port.written.find('\x03'), std::string::npos);
-    EXPECT_EQ(clock.pauseCount, 5);
+    EXPECT_EQ(std::count(r.logger.receivedLines().begin(), r.logger.receivedLines().end(),
+                         "TBW 00:10:00"),
+              6);
+    EXPECT_TRUE(r.dialogs.shown.empty());
+    EXPECT_TRUE(r.form.butContinueSUF.visible);
+    for (const auto& e : r.engine.commLog.entries()) EXPECT_NE(e.kind, CommLog::Kind::CtrlC);
+    EXPECT_FALSE(r.engine.xmt.busy());
 }
 
 TEST_F(TransmitterRetryTest, ResendsInDebugModeShowTheAttempt) {
     echoWithoutMark();
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     xmt.SendCommand("BLT 5");
     runUntilSettled();
     // The first box is the short-reply notice, the second the resend notice.
@@ -95,7 +131,7 @@ TEST_F(TransmitterRetryTest, ResendsInDebugModeShowTheAttempt) {
 }
 
 TEST_F(TransmitterRetryTest, ResendNoticeCutsTheReplyAt100Characters) {
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     logger.afterLine = [](const std::string& line) {
         return line.empty() ? std::string() : std::string(200, 'x');
     };
@@ -108,12 +144,10 @@ TEST_F(TransmitterRetryTest, ResendNoticeCutsTheReplyAt100Characters) {
     EXPECT_EQ(dialogs.last().text, expected);
 }
 
+// The logger falls silent while a group is read.
 TEST_F(TransmitterRetryTest, SilenceEndsTheCommandOnTheFourthAttempt) {
     silent();
-    engine.FetchNum = 3;
-    engine.CurveLoad = true;
-    engine.form.txtTitle.enabled = true;
-    xmt.SendCommand("BLT 5");
+    groupChosen();
     runUntilSettled();
 
     EXPECT_EQ(attempts, 4);
@@ -122,17 +156,18 @@ TEST_F(TransmitterRetryTest, SilenceEndsTheCommandOnTheFourthAttempt) {
     EXPECT_EQ(dialogs.last().title, "Communications Error:");
     EXPECT_EQ(engine.FetchNum, 0);
     EXPECT_FALSE(engine.CurveLoad);
-    EXPECT_FALSE(engine.form.txtTitle.enabled);  // group fields locked
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(xmt.ChrIndex, 0);
+    EXPECT_FALSE(engine.form.txtTitle.enabled);               // group fields locked
     EXPECT_EQ(port.written.find('\x03'), std::string::npos);  // no Ctrl-C for a silent logger
+    const std::string sent = port.written;
+    tick2(50);
+    EXPECT_EQ(port.written, sent);  // nothing more of the line
 }
 
 TEST_F(TransmitterRetryTest, SilenceInDebugModeNamesTheLine) {
     silent();
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     xmt.SendCommand("BLT 5");
-    for (int t = 0; t < 2000 && xmt.ChrIndex != 0; ++t) tick2();
+    for (int t = 0; t < 2000 && xmt.busy(); ++t) tick2();
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.last().text, "Keldervox not Responding.\rLastCommand: BLT 5");
     EXPECT_EQ(dialogs.last().title, "");
@@ -179,9 +214,10 @@ TEST_F(TransmitterRetryTest, ReplyAsLongAsTheLineCountsAsSilence) {
     EXPECT_EQ(dialogs.last().text, "Keldervox not Responding.");
 }
 
-// SSdoubler after a number of failed attempts of a line that comes back with the given tail
-// after its echo and CR (never with the mark).
-TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecondFailure) {
+// The reply wait's multiplier after a number of failed attempts of a line that comes back with
+// the given tail after its echo and CR (never with the mark), as the next line's wait shows it:
+// "BLT 5" is read on tick 17, 25, 33 or 49 with a multiplier of 2, 3, 4 or 6.
+TEST(TransmitterDoublerTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecondFailure) {
     struct Case {
         const char* line;
         bool cts;
@@ -197,50 +233,58 @@ TEST_F(TransmitterRetryTest, DoublerRisesOnlyForShortRepliesWithCtsFromTheSecond
         {"GED XA60010", true, 36, 2, 3},  // 48 characters: short
         {"NOS 12", true, 0, 3, 2},        // expects nothing: never short
     };
+    const std::map<int, int> blt5ReadOnTick = {{2, 17}, {3, 25}, {4, 33}, {6, 49}};
     for (const auto& c : cases) {
-        xmt.ResetTransmitter();
-        xmt.SSdoubler = 2;
-        engine.CtsPresent = c.cts;
-        attempts = 0;
+        SCOPED_TRACE(std::string(c.line) + " tail " + std::to_string(c.tail) +
+                     (c.cts ? "" : " without CTS"));
+        FakePortWindow w;
+        // Without CTS the main tick never sees the logger attached.
+        w.port.ctsLine = c.cts;
+        w.loggerIdentified();
+        ScriptedLogger logger{w.port};
+        int attempts = 0;
         const int tail = c.tail;
-        logger.afterLine = [this, tail](const std::string& line) {
+        logger.afterLine = [&attempts, tail](const std::string& line) {
             if (line.empty()) return std::string();
             ++attempts;
             return std::string(static_cast<size_t>(tail), 'y');
         };
-        xmt.SendCommand(c.line);
-        for (int t = 0; t < 2000 && attempts <= c.failures; ++t) tick2();
-        // The attempt after the last counted failure is in flight; its reply is not read yet.
-        EXPECT_EQ(xmt.CommErrCtr, c.failures) << c.line << " tail " << c.tail;
-        EXPECT_EQ(xmt.SSdoubler, c.doubler) << c.line << " tail " << c.tail;
+        w.engine.xmt.SendCommand(c.line);
+        // The attempt after the last counted failure has gone out; its reply is not read.
+        for (int t = 0; t < 2000 && attempts <= c.failures; ++t) w.tick2();
+        w.engine.xmt.ResetTransmitter();
+        logger.afterLine = [](const std::string& line) { return line.empty() ? "" : "*"; };
+        w.engine.xmt.SendCommand("BLT 5");
+        int tick = 1;
+        for (; tick < 100; ++tick) {
+            w.tick2();
+            if (!w.engine.form.Label2.visible) break;
+        }
+        EXPECT_EQ(tick, blt5ReadOnTick.at(c.doubler));
     }
 }
 
 // The multiplier stops where the longest wait, the identification's, still fits the 16-bit tick
 // counters that count it; a logger that needs long waits is far below that.
-TEST_F(TransmitterRetryTest, DoublerStopsWhereTheLongestWaitStillFitsTheTickCounters) {
+TEST(TransmitterDoublerTest, DoublerStopsWhereTheLongestWaitStillFitsTheTickCounters) {
     EXPECT_GT(kMaxSSdoubler, 1000);
-    xmt.SSdoubler = kMaxSSdoubler;
-    xmt.SendCommand(std::string(kIdentLine));
-    EXPECT_LE(xmt.ReplyWait(), INT16_MAX);
-    EXPECT_GT(xmt.ReplyWait(), INT16_MAX - 20);
-    EXPECT_GT(xmt.TimerCount, INT16_MAX - 20);
+    const double longestWait = (kIdentReplyLength / kWaitDivisor + kWaitBaseTicks) * kMaxSSdoubler;
+    EXPECT_LE(longestWait, INT16_MAX);
+    EXPECT_GT(longestWait, INT16_MAX - 20);
 }
 
 TEST_F(TransmitterRetryTest, RaisedDoublerLengthensLaterWaitsAndShowsInDebugMode) {
     echoWithoutMark();
-    engine.CtsPresent = true;
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     xmt.SendCommand("GED XA60010");
     for (int t = 0; t < 2000 && attempts < 3; ++t) tick2();
-    ASSERT_EQ(xmt.SSdoubler, 3);
     const auto texts = dialogs.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "incremented SSdoubler to 3"), texts.end());
 
     // It stays raised: a new line waits (8/7 + 7) x 3 = 24.4 ticks.
     xmt.ResetTransmitter();
     logger.afterLine = [](const std::string& line) { return line.empty() ? "" : "*"; };
-    engine.DebugMode = false;
+    typedIntoIntervalBox("DebugOff");
     xmt.SendCommand("BLT 5");
     int t = 1;
     for (; t < 100; ++t) {
@@ -248,10 +292,10 @@ TEST_F(TransmitterRetryTest, RaisedDoublerLengthensLaterWaitsAndShowsInDebugMode
         if (!engine.form.Label2.visible) break;
     }
     EXPECT_EQ(t, 25);
-    EXPECT_EQ(xmt.SSdoubler, 3);
 }
 
-// What a failed attempt does before the resend, by the kind of line.
+// What a failed attempt does before the resend, by the kind of line: the sensor stream may
+// already run in the logger, and is marked running again after its Ctrl-C.
 TEST_F(TransmitterRetryTest, FailedAttemptClearsTheLinesEffects) {
     struct Case {
         const char* line;
@@ -266,21 +310,23 @@ TEST_F(TransmitterRetryTest, FailedAttemptClearsTheLinesEffects) {
     echoWithoutMark();
     for (const auto& c : cases) {
         xmt.ResetTransmitter();
+        tick1();
         port.written.clear();
         clock.pauseCount = 0;
-        engine.ReadingsOn = false;
         attempts = 0;
         xmt.SendCommand(c.line);
         const int clearedBefore = port.clearOutputCount;
-        for (int t = 0; t < 200 && attempts == 0; ++t) tick2();
-        while (xmt.ChrIndex != 1) tick2();  // the failed attempt's evaluation
+        untilReplied();  // the failed attempt's evaluation
         EXPECT_EQ(port.written.find('\x03') != std::string::npos, c.ctrlC) << c.line;
-        EXPECT_EQ(engine.ReadingsOn, c.readingsOn) << c.line;
         EXPECT_EQ(clock.pauseCount, c.pauses) << c.line;
         EXPECT_EQ(port.clearOutputCount, clearedBefore + 1) << c.line;
-        EXPECT_EQ(xmt.xmtString, c.line) << c.line;  // resending from the first character
         tick2();
-        EXPECT_EQ(port.outputs.back(), std::string(1, c.line[0])) << c.line;
+        EXPECT_EQ(port.outputs.back(), std::string(1, c.line[0]))
+            << c.line;  // resent from the first character
+        tick1();
+        EXPECT_EQ(engine.form.lblConnection.caption == "Calibrating (sensor readings on)",
+                  c.readingsOn)
+            << c.line;
     }
 }
 

@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/EngineFixture.h"
 #include "support/ScriptedLogger.h"
+#include "support/TempFolder.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -29,6 +35,28 @@ protected:
             ++n;
         }
         return n;
+    }
+    // The communication log's failed attempts, as it words them.
+    std::vector<std::string> failedAttempts() const {
+        std::vector<std::string> failed;
+        for (const auto& e : engine.commLog.entries()) {
+            if (e.kind == CommLog::Kind::EchoFailed) failed.push_back(e.bytes);
+        }
+        return failed;
+    }
+    // The logger cuts every reply to "GED XA60010" short (echo and CR only) until the program
+    // waits three times the base wait: two failed attempts raise the multiplier by one. The
+    // third attempt is accepted.
+    void replyWaitRaisedToThree() {
+        int attempts = 0;
+        logger.afterLine = [&attempts](const std::string& line) {
+            if (line.empty()) return std::string();
+            return ++attempts < 3 ? std::string() : std::string("*");
+        };
+        xmt.SendCommand("GED XA60010");
+        for (int t = 0; t < 1000 && attempts < 3; ++t) tick2();
+        ticksUntilEvaluation();
+        logger.afterLine = [](const std::string& line) { return line.empty() ? "" : "*"; };
     }
 };
 
@@ -64,44 +92,41 @@ TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
 TEST_F(TransmitterTest, ReplyIsReadOnTheTickGivenByTheWait) {
     struct Case {
         const char* line;
-        int doubler;
         int evaluationTick;
-        int timerCount;
     } cases[] = {
-        {"\rRST", 2, 35, 34},             // W = 34.29
-        {"GED XA60010", 2, 28, 28},       // W = 28 exactly
-        {"\rGED XA00000", 2, 29, 28},     // W = 28.29
-        {"NOS 12", 2, 14, 20},            // W = 14, the sampling line waits the base wait only
-        {"NOS 12", 3, 21, 21},            // W = 21
-        {"NOS 0123456789AB", 2, 18, 20},  // W = 14 < L + 2: the tick after the CR (tick 17)
-        {"BLT 5", 2, 17, 20},             // W = 16.29
-        {"STT 0ABCDEFGHIJKLMNOPQRSTUV", 2, 29, 23},  // W = 22.57 < L + 2
+        {"\rRST", 35},                        // W = 34.29
+        {"GED XA60010", 28},                  // W = 28 exactly
+        {"\rGED XA00000", 29},                // W = 28.29
+        {"NOS 12", 14},                       // W = 14, the sampling line waits the base wait only
+        {"NOS 0123456789AB", 18},             // W = 14 < L + 2: the tick after the CR (tick 17)
+        {"BLT 5", 17},                        // W = 16.29
+        {"STT 0ABCDEFGHIJKLMNOPQRSTUV", 29},  // W = 22.57 < L + 2
     };
     for (const auto& c : cases) {
-        xmt.ResetTransmitter();
-        xmt.SSdoubler = static_cast<int16_t>(c.doubler);
         xmt.SendCommand(c.line);
-        EXPECT_EQ(xmt.TimerCount, c.timerCount) << c.line;
         EXPECT_EQ(ticksUntilEvaluation(), c.evaluationTick) << c.line;
+        xmt.ResetTransmitter();
     }
+    // With the wait's multiplier raised to three by replies cut short: W = 21.
+    replyWaitRaisedToThree();
+    xmt.SendCommand("NOS 12");
+    EXPECT_EQ(ticksUntilEvaluation(), 21);
 }
 
-TEST_F(TransmitterTest, IdentificationReplyIsNotReadBeforeTick35) {
-    engine.PortFound = false;
-    engine.SNstring.clear();
-    engine.FirmwareVersion = 0;
+TEST(TransmitterIdentificationTest, IdentificationReplyIsNotReadBeforeTick35) {
+    FakePortWindow w;
+    ScriptedLogger logger{w.port};
     logger.afterLine = [](const std::string& line) {
         return line == "RST" ? "*" + IdentText(kMaker, "3.16", "S/N 2900000") : std::string();
     };
-    xmt.SendCommand("\rRST");
-    tick2(34);
-    EXPECT_FALSE(engine.PortFound);
-    EXPECT_FALSE(port.inbuf.empty());
-    tick2();
-    EXPECT_TRUE(engine.PortFound);
-    EXPECT_TRUE(port.inbuf.empty());
-    EXPECT_EQ(engine.FirmwareVersion, 3.16);
-    EXPECT_EQ(engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
+    w.startUp();
+    w.tick2(34);
+    EXPECT_TRUE(w.engine.form.lblKeldervox.caption.empty());
+    EXPECT_FALSE(w.port.inbuf.empty());
+    w.tick2();
+    EXPECT_TRUE(w.port.inbuf.empty());
+    EXPECT_EQ(w.engine.FirmwareVersion, 3.16);
+    EXPECT_EQ(w.engine.form.lblKeldervox.caption, "Keldervox:  S/N 2900000  Ver. 3.16");
 }
 
 TEST_F(TransmitterTest, SendsOneCharacterPerTickThenCR) {
@@ -113,16 +138,18 @@ TEST_F(TransmitterTest, SendsOneCharacterPerTickThenCR) {
 }
 
 TEST_F(TransmitterTest, SendCommandPreparesThePortForTheEcho) {
-    port.mode = SerialPort::InputMode::Binary;
+    // A line given up after four attempts that echoed without the mark, and the port left in the
+    // loader's binary mode with something unread in it.
+    logger.afterLine = [](const std::string&) { return std::string(); };
+    xmt.SendCommand("WRM 2");
+    for (int t = 0; t < 1000 && failedAttempts().size() < 4; ++t) tick2();
+    xmt.ResetTransmitter();
+    xmt.EnterBinaryMode();
     port.nullDiscard = false;
     port.rThreshold = 1;
     port.sThreshold = 1;
     port.inbuf = "stale";
-    engine.BinaryMode = true;
-    xmt.RetryErrCtr = 3;
-    xmt.CommErrCtr = 4;
-    xmt.ValidCommand = true;
-    xmt.StringVerified = true;
+    engine.commLog.clear();
 
     xmt.SendCommand("BLT 5");
 
@@ -133,78 +160,71 @@ TEST_F(TransmitterTest, SendCommandPreparesThePortForTheEcho) {
     EXPECT_TRUE(port.rts);
     EXPECT_TRUE(port.handshakingNone);
     EXPECT_TRUE(port.inbuf.empty());
-    EXPECT_FALSE(engine.BinaryMode);
-    EXPECT_EQ(xmt.xmtString, "BLT 5");
-    EXPECT_EQ(xmt.lastCommand, "BLT 5");
-    EXPECT_EQ(xmt.ChrIndex, 1);
-    EXPECT_EQ(xmt.SSechoLength, 8);
-    EXPECT_EQ(xmt.CommErrCtr, 0);
-    EXPECT_FALSE(xmt.ValidCommand);
-    EXPECT_FALSE(xmt.StringVerified);
-    EXPECT_EQ(xmt.RetryErrCtr, 3);  // only an accepted reply clears it
     EXPECT_TRUE(engine.form.Label2.visible);
+    EXPECT_EQ(viewed("lastCommand"), "BLT 5");
+    // From its first character, on the next tick.
+    port.written.clear();
+    tick2(6);
+    EXPECT_EQ(port.written, "BLT 5\r");
+    // The new line has all six attempts of its own.
+    for (int t = 0; t < 2000 && dialogs.shown.empty(); ++t) tick2();
+    EXPECT_EQ(logger.count("BLT 5"), 6);
 }
 
 TEST_F(TransmitterTest, DemoModeSendsNothing) {
-    engine.DemoMode = true;
-    xmt.SendCommand("BLT 5");
-    tick2(40);
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(xmt.ChrIndex, 0);
-    EXPECT_TRUE(port.written.empty());
-    EXPECT_FALSE(engine.form.Label2.visible);
+    FakePortWindow demo;
+    demo.startUpInDemoMode();
+    demo.engine.xmt.SendCommand("BLT 5");
+    demo.tick2(40);
+    EXPECT_TRUE(demo.port.written.empty());
+    EXPECT_FALSE(demo.engine.form.Label2.visible);
 }
 
-// What the logger puts in the input buffer for "BLT 5" (L = 5), and whether it is accepted.
-TEST_F(TransmitterTest, EchoAndAcceptanceMarkDecide) {
+// What the logger puts in the input buffer for "BLT 5" (L = 5), and whether it is accepted:
+// an accepted line is done, a refused one is sent again from its first character.
+TEST(TransmitterAcceptanceTest, EchoAndAcceptanceMarkDecide) {
     struct Case {
         const char* raw;
-        double firmware;
+        const char* firmware;
         const char* line;
         bool accepted;
     } cases[] = {
-        {"BLT 5\r*", 3.16, "BLT 5", true},    {"BLT 5\r*\r\nOK", 3.16, "BLT 5", true},
-        {"BLT 5\r", 3.16, "BLT 5", false},     // echo without '*'
-        {"BLT 5*\r", 3.16, "BLT 5", false},    // '*' one place early
-        {"BLT 5\r\r*", 3.16, "BLT 5", false},  // '*' one place late
-        {"BLT 6\r*", 3.16, "BLT 5", false},    // echo garbled
-        {"BL", 3.16, "BLT 5", false},         {"", 3.16, "BLT 5", false},
-        {"DLD 0\r", 1.07, "DLD 0", true},  // old firmware: no '*' after a download line
-        {"DLD 0\r", 3.16, "DLD 0", false},    {"DLD 1\r", 1.07, "DLD 0", false},
+        {"BLT 5\r*", "3.16", "BLT 5", true},    {"BLT 5\r*\r\nOK", "3.16", "BLT 5", true},
+        {"BLT 5\r", "3.16", "BLT 5", false},     // echo without '*'
+        {"BLT 5*\r", "3.16", "BLT 5", false},    // '*' one place early
+        {"BLT 5\r\r*", "3.16", "BLT 5", false},  // '*' one place late
+        {"BLT 6\r*", "3.16", "BLT 5", false},    // echo garbled
+        {"BL", "3.16", "BLT 5", false},         {"", "3.16", "BLT 5", false},
+        {"DLD 0\r", "1.07", "DLD 0", true},  // old firmware: no '*' after a download line
+        {"DLD 0\r", "3.16", "DLD 0", false},    {"DLD 1\r", "1.07", "DLD 0", false},
     };
     for (const auto& c : cases) {
-        xmt.ResetTransmitter();
-        engine.DownloadActive = false;  // an accepted download line starts one
-        engine.xmt.ReleaseLine(LineUser::Download);
-        xmt.CommErrCtr = 0;
-        xmt.RetryErrCtr = 2;
-        clock.pauseCount = 0;
-        engine.FirmwareVersion = c.firmware;
-        std::string raw = c.raw;
+        SCOPED_TRACE(std::string(c.raw) + " on " + c.firmware);
+        FakePortWindow w;
+        w.loggerIdentified(c.firmware);
+        ScriptedLogger logger{w.port};
         logger.echo = false;
+        const std::string raw = c.raw;
         logger.afterLine = [raw](const std::string& line) { return line.empty() ? "" : raw; };
-        const uint32_t acceptedBefore = xmt.acceptedLines;
-        xmt.SendCommand(c.line);
-        ticksUntilEvaluation();
-        // Front ends that script the engine follow chains by the count of accepted lines.
-        EXPECT_EQ(xmt.acceptedLines, acceptedBefore + (c.accepted ? 1 : 0)) << c.raw;
-        if (c.accepted) {
-            EXPECT_EQ(xmt.lastAccepted, c.line) << c.raw;
-            EXPECT_TRUE(xmt.xmtString.empty()) << c.raw;  // freed by the dispatcher
-            EXPECT_EQ(xmt.RetryErrCtr, 0) << c.raw;
-            EXPECT_EQ(xmt.CommErrCtr, 0) << c.raw;
-        } else {
-            EXPECT_EQ(xmt.xmtString, c.line) << c.raw;  // resending
-            EXPECT_EQ(xmt.ChrIndex, 1) << c.raw;
-            EXPECT_EQ(xmt.CommErrCtr, 1) << c.raw;
-            EXPECT_EQ(xmt.RetryErrCtr, 2) << c.raw;
+        w.engine.commLog.clear();
+        w.engine.xmt.SendCommand(c.line);
+        w.untilReplied();
+        std::vector<std::string> failed;
+        for (const auto& e : w.engine.commLog.entries()) {
+            if (e.kind == CommLog::Kind::EchoFailed) failed.push_back(e.bytes);
         }
+        EXPECT_EQ(failed.empty(), c.accepted);
+        // A refused line goes out again from its first character; an accepted one is done.
+        const std::string line = c.line;
+        EXPECT_EQ(w.sentWithin(static_cast<int>(line.size()) + 1).starts_with(line), !c.accepted);
     }
 }
 
 // An identification reply is judged on its content; the echo and the "*" count only while an
-// earlier identification is still in force.
-TEST_F(TransmitterTest, IdentificationReplyIsAcceptedOnItsContent) {
+// earlier identification is still in force. Below firmware 1.08 the date-and-time display line
+// is the identification line, answered while the earlier one is in force.
+TEST(TransmitterIdentificationTest, IdentificationReplyIsAcceptedOnItsContent) {
+    const std::string earlierText = IdentText(kMaker, "1.07", "S/N 2900000");
     const std::string ident = IdentText(kMaker, "3.16", "S/N 2900000");
     const std::string shortText = ident.substr(0, 40);
     struct Case {
@@ -227,29 +247,45 @@ TEST_F(TransmitterTest, IdentificationReplyIsAcceptedOnItsContent) {
          false},
     };
     for (const auto& c : cases) {
-        Engine fresh{port, dialogs, clock};
-        fresh.SetupLoaded = true;
-        if (c.earlier) fresh.search.srvSNstring(ident);
-        std::string raw = c.raw;
+        SCOPED_TRACE(c.name);
+        FakePortWindow w;
+        ScriptedLogger logger{w.port};
         logger.echo = false;
-        logger.afterLine = [raw](const std::string& line) { return line == "RST" ? raw : ""; };
-        fresh.xmt.SendCommand("\rRST");
-        for (int t = 0; t < 40 && fresh.xmt.ChrIndex != 0 && fresh.xmt.CommErrCtr == 0; ++t) {
-            fresh.Timer2_Timer();
+        RawOrReplies script{w.replies};
+        std::vector<std::string> answers;
+        if (c.earlier) answers.push_back("\rRST\r*" + earlierText);
+        answers.push_back(c.raw);
+        size_t answered = 0;
+        script.raw = [&](const std::string& line) -> std::optional<std::string> {
+            if (line != "RST") return std::nullopt;
+            return answers[std::min(answered++, answers.size() - 1)];
+        };
+        logger.afterLine = [&script](const std::string& line) { return script(line); };
+        w.startUp();
+        w.untilReplied();
+        if (c.earlier) {
+            ASSERT_EQ(w.engine.FirmwareVersion, 1.07);
+            w.engine.setup.optDateTime_Click();
+            w.untilReplied();
         }
-        EXPECT_EQ(fresh.xmt.CommErrCtr, c.accepted ? 0 : 1) << c.name;
-        EXPECT_EQ(fresh.PortFound, c.accepted || c.earlier) << c.name;
-        EXPECT_EQ(fresh.FirmwareVersion, c.accepted || c.earlier ? 3.16 : 0.0) << c.name;
+        std::vector<std::string> failed;
+        for (const auto& e : w.engine.commLog.entries()) {
+            if (e.kind == CommLog::Kind::EchoFailed) failed.push_back(e.bytes);
+        }
+        EXPECT_EQ(failed.size(), c.accepted ? 0u : 1u);
+        EXPECT_EQ(w.engine.form.lblKeldervox.caption.empty(), !c.accepted && !c.earlier);
+        EXPECT_EQ(w.engine.FirmwareVersion, c.earlier ? 1.07 : (c.accepted ? 3.16 : 0.0));
     }
 }
 
 TEST_F(TransmitterTest, AcceptedReplyReachesTheDispatcher) {
     engine.form.cmbBLTime.back = kWhite;
     xmt.SendCommand("BLT 5");
+    port.written.clear();
     ticksUntilEvaluation();
     EXPECT_EQ(engine.form.cmbBLTime.back, kInStep);
-    EXPECT_EQ(xmt.ChrIndex, 0);
     EXPECT_EQ(port.rThreshold, 1);
+    EXPECT_EQ(sentWithin(40), "");  // done: nothing is sent again
 }
 
 // A resend judges the new reply alone: a verified echo of an earlier attempt does not make a
@@ -262,12 +298,16 @@ TEST_F(TransmitterTest, EachAttemptIsJudgedOnItsOwnReply) {
         ++attempt;
         return attempt == 1 ? "BLT 5\r" : "BLT 6\r*";
     };
+    engine.commLog.clear();
     xmt.SendCommand("BLT 5");
     ticksUntilEvaluation();
-    ASSERT_EQ(xmt.CommErrCtr, 1);
+    ASSERT_EQ(failedAttempts(),
+              std::vector<std::string>{"attempt 1 of 6 not accepted: no acceptance mark"});
     ticksUntilEvaluation();
-    EXPECT_EQ(xmt.CommErrCtr, 2);
-    EXPECT_EQ(xmt.xmtString, "BLT 5");
+    EXPECT_EQ(failedAttempts().back(), "attempt 2 of 6 not accepted: echo does not match");
+    EXPECT_EQ(logger.count("BLT 5"), 2);
+    tick2(6);
+    EXPECT_EQ(logger.count("BLT 5"), 3);  // and sent a third time
 }
 
 TEST_F(TransmitterTest, BusyRefusesAnotherLine) {
@@ -287,7 +327,7 @@ TEST_F(TransmitterTest, BusyRefusesAnotherLine) {
 }
 
 TEST_F(TransmitterTest, BusyRefusalInDebugMode) {
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     xmt.SendCommand("BLT 5");
     xmt.SendCommand("BLT 5");
     xmt.SendCommand("WRM 2");
@@ -298,7 +338,7 @@ TEST_F(TransmitterTest, BusyRefusalInDebugMode) {
 }
 
 TEST_F(TransmitterTest, DebugWindowFollowsTheExchange) {
-    engine.DebugMode = true;
+    typedIntoIntervalBox("DebugOn");
     xmt.SendCommand("BLT 5");
     tick2(5);
     EXPECT_EQ(engine.form.DebugWindow.text, "BLT 5");
@@ -310,51 +350,59 @@ TEST_F(TransmitterTest, DebugWindowFollowsTheExchange) {
     EXPECT_EQ(dialogs.last().title, "");
 }
 
+// Two attempts echoed without the mark; the third is on its way when the transmitter is reset.
 TEST_F(TransmitterTest, ResetTransmitterEmptiesLineAndBuffers) {
+    logger.afterLine = [](const std::string&) { return std::string(); };
     xmt.SendCommand("BLT 5");
+    ticksUntilEvaluation();
+    ticksUntilEvaluation();
     tick2(3);
-    xmt.lastCommand = "BLT 5";
-    xmt.CommErrCtr = 2;
+    port.inbuf = "late";
     port.rThreshold = 1;
+    port.written.clear();
     const int outputsCleared = port.clearOutputCount;
     xmt.ResetTransmitter();
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_TRUE(xmt.EchoString.empty());
     EXPECT_TRUE(port.inbuf.empty());
     EXPECT_EQ(port.clearOutputCount, outputsCleared + 1);
-    EXPECT_EQ(xmt.ChrIndex, 0);
     EXPECT_FALSE(engine.form.Label2.visible);
-    EXPECT_EQ(xmt.lastCommand, "BLT 5");
-    EXPECT_EQ(xmt.CommErrCtr, 2);
     EXPECT_EQ(port.rThreshold, 1);
+    // The line and the reply are gone; what the last line was and its failed attempts are kept.
+    EXPECT_EQ(viewed("xmtString"), "");
+    EXPECT_EQ(viewed("EchoString"), "");
+    EXPECT_EQ(viewed("ChrIndex"), "0");
+    EXPECT_EQ(viewed("lastCommand"), "BLT 5");
+    EXPECT_EQ(viewed("CommErrCtr"), "2");
     tick2(30);
-    EXPECT_EQ(port.written, "BLT");
+    EXPECT_EQ(port.written, "");
 }
 
+// The user switches the sensor readings off three ticks after "Keldervox Sensor" queued them.
 TEST_F(TransmitterTest, SendCtrlCPausesAfterCtrlCAndAfterCR) {
+    typedIntoIntervalBox("DebugOn");
     std::vector<std::string> writtenAtPause;
+    engine.sensor.OptAutoGather_Click();
+    tick2(2);
+    ASSERT_EQ(port.written, "CA");
+    tick1();
+    ASSERT_EQ(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
     clock.onPause = [&](std::chrono::milliseconds d) {
         EXPECT_EQ(d, std::chrono::milliseconds(100));
         writtenAtPause.push_back(port.written);
     };
-    engine.ReadingsOn = true;
-    engine.DebugMode = true;
-    xmt.SendCommand("CAL 3");
-    tick2(2);
-    xmt.SendCtrlC();
+    clock.paused = std::chrono::milliseconds(0);
+    engine.sensor.optManualGather_Click();
     EXPECT_EQ(writtenAtPause, (std::vector<std::string>{"CA\x03", "CA\x03\r"}));
     EXPECT_EQ(clock.paused, std::chrono::milliseconds(200));
-    EXPECT_FALSE(engine.ReadingsOn);
-    EXPECT_EQ(xmt.ChrIndex, 0);
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(xmt.TimerCount, 20);
     EXPECT_EQ(engine.form.DebugWindow.text, "Ctrl-C sent");
+    tick1();
+    EXPECT_NE(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
+    tick2(20);
+    EXPECT_EQ(port.written, "CA\x03\r");  // nothing more of the CAL line
 }
 
 TEST_F(TransmitterTest, SendCtrlCLeavesBinaryMode) {
     xmt.EnterBinaryMode();
     xmt.SendCtrlC();
-    EXPECT_FALSE(engine.BinaryMode);
     EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
     EXPECT_TRUE(port.nullDiscard);
     EXPECT_EQ(port.rThreshold, 1);
@@ -364,20 +412,17 @@ TEST_F(TransmitterTest, SendCtrlCLeavesBinaryMode) {
 TEST_F(TransmitterTest, BinaryModeStopsTheTransmitter) {
     xmt.SendCommand("BLT 5");
     tick2(2);
-    engine.form.Label2.visible = true;
+    ASSERT_TRUE(engine.form.Label2.visible);
     xmt.EnterBinaryMode();
-    EXPECT_TRUE(engine.BinaryMode);
-    EXPECT_TRUE(xmt.xmtString.empty());
-    EXPECT_EQ(xmt.ChrIndex, 0);
-    EXPECT_EQ(xmt.TimerCount, 0);
     EXPECT_EQ(port.mode, SerialPort::InputMode::Binary);
     EXPECT_FALSE(port.nullDiscard);
     EXPECT_EQ(port.rThreshold, 1);
     EXPECT_EQ(port.sThreshold, 1);
     EXPECT_TRUE(engine.form.Label2.visible);  // the loader keeps its busy label
+    tick2(20);
+    EXPECT_EQ(port.written, "BL");  // the line is dropped
 
     xmt.LeaveBinaryMode();
-    EXPECT_FALSE(engine.BinaryMode);
     EXPECT_EQ(port.mode, SerialPort::InputMode::Text);
     EXPECT_EQ(port.rThreshold, 1);
     EXPECT_EQ(port.sThreshold, 0);
@@ -388,14 +433,29 @@ TEST_F(TransmitterTest, BinaryModeStopsTheTransmitter) {
     EXPECT_EQ(port.rThreshold, 0);
 }
 
-TEST_F(TransmitterTest, WatchdogReloadWhileErasing) {
-    engine.ErasePending = true;
-    xmt.SSechoLength = 71;
-    xmt.SrvTimerCount();
-    EXPECT_EQ(xmt.TimerCount, 40);
-    engine.ErasePending = false;
-    xmt.SrvTimerCount();
-    EXPECT_EQ(xmt.TimerCount, 34);
+// The watchdog gives the loader's erase four seconds, where it gives a command line its reply
+// wait (at least two seconds): an erase whose acknowledgement is lost is sent again 40 main
+// ticks after it went.
+TEST(TransmitterEraseTest, WatchdogReloadWhileErasing) {
+    VirtualLoggerRig rig;
+    TempFolder folder;
+    rig.engine.AppFolder = folder.name("");
+    ASSERT_TRUE(rig.connect());
+    rig.engine.firmware.backupFirst = false;
+    folder.write("KV317.HEX",
+                 ":040000000200363292\r\n"
+                 ":10001000120024B280B290B2A0B2B012003001102F\r\n"
+                 ":00000001FF\r\n");
+    ASSERT_TRUE(rig.engine.firmware.FlashImage(folder.name("KV317.HEX")));
+    rig.run(500);
+    rig.logger.silenceNextLoaderAnswers(1);
+    rig.logger.enterLoader(rig.nowMs);
+    const std::string& caption = rig.engine.form.UpLdWindow.caption;
+    for (int t = 0; t < 1000 && caption != "Erasing... One moment please"; ++t) rig.run(10);
+    ASSERT_EQ(caption, "Erasing... One moment please");
+    int mainTicks = 0;
+    for (; mainTicks < 100 && caption != "Erasing...  ReTry #1"; ++mainTicks) rig.run(100);
+    EXPECT_EQ(mainTicks, 40);
 }
 
 }  // namespace

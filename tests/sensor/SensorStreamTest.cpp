@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "calibration/SensorStream.h"
+#include "sim/LoggerMemory.h"
 #include "support/EngineFixture.h"
 #include "support/VirtualLoggerRig.h"
 
@@ -74,6 +76,60 @@ TEST(SensorParseReading, OnlyFourDigitsAndTheCr) {
 
 // --- The reading handler, event by event ---
 
+// A window on a fake port with a logger that answers as the virtual logger does (its streams
+// are the test's to play): identified, with group 1 as the test programs it.
+class SensorWindow : public FakePortWindow {
+public:
+    SensorWindow() {
+        logger.afterLine = [this](const std::string& line) {
+            return line.empty() ? std::string() : replies(line);
+        };
+    }
+    // Group 1 in the logger: its gains, whether its outputs are reversed, and its sampling
+    // (bursts - 1 and readings - 1 as nibbles).
+    void group1Holds(std::vector<uint8_t> gains, bool reversed = false, uint8_t sampling = 0x7F) {
+        sim::LoggerMemory& m = replies.logger.memory();
+        const uint32_t base = sim::LoggerMemory::infoBase(0);
+        m.set(base + sim::LoggerMemory::kInfoGainConfig,
+              static_cast<uint8_t>(gains.size() << 4 | (reversed ? 8 : 0)));
+        gains.resize(4, 0);
+        for (uint32_t i = 0; i < 4; ++i) m.set(base + sim::LoggerMemory::kInfoGains + i, gains[i]);
+        m.set(base + sim::LoggerMemory::kInfoSampling, sampling);
+    }
+    // The window starts, finds the logger and the user chooses group 1.
+    void groupChosen() {
+        startedWithLogger("3.16");
+        engine.form.cmbCurveNum.listIndex = 0;
+        engine.groups.cmbCurveNum_Click();
+        settle();
+    }
+    // "Keldervox Sensor" chosen: the CAL line goes out and is accepted.
+    void readingsOn() {
+        engine.sensor.OptAutoGather_Click();
+        settle();
+    }
+    // The quick calibration started on group 1: it gathers the blanks, readings on.
+    void gatheringBlanks() {
+        groupChosen();
+        engine.quickCal.CommandQC1_Click();
+        settle();
+    }
+    void receive(const std::string& text) {
+        port.feed(text);
+        port.raise(SerialPort::Event::Receive);
+    }
+    // The CAL lines the logger received.
+    std::vector<std::string> calLines() const {
+        std::vector<std::string> cal;
+        for (const auto& line : logger.lines) {
+            if (line.starts_with("CAL")) cal.push_back(line);
+        }
+        return cal;
+    }
+
+    ScriptedLogger logger{port};
+};
+
 struct StreamCase {
     const char* what;
     std::vector<std::string> events;
@@ -82,20 +138,20 @@ struct StreamCase {
     int quickCalRuns;   // new readings handed to the quick calibration
 };
 
-class SensorStreamEvents : public EngineFixture, public ::testing::WithParamInterface<StreamCase> {
-protected:
-    void receive(const std::string& text) {
-        port.feed(text);
-        port.raise(SerialPort::Event::Receive);
-    }
-};
+class SensorStreamEvents : public ::testing::TestWithParam<StreamCase>, protected SensorWindow {};
 
 TEST_P(SensorStreamEvents, ShowsTheLastReadingOfEachEvent) {
     const StreamCase& c = GetParam();
+    gatheringBlanks();
+    ASSERT_EQ(engine.form.FrameQCstep.caption, "Step 2 of 4");
     engine.form.optmV.value = !c.milliamp;
     engine.form.optmA.value = c.milliamp;
-    engine.ReadingsOn = true;
-    engine.QCstepNum = 1;
+    if (c.milliamp) {
+        engine.groups.optmA_Click();
+    } else {
+        engine.groups.optmV_Click();
+    }
+    engine.form.txtSensorReading.text = "0000";
     int runs = 0;
     std::vector<std::string> seen;
     engine.sensor.onQuickCalReading = [&] {
@@ -136,110 +192,162 @@ INSTANTIATE_TEST_SUITE_P(
             "an event without a line re-runs nothing", {"0777\r", "", ""}, false, "0777", 1}),
     [](const auto& info) { return caseName(info.param.what); });
 
-class SensorStreamTest : public EngineFixture {
-protected:
-    void receive(const std::string& text) {
-        port.feed(text);
-        port.raise(SerialPort::Event::Receive);
-    }
-    // The group lists as a loaded group leaves them: gains x1, x10, x100, x1000.
-    void groupLoaded() {
-        engine.groups.InitialiseLists();
-        Form& f = engine.form;
-        f.cmbGain.clear();
-        for (int n = 1; n <= 4; ++n) f.cmbGain.addItem("x", n);
-        f.cmbGain.listIndex = 0;
-        f.cmbBursts.listIndex = 3;   // 8
-        f.cmbReading.listIndex = 4;  // 16
-        engine.groups.GainValue = {1, 10, 100, 1000};
-    }
-};
+class SensorStreamTest : public ::testing::Test, protected SensorWindow {};
 
-TEST_F(SensorStreamTest, QuickCalibrationOnlyWhileGathering) {
-    engine.ReadingsOn = true;
+// The wizard's readings reach it only while it gathers: the blanks (step 1) and the standard
+// (step 3). Readings arriving before it starts or while the standard is entered are not handed
+// over.
+TEST(SensorQuickCalibrationTest, QuickCalibrationOnlyWhileGathering) {
+    VirtualLoggerRig rig;
+    rig.logger.memory().loadFactorySettings();
+    rig.logger.config().readingPeriodMs = 100;
+    ASSERT_TRUE(rig.connect());
+    Engine& e = rig.engine;
+    Form& f = e.form;
     int runs = 0;
-    engine.sensor.onQuickCalReading = [&] { ++runs; };
-    for (int step : {0, 1, 2, 3, 4}) {
-        engine.QCstepNum = step;
-        receive("0100\r");
-    }
-    EXPECT_EQ(runs, 2);  // steps 1 and 3
-    engine.sensor.onQuickCalReading = nullptr;
-    engine.QCstepNum = 1;
-    receive("0200\r");  // nobody listening: no harm
-    EXPECT_EQ(engine.form.txtSensorReading.text, "0200");
+    const auto wizard = e.sensor.onQuickCalReading;
+    e.sensor.onQuickCalReading = [&] {
+        ++runs;
+        wizard();
+    };
+    f.tabControl.tab = 2;
+    rig.run(100);
+    f.cmbQCch.listIndex = 0;
+    e.quickCal.cmbQCch_Click();
+    ASSERT_TRUE(rig.settle());
+    f.cmbWarmUp.listIndex = 0;  // "1 Second"
+    // Step 0: the readings on, nothing gathered.
+    ASSERT_TRUE(rig.startReadings());
+    rig.run(1000);
+    EXPECT_EQ(f.txtSensorReading.text, "0002");  // the sensor's offset on gain 1
+    EXPECT_EQ(runs, 0);
+    // Step 1: the blanks (the wizard takes no step while the readings run).
+    e.sensor.optManualGather_Click();
+    e.quickCal.CommandQC1_Click();
+    for (int t = 0; t < 300 && f.CommandQC1.caption != "OK - PROCEED TO STEP 3"; ++t) rig.run(100);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_GT(runs, 0);
+    // Step 2: the standard entered, with the readings on again.
+    e.quickCal.CommandQC1_Click();
+    ASSERT_EQ(f.FrameQCstep.caption, "Step 3 of 4");
+    const int atStep2 = runs;
+    ASSERT_TRUE(rig.startReadings());
+    rig.run(1000);
+    EXPECT_EQ(runs, atStep2);
+    e.sensor.optManualGather_Click();
+    // Step 3: the standard gathered.
+    f.TextQC1.text = "100";
+    e.quickCal.TextQC1_Change();
+    f.ComboQCunits.listIndex = 0;
+    e.quickCal.ComboQCunits_Click();
+    ASSERT_TRUE(rig.settle());
+    e.quickCal.CommandQC1_Click();
+    ASSERT_EQ(f.FrameQCstep.caption, "Step 4 of 4");
+    rig.run(1000);
+    EXPECT_GT(runs, atStep2);
 }
 
 TEST_F(SensorStreamTest, LateReadingsAfterCtrlCAreIgnored) {
-    loggerIdentified();
-    engine.ReadingsOn = true;
+    groupChosen();
+    readingsOn();
     receive("0100\r");
-    engine.xmt.SendCtrlC();
-    EXPECT_FALSE(engine.ReadingsOn);
+    engine.sensor.optManualGather_Click();  // Ctrl-C: the stream stops
     receive("0200\r03");
     receive("00\r");
     EXPECT_EQ(engine.form.txtSensorReading.text, "0100");
 
     // A late line does not turn up as the first reading of the next stream either.
-    engine.ReadingsOn = true;
+    readingsOn();
     receive("04");
     EXPECT_EQ(engine.form.txtSensorReading.text, "0100");
 }
 
+// The loader's binary mode, entered while the readings were on.
 TEST_F(SensorStreamTest, BinaryModeReadsNoReadings) {
-    engine.ReadingsOn = true;
-    engine.BinaryMode = true;
+    groupChosen();
+    readingsOn();
+    engine.xmt.EnterBinaryMode();
     receive("0123\r");
     EXPECT_EQ(engine.form.txtSensorReading.text, "0000");
 }
 
 TEST_F(SensorStreamTest, ReadingsOnQueuesCalForTheGroupsGain) {
-    loggerIdentified();
-    groupLoaded();
-    Form& f = engine.form;
-    f.cmbGain.listIndex = 1;
-    f.OptionRvrsGain.value = true;
-    engine.sensor.SensorReadingsOn();
-    EXPECT_TRUE(engine.ReadingsOn);
-    EXPECT_EQ(engine.xmt.xmtString, "CAL 7F9");
+    group1Holds({1, 10, 100, 200}, true);
+    groupChosen();
+    engine.form.cmbGain.listIndex = 1;  // x10
+    engine.groups.cmbGain_Click();
+    settle();
+    readingsOn();
+    EXPECT_EQ(calLines(), std::vector<std::string>{"CAL 7F9"});
     EXPECT_EQ(engine.sensor.RangeGain, 10);
+    tick1();
+    EXPECT_EQ(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
 }
 
-TEST_F(SensorStreamTest, QuickCalibrationGainComesFirst) {
-    loggerIdentified();
-    groupLoaded();
-    engine.QCgainNum = 3;
-    engine.sensor.SensorReadingsOn();
-    EXPECT_EQ(engine.xmt.xmtString, "CAL 7F2");
-    EXPECT_EQ(engine.sensor.RangeGain, 100);
+// The wizard's gathering asks for its own range first, whatever the gain list shows, and after
+// the last range for none: the logger stays on its present range. Group 3 has four ranges, x1
+// to x200, its outputs reversed.
+TEST(SensorQuickCalibrationTest, QuickCalibrationGainComesFirst) {
+    VirtualLoggerRig rig;
+    sim::LoggerMemory& m = rig.logger.memory();
+    m.loadFactorySettings();
+    const uint32_t base = sim::LoggerMemory::infoBase(2);
+    m.set(base + sim::LoggerMemory::kInfoGainConfig, 0x48);
+    const uint8_t gains[] = {1, 10, 100, 200};
+    for (uint32_t i = 0; i < 4; ++i) m.set(base + sim::LoggerMemory::kInfoGains + i, gains[i]);
+    rig.logger.config().readingPeriodMs = 100;
+    ASSERT_TRUE(rig.connect());
+    Engine& e = rig.engine;
+    Form& f = e.form;
+    f.tabControl.tab = 2;
+    rig.run(100);
+    f.cmbQCch.listIndex = 2;  // group 3
+    e.quickCal.cmbQCch_Click();
+    ASSERT_TRUE(rig.settle());
+    f.cmbGain.listIndex = 1;  // the list shows x10
+    e.groups.cmbGain_Click();
+    ASSERT_TRUE(rig.settle());
+    f.cmbWarmUp.listIndex = 0;
+    const size_t before = rig.logger.receivedLines().size();
 
-    // The pass after the last range: two digits, and the range gain stays.
-    engine.xmt.ResetTransmitter();
-    engine.QCgainNum = 5;
-    engine.sensor.SensorReadingsOn();
-    EXPECT_EQ(engine.xmt.xmtString, "CAL 7F");
-    EXPECT_EQ(engine.sensor.RangeGain, 100);
+    e.quickCal.CommandQC1_Click();
+    for (int t = 0; t < 300 && f.CommandQC1.caption != "OK - PROCEED TO STEP 3"; ++t) rig.run(100);
+    ASSERT_TRUE(rig.settle());
+
+    std::vector<std::string> cal;
+    for (size_t i = before; i < rig.logger.receivedLines().size(); ++i) {
+        const std::string& line = rig.logger.receivedLines()[i];
+        if (line.starts_with("CAL")) cal.push_back(line);
+    }
+    EXPECT_EQ(cal,
+              (std::vector<std::string>{"CAL 7F8", "CAL 7F9", "CAL 7FA", "CAL 7FB", "CAL 7F"}));
+    EXPECT_EQ(e.sensor.RangeGain, 200);  // the last range's, kept
 }
 
+// "Keldervox Sensor" chosen while another line is on its way: the line goes on, the user is told
+// to try again, and the stream counts as asked for.
 TEST_F(SensorStreamTest, BusyTransmitterLeavesTheStreamMarkedRequested) {
-    loggerIdentified();
-    groupLoaded();
-    engine.xmt.SendCommand("GED XA60000");
+    groupChosen();
+    engine.form.cmbBLTime.listIndex = 0;
+    engine.setup.cmbBLTime_Click();
     engine.sensor.SensorReadingsOn();
-    EXPECT_TRUE(engine.ReadingsOn);
-    EXPECT_EQ(engine.xmt.xmtString, "GED XA60000");
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"BUSY... Please try again in a moment."});
+    settle();
+    EXPECT_EQ(logger.lines.back(), "BLT 010");
+    EXPECT_TRUE(calLines().empty());
+    tick1();
+    EXPECT_EQ(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
 }
 
 TEST_F(SensorStreamTest, SourceOptionsStartAndStopTheStream) {
-    loggerIdentified();
-    groupLoaded();
+    groupChosen();
     Form& f = engine.form;
     // The start-up looks: a read-only display.
     EXPECT_TRUE(f.OptAutoGather.value);
     EXPECT_TRUE(f.txtSensorReading.locked);
     EXPECT_FALSE(f.txtSensorReading.border);
 
+    port.written.clear();
     engine.sensor.optManualGather_Click();
     EXPECT_TRUE(f.optManualGather.value);
     EXPECT_FALSE(f.OptAutoGather.value);
@@ -254,22 +362,23 @@ TEST_F(SensorStreamTest, SourceOptionsStartAndStopTheStream) {
     EXPECT_TRUE(f.txtSensorReading.locked);
     EXPECT_FALSE(f.txtSensorReading.border);
     EXPECT_EQ(f.txtSensorReading.back, kButtonFace);
-    EXPECT_TRUE(engine.ReadingsOn);
-    EXPECT_EQ(engine.xmt.xmtString, "CAL 7F0");
+    settle();
+    EXPECT_EQ(calLines(), std::vector<std::string>{"CAL 7F0"});
 
     // Choosing it again while the stream runs queues nothing more.
-    engine.xmt.ResetTransmitter();
     engine.sensor.OptAutoGather_Click();
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    settle();
+    EXPECT_EQ(calLines().size(), 1u);
 
+    port.written.clear();
     engine.sensor.optManualGather_Click();
-    EXPECT_FALSE(engine.ReadingsOn);
     EXPECT_EQ(port.written, "\x03\r");
+    tick1();
+    EXPECT_NE(engine.form.lblConnection.caption, "Calibrating (sensor readings on)");
 }
 
 TEST_F(SensorStreamTest, DemoModeRefusesTheSensor) {
-    groupLoaded();
-    engine.DemoMode = true;
+    startUpInDemoMode();
     engine.sensor.OptAutoGather_Click();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Not Available in DEMO MODE"});
     EXPECT_EQ(dialogs.last().title, "");
@@ -279,34 +388,44 @@ TEST_F(SensorStreamTest, DemoModeRefusesTheSensor) {
     EXPECT_TRUE(port.written.empty());
 }
 
+// "Collect Data" opens the data point creator with the readings on; leaving the tab stops them,
+// coming back starts them again. With the creator closed the tab alone starts nothing.
 TEST_F(SensorStreamTest, CalibrationTabStartsAndStopsTheStream) {
-    loggerIdentified();
-    groupLoaded();
-    engine.CtsPresent = true;  // the logger is known to be attached: the tick asks nothing else
+    groupChosen();
     Form& f = engine.form;
-    f.frmDataPointCreator.visible = true;
     f.tabControl.tab = 2;
     tick1();
-    EXPECT_TRUE(engine.ReadingsOn);
-    EXPECT_EQ(engine.xmt.xmtString, "CAL 7F0");
+    engine.assisted.Command1_Click();
+    settle();
+    ASSERT_TRUE(f.frmDataPointCreator.visible);
+    ASSERT_EQ(calLines().size(), 1u);
 
-    engine.xmt.ResetTransmitter();
+    port.written.clear();
     f.tabControl.tab = 0;
     tick1();
-    EXPECT_FALSE(engine.ReadingsOn);
     EXPECT_EQ(port.written, "\x03\r");
 
-    // Without the data point creator open, the tab alone starts nothing.
-    f.frmDataPointCreator.visible = false;
     f.tabControl.tab = 2;
     tick1();
-    EXPECT_FALSE(engine.ReadingsOn);
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    settle();
+    EXPECT_EQ(calLines(), (std::vector<std::string>{"CAL 7F0", "CAL 7F0"}));
+    EXPECT_EQ(f.lblConnection.caption, "Calibrating (sensor readings on)");
+
+    // The creator closed (it stops the readings); away and back, nothing starts.
+    engine.assisted.butCancelCal_Click();
+    f.tabControl.tab = 0;
+    tick1();
+    f.tabControl.tab = 2;
+    tick1();
+    settle();
+    EXPECT_EQ(calLines().size(), 2u);
+    EXPECT_NE(f.lblConnection.caption, "Calibrating (sensor readings on)");
 }
 
 // Whatever arrives, the field only ever shows the last four-digit reading up to full scale.
 TEST_F(SensorStreamTest, FloodOfNoiseAndReadingsShowsOnlyRealReadings) {
-    engine.ReadingsOn = true;
+    groupChosen();
+    readingsOn();
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> mv(0, 6000);
@@ -334,7 +453,8 @@ TEST_F(SensorStreamTest, FloodOfNoiseAndReadingsShowsOnlyRealReadings) {
     }
 }
 
-// Live readings from the virtual logger's sensor model through the real transmitter.
+// Live readings from the virtual logger's sensor model through the real transmitter: group 1's
+// ranges x1 and x10, the second one chosen.
 TEST(SensorStreamVirtualLogger, ReadingsFollowTheSolutionAndStopWithCtrlC) {
     sim::LoggerConfig config;
     config.readingPeriodMs = 200;
@@ -342,16 +462,18 @@ TEST(SensorStreamVirtualLogger, ReadingsFollowTheSolutionAndStopWithCtrlC) {
     config.mvPerUnit = 1;
     VirtualLoggerRig rig{config};
     Engine& e = rig.engine;
-    e.Form_Initialize();
-    e.Form_Load();
+    rig.logger.memory().loadFactorySettings();
+    const uint32_t base = sim::LoggerMemory::infoBase(0);
+    rig.logger.memory().set(base + sim::LoggerMemory::kInfoGainConfig, 0x20);
+    rig.logger.memory().set(base + sim::LoggerMemory::kInfoGains + 1, 10);
+    ASSERT_TRUE(rig.connect());
+    ASSERT_TRUE(rig.selectGroup(1));
+    e.form.cmbGain.listIndex = 1;  // x10
+    e.groups.cmbGain_Click();
     ASSERT_TRUE(rig.settle());
-    e.form.cmbGain.clear();
-    e.form.cmbGain.addItem("x10", 2);
-    e.form.cmbGain.listIndex = 0;
-    e.groups.GainValue = {1, 10, 100, 1000};
 
     rig.logger.setSolution(40);
-    e.sensor.SensorReadingsOn();
+    ASSERT_TRUE(rig.startReadings());
     rig.run(1500);
     EXPECT_EQ(e.form.txtSensorReading.text, "0420");  // x10 × (2 + 40)
     EXPECT_EQ(e.sensor.RangeGain, 10);
@@ -360,7 +482,7 @@ TEST(SensorStreamVirtualLogger, ReadingsFollowTheSolutionAndStopWithCtrlC) {
     rig.run(1000);
     EXPECT_EQ(e.form.txtSensorReading.text, "1020");
 
-    e.xmt.SendCtrlC();
+    e.sensor.optManualGather_Click();  // Ctrl-C
     rig.logger.setSolution(7);
     rig.run(1000);
     EXPECT_EQ(e.form.txtSensorReading.text, "1020");

@@ -9,16 +9,15 @@ namespace {
 
 // A setup change is the logger's value only once the logger has accepted its line: until then
 // the remembered line stays, and a change that fails is shown as the logger's value again.
+// The logger is found with the example block (5 Volts, 5 Seconds, backlight auto 10 s, title
+// shown), then accepts lines while `accepting`.
 class ConfirmedChangesTest : public SetupFixture {
 protected:
-    ScriptedLogger logger{port};
     bool accepting = true;
 
     void SetUp() override {
-        loggerIdentified();
-        engine.CtsPresent = true;
-        engine.FlagLoad = false;
-        decode(BlockBytes().reply());  // 5 Volts, 5 Seconds, backlight auto 10 s, title shown
+        SetupFixture::SetUp();
+        logger.echo = true;
         logger.afterLine = [this](const std::string& line) {
             return line.empty() || !accepting ? std::string() : std::string("*\r\n");
         };

@@ -6,9 +6,12 @@ namespace {
 
 using DecodeSetupBlockTest = SetupFixture;
 
+// The example block after an unprogrammed one, with the typing hint showing.
 TEST_F(DecodeSetupBlockTest, ExampleBlockOnFirmware316) {
-    engine.FlagLoad = true;
-    f.lblHitEnter.visible = true;
+    decode(SetupReply(std::string(32, 'F')));
+    ASSERT_EQ(f.cmbVoltage.text(), "3 Volts");
+    setup.txtTime_Change();
+    ASSERT_TRUE(f.lblHitEnter.visible);
     decode(BlockBytes{}.reply());
 
     EXPECT_TRUE(f.optTitle.value);
@@ -38,8 +41,7 @@ TEST_F(DecodeSetupBlockTest, ExampleBlockOnFirmware316) {
     EXPECT_FALSE(engine.FlagLoad);
     EXPECT_TRUE(engine.SetupLoaded);
     // The controls changed, yet nothing was offered or written.
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
-    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(sentWithin(50), "");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -59,37 +61,34 @@ TEST_F(DecodeSetupBlockTest, UnprogrammedBlock) {
     EXPECT_EQ(setup.SavedBacklightCmd, "BLT 000");
     EXPECT_EQ(f.txtLogInterval.text, "FF:FF:FF");
     EXPECT_EQ(setup.SavedIntervalCmd, "TBW FF:FF:FF");
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_EQ(sentWithin(50), "");
 }
 
 TEST_F(DecodeSetupBlockTest, WarmUpCodeZeroByFirmware) {
-    engine.FirmwareVersion = 3.08;
-    decode(BlockBytes{}.set(13, "00").reply());
+    decode(BlockBytes{}.set(13, "00").reply(), "3.08");
     EXPECT_EQ(f.cmbWarmUp.listCount(), 26);
     EXPECT_EQ(f.cmbWarmUp.text(), "None");
     EXPECT_EQ(setup.SavedWarmUpCmd, "WRM 000");
 
-    engine.FirmwareVersion = 3.09;
-    decode(BlockBytes{}.set(13, "00").reply());
+    decode(BlockBytes{}.set(13, "00").reply(), "3.09");
     EXPECT_EQ(f.cmbWarmUp.listCount(), 10);
     EXPECT_EQ(f.cmbWarmUp.text(), "5 Seconds");
 }
 
 TEST_F(DecodeSetupBlockTest, WarmUpSelectionTable) {
     const struct {
-        double firmware;
+        const char* firmware;
         const char* code;
         const char* shown;
     } cases[] = {
-        {3.16, "0A", "1 Second"},   {3.16, "32", "5 Seconds"},  {3.16, "64", "10 Seconds"},
-        {3.16, "F1", "30 Seconds"}, {3.16, "F2", "45 Seconds"}, {3.16, "F7", "5 Minutes"},
-        {3.16, "F8", "5 Seconds"},  {3.16, "14", "5 Seconds"},  {3.00, "0A", "1 Second"},
-        {3.00, "FA", "25 Seconds"}, {3.00, "FF", "5 Seconds"},  {3.00, "FE", "25 Seconds"},
-        {3.00, "13", "1 Second"},
+        {"3.16", "0A", "1 Second"},   {"3.16", "32", "5 Seconds"},  {"3.16", "64", "10 Seconds"},
+        {"3.16", "F1", "30 Seconds"}, {"3.16", "F2", "45 Seconds"}, {"3.16", "F7", "5 Minutes"},
+        {"3.16", "F8", "5 Seconds"},  {"3.16", "14", "5 Seconds"},  {"3.00", "0A", "1 Second"},
+        {"3.00", "FA", "25 Seconds"}, {"3.00", "FF", "5 Seconds"},  {"3.00", "FE", "25 Seconds"},
+        {"3.00", "13", "1 Second"},
     };
     for (const auto& c : cases) {
-        engine.FirmwareVersion = c.firmware;
-        decode(BlockBytes{}.set(13, c.code).reply());
+        decode(BlockBytes{}.set(13, c.code).reply(), c.firmware);
         EXPECT_EQ(f.cmbWarmUp.text(), c.shown) << c.firmware << " code " << c.code;
     }
 }
@@ -155,10 +154,6 @@ TEST_F(DecodeSetupBlockTest, DisplayModeByFirmware) {
     EXPECT_TRUE(f.optDateTime.value);
     EXPECT_FALSE(f.optTitle.value);
     EXPECT_EQ(setup.SavedDisplayCmd, "RST D");
-
-    engine.FirmwareVersion = 1.07;
-    decode(BlockBytes{}.set(2, "00").reply());
-    EXPECT_EQ(setup.SavedDisplayCmd, "RST");
 }
 
 TEST_F(DecodeSetupBlockTest, WarmUpListRebuiltOnlyWhenItsFormIsWrong) {
@@ -169,8 +164,7 @@ TEST_F(DecodeSetupBlockTest, WarmUpListRebuiltOnlyWhenItsFormIsWrong) {
     EXPECT_EQ(f.cmbWarmUp.listCount(), 10);
     EXPECT_EQ(f.cmbWarmUp.items.back().text, "5 Minutes");
 
-    engine.FirmwareVersion = 3.00;
-    decode(BlockBytes{}.reply());
+    decode(BlockBytes{}.reply(), "3.00");
     ASSERT_EQ(f.cmbWarmUp.listCount(), 26);
     EXPECT_EQ(f.cmbWarmUp.items[0].text, "None");
     EXPECT_EQ(f.cmbWarmUp.items[1].text, "1 Second");
@@ -179,8 +173,7 @@ TEST_F(DecodeSetupBlockTest, WarmUpListRebuiltOnlyWhenItsFormIsWrong) {
     EXPECT_EQ(f.cmbWarmUp.items[25].value, 25);
     EXPECT_EQ(f.cmbWarmUp.text(), "5 Seconds");
 
-    engine.FirmwareVersion = 3.16;
-    decode(BlockBytes{}.reply());
+    decode(BlockBytes{}.reply(), "3.16");
     ASSERT_EQ(f.cmbWarmUp.listCount(), 10);
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(f.cmbWarmUp.items[i].text, first[i].text);
@@ -188,20 +181,30 @@ TEST_F(DecodeSetupBlockTest, WarmUpListRebuiltOnlyWhenItsFormIsWrong) {
     }
 }
 
-TEST_F(DecodeSetupBlockTest, OtherRepliesAreNotDecoded) {
+// The logger found at start-up answers its setup fetch so.
+TEST(SetupBlockRepliesTest, OtherRepliesAreNotDecoded) {
     const std::string good = BlockBytes{}.reply();
     for (const std::string& reply :
          {good.substr(0, 49), good + "x", std::string("\rGED XA00010") + good.substr(12)}) {
-        engine.SetupLoaded = false;
-        decode(reply);
-        EXPECT_FALSE(engine.SetupLoaded);
-        EXPECT_EQ(f.txtLogInterval.text, "00:10:00");  // still the window's initial text
-        EXPECT_EQ(setup.SavedVoltageCmd, "");
+        SetupWindow w;
+        w.block = reply;
+        w.startUp();
+        w.untilReplied();  // the identification
+        w.untilReplied();  // the setup fetch
+        EXPECT_FALSE(w.engine.SetupLoaded);
+        EXPECT_EQ(w.f.txtLogInterval.text, "00:10:00");  // still the window's initial text
+        EXPECT_EQ(w.setup.SavedVoltageCmd, "");
     }
 }
 
-TEST_F(DecodeSetupBlockTest, HandlersSendNothingWhileLoading) {
-    engine.FlagLoad = true;
+// The setup block is still to come (the logger sends it damaged): the handlers stay silent.
+TEST(SetupBlockRepliesTest, HandlersSendNothingWhileLoading) {
+    SetupWindow w;
+    w.block = "\rGED XA00000\r*\n0000\r";
+    w.identified();
+    ASSERT_TRUE(w.engine.FlagLoad);
+    Form& f = w.f;
+    SetupOptions& setup = w.setup;
     f.txtLogInterval.back = kInStep;
     f.txtTime.back = kInStep;
     f.cmbBLTime.back = kInStep;
@@ -218,7 +221,7 @@ TEST_F(DecodeSetupBlockTest, HandlersSendNothingWhileLoading) {
     setup.txtTime_Change();
     setup.txtDate_Change();
     setup.txtLogInterval_Change();
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_EQ(w.sentWithin(20), "");
     EXPECT_FALSE(f.lblHitEnter.visible);
     EXPECT_EQ(f.txtLogInterval.back, kInStep);
     EXPECT_EQ(f.txtTime.back, kInStep);

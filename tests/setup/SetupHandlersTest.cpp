@@ -7,8 +7,6 @@ namespace {
 
 class SetupHandlersTest : public SetupFixture {
 protected:
-    SetupHandlersTest() { engine.FlagLoad = false; }
-
     void choose(OptionButton& on, OptionButton& off) {
         on.value = true;
         off.value = false;
@@ -24,7 +22,7 @@ TEST_F(SetupHandlersTest, DisplayModeLines) {
     EXPECT_EQ(offered(), "\rRST D");
     EXPECT_EQ(setup.SavedDisplayCmd, "RST D");
 
-    engine.FirmwareVersion = 1.05;
+    identified("1.05");
     setup.optDateTime_Click();
     EXPECT_EQ(offered(), "\rRST");
     EXPECT_EQ(setup.SavedDisplayCmd, "RST");
@@ -34,11 +32,11 @@ TEST_F(SetupHandlersTest, BacklightLines) {
     choose(f.optSetInterval, f.optBkLghtMan);
     f.cmbBLTime.listIndex = 11;
     choose(f.optLow, f.optHigh);
-    f.cmbBLTime.back = kInStep;
+    ASSERT_EQ(f.cmbBLTime.back, kInStep);
     setup.optLow_Click();
+    EXPECT_EQ(f.cmbBLTime.back, kWhite);  // until the logger confirms the line
     EXPECT_EQ(offered(), "BLT 120L");
     EXPECT_EQ(setup.SavedBacklightCmd, "BLT 120L");
-    EXPECT_EQ(f.cmbBLTime.back, kWhite);
 
     choose(f.optBkLghtMan, f.optSetInterval);
     choose(f.optHigh, f.optLow);
@@ -100,8 +98,6 @@ TEST_F(SetupHandlersTest, MinOffReadsBackAsThreeVolts) {
 
 TEST_F(SetupHandlersTest, WarmUpByFirmware) {
     // Firmware 3.16: the code is the item value.
-    decode(BlockBytes{}.reply());
-    engine.FlagLoad = false;
     const struct {
         int entry;
         const char* line;
@@ -115,8 +111,7 @@ TEST_F(SetupHandlersTest, WarmUpByFirmware) {
     }
 
     // Firmware 3.00: seconds times ten.
-    engine.FirmwareVersion = 3.00;
-    decode(BlockBytes{}.reply());
+    decode(BlockBytes{}.reply(), "3.00");
     f.cmbWarmUp.listIndex = 25;
     setup.cmbWarmUp_Click();
     EXPECT_EQ(offered(), "WRM 250");
@@ -128,35 +123,46 @@ TEST_F(SetupHandlersTest, WarmUpByFirmware) {
     EXPECT_EQ(offered(), "WRM 010");
 }
 
-TEST_F(SetupHandlersTest, WarmUpWithoutASetupBlockKeepsTheStartUpCodes) {
+TEST(SetupStartUpListTest, WarmUpWithoutASetupBlockKeepsTheStartUpCodes) {
     // Firmware 1.05 sends no setup block, so the start-up list stays; its values are tenths.
-    engine.FirmwareVersion = 1.05;
-    f.cmbWarmUp.listIndex = 1;
-    setup.cmbWarmUp_Click();
-    EXPECT_EQ(offered(), "WRM 050");
+    SetupWindow w;
+    w.identified("1.05");
+    w.f.cmbWarmUp.listIndex = 1;
+    w.setup.cmbWarmUp_Click();
+    EXPECT_EQ(w.offered(), "WRM 050");
 }
 
-TEST_F(SetupHandlersTest, WarmUpTurnsWhiteEvenWhileLoading) {
-    engine.FlagLoad = true;
-    f.cmbWarmUp.back = kInStep;
-    setup.cmbWarmUp_Click();
-    EXPECT_EQ(f.cmbWarmUp.back, kWhite);
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+// The setup block is still to come (the logger sends it damaged): the list turns white, nothing
+// is sent.
+TEST(SetupLoadingTest, WarmUpTurnsWhiteEvenWhileLoading) {
+    SetupWindow w;
+    w.block = "\rGED XA00000\r*\n0000\r";
+    w.identified();
+    ASSERT_TRUE(w.engine.FlagLoad);
+    w.f.cmbWarmUp.back = kInStep;
+    w.setup.cmbWarmUp_Click();
+    EXPECT_EQ(w.f.cmbWarmUp.back, kWhite);
+    EXPECT_EQ(w.sentWithin(20), "");
 }
 
-TEST_F(SetupHandlersTest, DemoModeMarksListsInStepAtOnce) {
-    engine.DemoMode = true;
+TEST(SetupDemoTest, DemoModeMarksListsInStepAtOnce) {
+    SetupWindow w;
+    w.startUpInDemoMode();
+    Form& f = w.f;
+    SetupOptions& setup = w.setup;
     setup.cmbVoltage_Click();
     setup.cmbWarmUp_Click();
-    choose(f.optSetInterval, f.optBkLghtMan);
+    f.optSetInterval.value = true;
+    f.optBkLghtMan.value = false;
     setup.optSetInterval_Click();
     EXPECT_EQ(f.cmbVoltage.back, kInStep);
     EXPECT_EQ(f.cmbWarmUp.back, kInStep);
     EXPECT_EQ(f.cmbBLTime.back, kInStep);
     EXPECT_EQ(setup.SavedVoltageCmd, "SOV 8D");  // entry 5, "7 Volts"
     EXPECT_EQ(setup.SavedWarmUpCmd, "WRM 241");
-    EXPECT_EQ(setup.SavedBacklightCmd, "BLT 030");
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    // The demo logger switches its backlight off by itself at low power.
+    EXPECT_EQ(setup.SavedBacklightCmd, "BLT 030L");
+    EXPECT_EQ(w.sentWithin(20), "");
 }
 
 TEST_F(SetupHandlersTest, PcTimeSendsTheClockThenKeepsTheDate) {
@@ -203,8 +209,12 @@ TEST_F(SetupHandlersTest, ManualEntrySendsTimeAndKeepsDateAsTyped) {
 }
 
 TEST_F(SetupHandlersTest, BadDateShowsItsMessageAndSendsNothing) {
-    setup.PendingDateCmd = "SDT 01/01/01";
+    // A date sent before.
     f.txtTime.text = "12:30:45";
+    f.txtDate.text = "01/01/01";
+    setup.txtDate_Enter();
+    ASSERT_EQ(offered(), "STM 12:30:45");
+    ASSERT_EQ(setup.PendingDateCmd, "SDT 01/01/01");
     const struct {
         const char* date;
         const char* message;
@@ -219,7 +229,7 @@ TEST_F(SetupHandlersTest, BadDateShowsItsMessageAndSendsNothing) {
         ASSERT_FALSE(dialogs.shown.empty());
         EXPECT_EQ(dialogs.last().text, c.message);
         EXPECT_EQ(dialogs.last().title, "Entry Error:");
-        EXPECT_TRUE(engine.xmt.xmtString.empty());
+        EXPECT_EQ(offered(), "");
         EXPECT_EQ(f.txtDate.text, c.date);  // the box keeps what was typed
     }
     EXPECT_EQ(setup.PendingDateCmd, "SDT 01/01/01");
@@ -238,9 +248,13 @@ TEST_F(SetupHandlersTest, TimeIsCheckedBeforeTheDate) {
     EXPECT_EQ(dialogs.last().text, "Illegal Format: Hours range is 00 through 23");
 }
 
-TEST_F(SetupHandlersTest, ManualEntryInDemoModeMarksBoxesInStep) {
-    engine.DemoMode = true;
-    choose(f.optManualTime, f.optPCTime);
+TEST(SetupDemoTest, ManualEntryInDemoModeMarksBoxesInStep) {
+    SetupWindow w;
+    w.startUpInDemoMode();
+    Form& f = w.f;
+    SetupOptions& setup = w.setup;
+    f.optManualTime.value = true;
+    f.optPCTime.value = false;
     f.txtTime.text = "12:30:45";
     f.txtDate.text = "05/21/03";
     setup.SendDateTimeNow();
@@ -251,7 +265,7 @@ TEST_F(SetupHandlersTest, ManualEntryInDemoModeMarksBoxesInStep) {
     f.txtDate.back = kWhite;
     f.txtDate.text = "02/30/03";
     setup.SendDateTimeNow();
-    EXPECT_EQ(dialogs.last().text, "Illegal Format: No such day in that month");
+    EXPECT_EQ(w.dialogs.last().text, "Illegal Format: No such day in that month");
     EXPECT_EQ(f.txtTime.back, kWhite);
     EXPECT_EQ(f.txtDate.back, kWhite);
 }
@@ -291,8 +305,9 @@ TEST_F(SetupHandlersTest, IntervalSent) {
 }
 
 TEST_F(SetupHandlersTest, IntervalRefusedKeepsEverything) {
-    setup.LastInterval = "00:10:00";
-    setup.SavedIntervalCmd = "TBW 00:10:00";
+    // As the setup block gave them.
+    ASSERT_EQ(setup.LastInterval, "00:10:00");
+    ASSERT_EQ(setup.SavedIntervalCmd, "TBW 00:10:00");
     const struct {
         const char* text;
         const char* message;
@@ -312,24 +327,29 @@ TEST_F(SetupHandlersTest, IntervalRefusedKeepsEverything) {
         EXPECT_EQ(dialogs.last().title, "Entry Error:");
         EXPECT_EQ(f.txtLogInterval.text, c.text);
     }
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
+    EXPECT_EQ(offered(), "");
     EXPECT_EQ(setup.LastInterval, "00:10:00");
     EXPECT_EQ(setup.SavedIntervalCmd, "TBW 00:10:00");
 }
 
 TEST_F(SetupHandlersTest, HiddenCommandsGoFirst) {
-    setup.LastInterval = "00:05:00";
+    f.txtLogInterval.text = "00:05:00";
+    setup.IntervalEntered(true);
+    ASSERT_EQ(offered(), "TBW 00:05:00");
     f.txtLogInterval.text = "DebugOn";
     setup.IntervalEntered(true);
     EXPECT_TRUE(engine.DebugMode);
     EXPECT_EQ(f.txtLogInterval.text, "00:05:00");
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_TRUE(engine.xmt.xmtString.empty());
-    EXPECT_EQ(setup.SavedIntervalCmd, "");
+    EXPECT_EQ(offered(), "");
+    EXPECT_EQ(setup.SavedIntervalCmd, "TBW 00:05:00");
 }
 
-TEST_F(SetupHandlersTest, IntervalInDemoModeMarkedInStepOnlyByEnter) {
-    engine.DemoMode = true;
+TEST(SetupDemoTest, IntervalInDemoModeMarkedInStepOnlyByEnter) {
+    SetupWindow w;
+    w.startUpInDemoMode();
+    Form& f = w.f;
+    SetupOptions& setup = w.setup;
     f.txtLogInterval.text = "00:20:00";
     f.txtLogInterval.back = kWhite;
     setup.IntervalEntered(false);
@@ -344,14 +364,18 @@ TEST_F(SetupHandlersTest, IntervalInDemoModeMarkedInStepOnlyByEnter) {
     EXPECT_EQ(f.txtLogInterval.back, kWhite);
 }
 
-TEST_F(SetupHandlersTest, BusyTransmitterRefusesAndControlStaysWhite) {
-    setup.optTitle_Click();
-    f.cmbVoltage.listIndex = 0;
-    setup.cmbVoltage_Click();
-    EXPECT_EQ(engine.xmt.xmtString, "\rRST T");
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.last().text, "BUSY... Please try again in a moment.");
-    EXPECT_EQ(f.cmbVoltage.back, kWhite);
+// Found with firmware 1.07, which sends no setup block: the voltage shown is no value of the
+// logger's, and a refused choice leaves it white.
+TEST(SetupBusyTest, BusyTransmitterRefusesAndControlStaysWhite) {
+    SetupWindow w;
+    w.identified("1.07");
+    w.setup.optTitle_Click();
+    w.f.cmbVoltage.listIndex = 0;
+    w.setup.cmbVoltage_Click();
+    ASSERT_FALSE(w.dialogs.shown.empty());
+    EXPECT_EQ(w.dialogs.last().text, "BUSY... Please try again in a moment.");
+    EXPECT_EQ(w.f.cmbVoltage.back, kWhite);
+    EXPECT_EQ(w.offered(), "\rRST T");  // the line in flight goes on alone
 }
 
 }  // namespace

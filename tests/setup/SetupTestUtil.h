@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "support/EngineFixture.h"
@@ -27,33 +28,61 @@ struct BlockBytes {
     }
 };
 
-// An engine with the setup tab's lists as the window sets them up at start-up.
-class SetupFixture : public EngineFixture {
-protected:
-    SetupFixture() {
-        engine.setup.InitialiseLists();
-        engine.form.cmbWarmUp.listIndex = 3;
-        engine.form.cmbVoltage.listIndex = 5;
-        engine.form.cmbBLTime.listIndex = 2;
-        engine.FirmwareVersion = 3.16;
+// A window on a fake port with a logger that identifies itself, answers the setup fetch with
+// `block` (the whole reply the transmitter reads, echo included; by default the example block)
+// and accepts every other line.
+class SetupWindow : public FakePortWindow {
+public:
+    SetupWindow() {
+        logger.echo = false;
+        script.raw = [this](const std::string& line) -> std::optional<std::string> {
+            if (line == "GED XA00000") return block;
+            return std::nullopt;
+        };
+        script.reply = [](const std::string& line) -> std::optional<std::string> {
+            if (line == "RST") return std::nullopt;  // the identification
+            return "*\r\n";
+        };
+        logger.afterLine = [this](const std::string& line) { return script(line); };
     }
 
-    void decode(const std::string& reply) {
-        engine.xmt.EchoString = reply;
-        engine.setup.DecodeSetupBlock();
+    // The window starts and finds the logger, which identifies itself with `firmware` and
+    // (from 1.08 on) sends `block`; a logger found before is switched off and on again.
+    void identified(const std::string& firmware = "3.16") { startedWithLogger(firmware); }
+    // The logger sends `reply` as its setup block: asked for by "UPDATE  Displays", or, when its
+    // firmware changes, by the identification that follows switching it off and on.
+    void decode(const std::string& reply, const std::string& firmware = "3.16") {
+        block = reply;
+        if (replies.logger.firmware() != sim::VirtualLogger::versionText(firmware)) {
+            identified(firmware);
+            return;
+        }
+        engine.search.Command4_Click();
+        settle();
+        port.written.clear();
     }
-
-    // The line the handler offered to the transmitter; the logger accepts it (so a setup line
-    // becomes the remembered one) and the transmitter is freed again.
+    // The line the handler offered, as written to the port (its leading CR included, its own
+    // CR not); the logger accepts it and the ticks run until the line is free. Empty when none.
     std::string offered() {
-        std::string line = engine.xmt.xmtString;
-        if (!line.empty()) engine.setup.SetupLineAccepted(line + "\r*");
-        engine.xmt.ResetTransmitter();
-        return line;
+        port.written.clear();
+        settle();
+        const std::string& w = port.written;
+        const size_t text = w.find_first_not_of('\r');
+        if (text == std::string::npos) return {};
+        return w.substr(0, w.find('\r', text));
     }
 
+    ScriptedLogger logger{port};
+    RawOrReplies script{replies};
+    std::string block = BlockBytes{}.reply();
     Form& f = engine.form;
     SetupOptions& setup = engine.setup;
+};
+
+// A logger on firmware 3.16 found at start-up, its example block read.
+class SetupFixture : public ::testing::Test, protected SetupWindow {
+protected:
+    void SetUp() override { identified(); }
 };
 
 }  // namespace kv::test

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "engine/Engine.h"
 #include "sim/SimSerialPort.h"
@@ -11,7 +12,9 @@
 
 namespace kv::test {
 
-// An engine on the in-process virtual logger, on virtual time, run as the window runs it.
+// An engine on the in-process virtual logger, on virtual time, run as the window runs it. The
+// arranging steps below do what the user does; the logger's own faults (silence, CTS drops,
+// line faults, power, the loader) are on `logger` and `port`.
 class VirtualLoggerRig {
 public:
     // A sensor of 40 mV plus 3.5 mV per unit of the solution, read five times a second: what
@@ -47,18 +50,40 @@ public:
         return !engine.xmt.busy();
     }
 
-    // Runs until the engine has seen the logger accept `count` more coefficient lines; false when
-    // it did not within 30 s.
+    // Window initialisation and load, as the window runs them: the search starts.
+    void startUp() {
+        engine.Form_Initialize();
+        engine.Form_Load();
+    }
+    // The window started with `--demo`: offline, nothing is ever sent.
+    void startUpInDemoMode() {
+        engine.startInDemoMode = true;
+        startUp();
+    }
+    // The window starts and finds the logger: true once it has identified itself and, from
+    // firmware 1.08 on, its setup block is in.
+    bool connect() {
+        startUp();
+        return settle() && !engine.form.lblKeldervox.caption.empty() && !engine.FlagLoad;
+    }
+    // The user chooses group n (1 to 16) in the group list; true once it has been read.
+    bool selectGroup(int n) {
+        engine.form.cmbCurveNum.listIndex = n - 1;
+        engine.groups.cmbCurveNum_Click();
+        return settle() && !engine.CurveLoad && engine.FetchNum == 0;
+    }
+    // "Keldervox Sensor" chosen on the calibration tab: the readings stream starts.
+    bool startReadings() {
+        engine.sensor.OptAutoGather_Click();
+        return settle();
+    }
+
+    // Runs until the program has read the logger's acceptance of `count` more coefficient lines
+    // (as its communication log shows them); false when it did not within 30 s.
     bool runUntilCoefficientsAccepted(int count) {
-        int seen = 0;
-        uint32_t accepted = engine.xmt.acceptedLines;
-        for (int guard = 0; guard < 3000 && seen < count; ++guard) {
-            run(10);
-            if (engine.xmt.acceptedLines == accepted) continue;
-            accepted = engine.xmt.acceptedLines;
-            seen += engine.xmt.lastAccepted.starts_with("SCV") ? 1 : 0;
-        }
-        return seen == count;
+        const size_t wanted = acceptedScv() + static_cast<size_t>(count);
+        for (int guard = 0; guard < 3000 && acceptedScv() < wanted; ++guard) run(10);
+        return acceptedScv() >= wanted;
     }
 
     int64_t nowMs = 0;
@@ -67,6 +92,18 @@ public:
     FakeDialogs dialogs;
     VirtualClock clock;
     Engine engine{port, dialogs, clock};
+
+private:
+    // Replies the program read to coefficient lines with the acceptance mark after their echo.
+    size_t acceptedScv() const {
+        size_t n = 0;
+        for (const auto& entry : engine.commLog.entries()) {
+            if (entry.kind != CommLog::Kind::Reply || !entry.bytes.starts_with("SCV ")) continue;
+            const size_t cr = entry.bytes.find('\r');
+            n += cr != std::string::npos && entry.bytes.find('*', cr) == cr + 1 ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 }  // namespace kv::test
