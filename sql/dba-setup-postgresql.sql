@@ -4,8 +4,9 @@
 --     createdb -O history_owner keldervox_history
 --     psql -d keldervox_history -U history_owner -v ON_ERROR_STOP=1 -f dba-setup-postgresql.sql
 --
--- It creates the tables (with triggers that refuse every UPDATE, DELETE and TRUNCATE of
--- entries) and a role, keldervox_recorder, that may read and add entries and nothing else.
+-- It creates the tables of the history and of the field records (with triggers that refuse
+-- every UPDATE, DELETE and TRUNCATE of entries, and every UPDATE and DELETE of records) and a
+-- role, keldervox_recorder, that may read and add entries and records and nothing else.
 -- Then give that role to each technician's login:
 --
 --     CREATE ROLE alice LOGIN PASSWORD '...' IN ROLE keldervox_recorder;
@@ -14,6 +15,7 @@
 \set ON_ERROR_STOP 1
 BEGIN;
 \ir history-schema-postgresql.sql
+\ir records-schema-postgresql.sql
 
 DO $$
 BEGIN
@@ -28,4 +30,8 @@ GRANT SELECT ON schema_version TO keldervox_recorder;
 GRANT SELECT, INSERT ON history_entries, history_coefficients, history_points
     TO keldervox_recorder;
 GRANT USAGE ON SEQUENCE history_entries_seq_seq TO keldervox_recorder;
+REVOKE ALL ON record_imports, field_records, record_schema_version FROM PUBLIC;
+GRANT SELECT ON record_schema_version TO keldervox_recorder;
+GRANT SELECT, INSERT ON record_imports, field_records TO keldervox_recorder;
+GRANT USAGE ON SEQUENCE record_imports_id_seq TO keldervox_recorder;
 COMMIT;

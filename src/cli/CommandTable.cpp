@@ -119,7 +119,7 @@ const std::vector<Command>& Commands() {
                      {"--order", 0, 3, "--order is an order from 0 to 3", true}},
          .run = RunWriteCoefficient},
         {.name = "download",
-         .usage = "[FILE] [--sequential | --group N] [--append] [--verify] [--yes]",
+         .usage = "[FILE] [--sequential | --group N] [--append] [--verify] [--import] [--yes]",
          .summary = "download the logger's records into FILE (without FILE: the records tab's "
                     "file in its default folder)",
          .flags = {{"--sequential", "",
@@ -129,7 +129,10 @@ const std::vector<Command>& Commands() {
                    {"--append", "", "add to an existing FILE instead of replacing it"},
                    {"--verify", "",
                     "read the records twice and compare (\"Read twice and compare\"); about "
-                    "twice as long"}},
+                    "twice as long"},
+                   {"--import", "",
+                    "keep the downloaded records in the database too (each record once; a cut "
+                    "download imports what it received)"}},
          .minPositionals = 0,
          .maxPositionals = 1,
          .asksQuestions = true,
@@ -158,13 +161,26 @@ const std::vector<Command>& Commands() {
          .timeLimit = 600s,
          .run = RunFlash},
         {.name = "records",
-         .usage = "FILE [--csv OUT]",
-         .summary = "summarise a downloaded record file per group, or export it as CSV",
-         .flags = {{"--csv", "OUT", "write the records as CSV to OUT instead of the summary"}},
-         .minPositionals = 1,
-         .maxPositionals = 1,
+         .usage = "FILE [--csv OUT] | import FILE --serial S | --serial S [--group N] "
+                  "[--since T] [--until T] [--csv OUT | --gaps]",
+         .summary = "summarise a downloaded record file per group, or export it as CSV; "
+                    "'import' adds a file's records to the database, each record once; with "
+                    "--serial, the database's records of that logger",
+         .flags = {{"--csv", "OUT", "write the records as CSV to OUT instead of the summary"},
+                   {"--serial", "S", "the logger's serial number (import; the database's records)"},
+                   {"--group", "N", "the database's records of group N only"},
+                   {"--since", "T",
+                    "records at or after T on the logger's clock (2026-03-01, or "
+                    "2026-03-01T10:00:00)"},
+                   {"--until", "T", "records before T (a date alone: up to the end of that day)"},
+                   {"--gaps", "",
+                    "list per group the spans with no record, longer than its logging interval"}},
+         .minPositionals = 0,
+         .maxPositionals = 2,
          .needsLogger = false,
          .printsItself = true,
+         .usesHistory = true,
+         .numbers = {{"--group", 1, 16, "--group is a group number from 1 to 16", false}},
          .run = RunRecords},
         {.name = "save-settings",
          .usage = "FILE [--groups A-B] [--no-setup] [--append] [--descriptor TEXT]",

@@ -6,6 +6,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
+#include "cli/StoredRecordsCommands.h"
 #include "front/RememberedFolders.h"
 #include "records/RecordReport.h"
 
@@ -57,6 +58,27 @@ std::string DefaultDownloadFile(Engine& e) {
 }  // namespace
 
 int RunRecords(CommandContext& c) {
+    const auto& words = c.args.positionals;
+    if (!words.empty() && words[0] == "import") return RunRecordsImport(c);
+    const bool stored = c.args.has("--serial");
+    if (words.empty() && !stored) {
+        return WrongUse(c, "records", "give a record FILE, or --serial S for the database's");
+    }
+    if (stored && !words.empty()) {
+        return WrongUse(c, "records",
+                        "FILE and --serial exclude each other (records import FILE "
+                        "--serial S adds a file to the database)");
+    }
+    if (stored) return RunStoredRecords(c);
+    if (words.size() > 1) return WrongUse(c, "records", "wrong number of arguments");
+    for (const char* flag : {"--database", "--group", "--since", "--until", "--gaps"}) {
+        if (c.args.has(flag)) {
+            return WrongUse(c, "records",
+                            std::string(flag) +
+                                " is for the database's records "
+                                "(with --serial S)");
+        }
+    }
     RecordsReportRequest request;
     request.file = c.args.positionals.at(0);
     if (const auto csv = c.args.value("--csv")) request.csv = *csv;
@@ -193,7 +215,9 @@ int RunDownload(CommandContext& c) {
         s.act([&download] { download.StopAndSave(); });
     }
     if (download.state() == State::Held) return KeepHeldRecords(c, download, file);
-    return ReportDownloadEnd(download, file, code, c.result, c.err);
+    const int ended = ReportDownloadEnd(download, file, code, c.result, c.err);
+    if (!c.args.has("--import")) return ended;
+    return ImportDownloaded(c, ended);
 }
 
 int RunDeleteRecords(CommandContext& c) {

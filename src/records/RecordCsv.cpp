@@ -51,9 +51,8 @@ void appendNumber(std::string& out, double value) {
     if (ec == std::errc{}) out.append(buf, end);
 }
 
-// One row, made in a string: a million rows are written in well under a second only without a
-// stream operation per field.
-void appendRow(std::string& out, const Record& r, const GroupTitles& titles, bool withUnits) {
+// The five columns every export has: time, group, reading, latitude, longitude.
+void appendRecordFields(std::string& out, const Record& r) {
     appendIsoTime(out, r.time);
     out += ',';
     out += std::to_string(r.group);
@@ -67,6 +66,12 @@ void appendRow(std::string& out, const Record& r, const GroupTitles& titles, boo
     } else {
         out += ',';
     }
+}
+
+// One row, made in a string: a million rows are written in well under a second only without a
+// stream operation per field.
+void appendRow(std::string& out, const Record& r, const GroupTitles& titles, bool withUnits) {
+    appendRecordFields(out, r);
     if (!titles.empty()) {
         const auto title = titles.find(r.group);
         out += ',';
@@ -80,6 +85,22 @@ void appendRow(std::string& out, const Record& r, const GroupTitles& titles, boo
 }
 
 }  // namespace
+
+void appendTitledCsvHeader(std::string& out) {
+    out += kHeader;
+    out += kTitleColumn;
+    out += kUnitsColumn;
+    out += kCsvLineEnd;
+}
+
+void appendTitledCsvRow(std::string& out, const Record& r, std::string_view title) {
+    appendRecordFields(out, r);
+    out += ',';
+    out += csvField(title);
+    out += ',';
+    out += csvField(r.units);
+    out += kCsvLineEnd;
+}
 
 RecordCsvWriter::RecordCsvWriter(std::ostream& out, const GroupTitles& titles, bool withUnits)
     : out_(out), titles_(titles), withUnits_(withUnits) {

@@ -78,6 +78,12 @@ void writeRecordCsv(std::ostream& out, const std::vector<Record>& records,
 bool writeRecordCsvFile(const std::filesystem::path& path, const std::vector<Record>& records,
                         const GroupTitles& titles, std::string& error);
 
+// Records that each carry their group's title, as the database gives them back: the columns of
+// writeRecordCsv, then "title" and "units" always, so that every export of the database has the
+// same columns whatever its records hold.
+void appendTitledCsvHeader(std::string& out);
+void appendTitledCsvRow(std::string& out, const Record& record, std::string_view title);
+
 // One CSV field, quoted when it holds a comma, a quote, a line end or blanks at its ends.
 std::string csvField(std::string_view text);
 

@@ -92,4 +92,12 @@ std::vector<GroupSummary> summarizeRecordTable(
     return builder.finish(loggingInterval);
 }
 
+long long missingRecords(const RecordGap& gap, std::chrono::seconds interval) {
+    if (interval.count() <= 0) return 1;
+    const auto span = std::chrono::duration_cast<std::chrono::seconds>(gap.to - gap.from);
+    const long long intervals =
+        (span.count() + interval.count() / 2) / interval.count();  // to the nearest interval
+    return std::max(1LL, intervals - 1);
+}
+
 }  // namespace kv

@@ -19,6 +19,10 @@ struct RecordGap {
     LoggerTime to{};    // the record after it
 };
 
+// How many records a gap lacks at this logging interval: the spacing in intervals, less the one
+// the next record ends; at least one.
+long long missingRecords(const RecordGap& gap, std::chrono::seconds interval);
+
 // What one group's records add up to.
 struct GroupSummary {
     int group = 0;

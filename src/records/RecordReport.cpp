@@ -170,8 +170,8 @@ private:
     LineList unreadable_;
 };
 
-// "records: 2 lines of FILE do not read as records: lines 31 and 40", on the error stream, so
-// that a script sees them whatever it does with the summary or the CSV.
+}  // namespace
+
 void nameUnreadable(std::ostream& err, const std::string& name, const LineList& lines) {
     if (lines.empty()) return;
     err << "records: " << plural(lines.count, "line", "lines") << " of " << name
@@ -179,6 +179,8 @@ void nameUnreadable(std::ostream& err, const std::string& name, const LineList& 
         << " not read as records: " << (lines.count == 1 ? "line " : "lines ")
         << LineListText(lines) << '\n';
 }
+
+namespace {
 
 ReportOutcome writeCsvReport(const RecordsReportRequest& request, std::ostream& out,
                              std::ostream& err) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/LineList.h"
 #include "records/RecordCsv.h"
 #include "records/RecordFileReader.h"
 #include "records/RecordGroupSummary.h"
@@ -51,6 +52,10 @@ enum class ReportOutcome {
     FileError,  // the file could not be read, is no data file, or the CSV could not be written
     WrongUse,   // the CSV would overwrite the file it is made from
 };
+
+// "records: 2 lines of FILE do not read as records: lines 31 and 40", on the error stream, so
+// that a script sees them whatever it does with the summary, the CSV or an import.
+void nameUnreadable(std::ostream& err, const std::string& name, const LineList& lines);
 
 // Reads the file in one pass and prints its summary to `out` (or writes the CSV and says so).
 // Errors go to `err`, and so does a line naming the unreadable lines by number, with their count.

@@ -1,0 +1,584 @@
+#include "qthistory/RecordStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+
+#include "history/Sha256.h"
+#include "qthistory/EntryJson.h"
+#include "qthistory/RecordSchemaText.h"
+#include "qthistory/ServerErrors.h"
+#include "qthistory/SqlHistoryStore.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kRecordSchemaVersion = 1;
+// A server that does not answer is given up after this long, as for the history.
+constexpr const char* kDefaultConnectTimeoutS = "5";
+constexpr const char* kApplicationName = "keldervox";
+// An import of a million records holds the file's write lock for seconds: a second import, or
+// the window's history, waits that long rather than fail.
+constexpr const char* kSqliteOptions = "QSQLITE_BUSY_TIMEOUT=120000";
+// Records read per query while they stream: memory stays flat however many a logger has.
+constexpr int kReadBatch = 10000;
+// The advisory lock class of an import on a server, one lock per logger: two imports of the same
+// logger's records follow one another (each counts what it added, and neither waits on the
+// other's rows in a different order); imports of other loggers go on beside them.
+constexpr int kImportLockClass = 0x4b560003;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString NextConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("kv-records-%1").arg(++counter);
+}
+
+// A libpq parameter value, quoted as libpq reads it.
+QString Quoted(const std::string& value) {
+    QString text = Q(value);
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QStringList SchemaStatements(bool postgres) {
+    if (postgres) return {QString::fromUtf8(kRecordSchemaPostgresql)};
+    QStringList statements;
+    QString current;
+    for (const QString& line : QString::fromUtf8(kRecordSchemaSqlite).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("--"))) continue;
+        current += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            statements << current.trimmed().chopped(1);
+            current.clear();
+        }
+    }
+    return statements;
+}
+
+std::string UtcNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
+
+// One element of a PostgreSQL array literal: quoted, with its quotes and backslashes escaped.
+void AppendArrayText(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
+void AppendArrayNumber(QString& out, double value) {
+    out += QString::fromStdString(shortestNumber(value));
+}
+
+}  // namespace
+
+// Takes the records as the file is read and writes them in batches inside the import's
+// transaction. After a failure it takes no more.
+class RecordStore::Writer : public RecordSink {
+public:
+    Writer(RecordStore& store, const RecordImportSource& source, long long importId,
+           const std::function<void(const UnreadableLine&)>& unreadable,
+           const std::function<void(long long)>& afterBatch)
+        : store_(store),
+          source_(source),
+          importId_(importId),
+          unreadable_(unreadable),
+          afterBatch_(afterBatch),
+          insert_(store.db()) {
+        batch_.reserve(kBatch);
+        if (!store_.postgres()) {
+            insert_.prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO field_records (serial, logged_at, group_number, reading, "
+                "latitude, longitude, units, title, import_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                "?)"));
+        } else {
+            // One statement per batch: the rows travel as eight arrays, which the server turns
+            // back into rows.
+            insert_.prepare(QStringLiteral(
+                "INSERT INTO field_records (serial, logged_at, group_number, reading, latitude, "
+                "longitude, units, title, import_id) SELECT ?, t, g, r, la, lo, u, ti, ? FROM "
+                "unnest(CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS float8[]), "
+                "CAST(? AS float8[]), CAST(? AS float8[]), CAST(? AS text[]), CAST(? AS text[])) "
+                "AS x(t, g, r, la, lo, u, ti) ON CONFLICT DO NOTHING"));
+        }
+    }
+
+    void record(Record&& record) override {
+        if (failed) return;
+        ++read;
+        batch_.push_back(std::move(record));
+        if (batch_.size() >= static_cast<std::size_t>(kBatch)) flush();
+    }
+    void unreadable(UnreadableLine&& line) override {
+        ++unreadableCount;
+        if (unreadable_) unreadable_(line);
+    }
+
+    bool flush() {
+        if (failed || batch_.empty()) return !failed;
+        const bool written = store_.postgres() ? flushArrays() : flushRows();
+        batch_.clear();
+        if (!written) {
+            failed = true;
+            return false;
+        }
+        if (afterBatch_) afterBatch_(read);
+        return true;
+    }
+
+    long long read = 0;
+    long long added = 0;
+    std::size_t unreadableCount = 0;
+    bool failed = false;
+
+private:
+    QVariant title(int group) const {
+        const auto known = source_.titles.find(group);
+        if (known == source_.titles.end()) return QVariant(QMetaType::fromType<QString>());
+        return history::FromLoggerBytes(known->second);
+    }
+
+    bool flushRows() {
+        const QVariant serial = Q(source_.serial);
+        const QVariant none(QMetaType::fromType<double>());
+        std::string time;
+        for (const Record& r : batch_) {
+            time.clear();
+            appendIsoTime(time, r.time);
+            insert_.bindValue(0, serial);
+            insert_.bindValue(1, QString::fromLatin1(time.data(), qsizetype(time.size())));
+            insert_.bindValue(2, r.group);
+            insert_.bindValue(3, r.reading);
+            insert_.bindValue(4, r.position ? QVariant(r.position->latitude) : none);
+            insert_.bindValue(5, r.position ? QVariant(r.position->longitude) : none);
+            insert_.bindValue(6, QString::fromLatin1(r.units.data(), qsizetype(r.units.size())));
+            insert_.bindValue(7, title(r.group));
+            insert_.bindValue(8, importId_);
+            if (!insert_.exec()) return store_.fail("add records to", insert_.lastError());
+            added += insert_.numRowsAffected();
+        }
+        return true;
+    }
+
+    bool flushArrays() {
+        QString times, groups, readings, latitudes, longitudes, units, titles;
+        const auto open = [](QString& a) { a = QStringLiteral("{"); };
+        for (QString* a : {&times, &groups, &readings, &latitudes, &longitudes, &units, &titles}) {
+            open(*a);
+        }
+        std::string time;
+        bool first = true;
+        for (const Record& r : batch_) {
+            if (!first) {
+                for (QString* a :
+                     {&times, &groups, &readings, &latitudes, &longitudes, &units, &titles}) {
+                    *a += QLatin1Char(',');
+                }
+            }
+            first = false;
+            time.clear();
+            appendIsoTime(time, r.time);
+            times += QLatin1String(time.data(), qsizetype(time.size()));
+            groups += QString::number(r.group);
+            AppendArrayNumber(readings, r.reading);
+            if (r.position) {
+                AppendArrayNumber(latitudes, r.position->latitude);
+                AppendArrayNumber(longitudes, r.position->longitude);
+            } else {
+                latitudes += QLatin1String("NULL");
+                longitudes += QLatin1String("NULL");
+            }
+            AppendArrayText(units, QString::fromLatin1(r.units.data(), qsizetype(r.units.size())));
+            const QVariant t = title(r.group);
+            if (t.isNull()) {
+                titles += QLatin1String("NULL");
+            } else {
+                AppendArrayText(titles, t.toString());
+            }
+        }
+        for (QString* a : {&times, &groups, &readings, &latitudes, &longitudes, &units, &titles}) {
+            *a += QLatin1Char('}');
+        }
+        insert_.bindValue(0, Q(source_.serial));
+        insert_.bindValue(1, importId_);
+        insert_.bindValue(2, times);
+        insert_.bindValue(3, groups);
+        insert_.bindValue(4, readings);
+        insert_.bindValue(5, latitudes);
+        insert_.bindValue(6, longitudes);
+        insert_.bindValue(7, units);
+        insert_.bindValue(8, titles);
+        if (!insert_.exec()) return store_.fail("add records to", insert_.lastError());
+        added += insert_.numRowsAffected();
+        return true;
+    }
+
+    RecordStore& store_;
+    const RecordImportSource& source_;
+    long long importId_;
+    const std::function<void(const UnreadableLine&)>& unreadable_;
+    const std::function<void(long long)>& afterBatch_;
+    QSqlQuery insert_;
+    std::vector<Record> batch_;
+};
+
+RecordStore::RecordStore(DatabaseAddress address)
+    : address_(std::move(address)), connection_(NextConnectionName()) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(postgres() ? "QPSQL" : "QSQLITE", connection_);
+    if (!postgres()) {
+        db.setDatabaseName(Q(address_.file));
+        db.setConnectOptions(kSqliteOptions);
+        return;
+    }
+    // Every parameter of the address goes to libpq as it is; the password goes apart, so that it
+    // never stands in a text that could be shown.
+    QStringList options;
+    for (const auto& [key, value] : address_.parameters) {
+        options << Q(key) + QLatin1Char('=') + Quoted(value);
+    }
+    if (address_.parameter("connect_timeout").empty()) {
+        options << QStringLiteral("connect_timeout=") + QLatin1String(kDefaultConnectTimeoutS);
+    }
+    options << QStringLiteral("fallback_application_name=") + QLatin1String(kApplicationName);
+    db.setConnectOptions(options.join(QLatin1Char(' ')));
+    db.setPassword(Q(address_.password));
+}
+
+RecordStore::~RecordStore() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QSqlDatabase RecordStore::db() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+bool RecordStore::failWith(std::string text) {
+    error_ = std::move(text);
+    // Whatever the transaction wrote goes. The next call connects afresh, so that a server that
+    // went away is used again once it is back; not now, while the caller's statements are still
+    // prepared on this connection.
+    QSqlDatabase d = db();
+    if (d.isOpen()) {
+        if (postgres()) {
+            d.rollback();
+        } else {
+            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+        }
+        reconnect_ = true;
+    }
+    ready_ = false;
+    return false;
+}
+
+bool RecordStore::fail(const std::string& what, const QSqlError& error) {
+    outOfReach_ = IsOutOfReach(error);
+    return failWith(DatabaseFailure(address_, what, error));
+}
+
+bool RecordStore::open() {
+    QSqlDatabase d = db();
+    outOfReach_ = false;
+    if (!d.isValid()) {
+        return failWith("The history database " + address_.describe() +
+                        " cannot be used: the Qt SQL driver for it is missing.");
+    }
+    if (d.isOpen() && ready_) return true;
+    if (reconnect_) {
+        d.close();
+        reconnect_ = false;
+    }
+    if (!d.isOpen()) {
+        if (!postgres()) {
+            const QString folder = QFileInfo(Q(address_.file)).absolutePath();
+            if (!QDir().mkpath(folder)) {
+                return failWith("The history database " + address_.file +
+                                " cannot be created: no folder " + folder.toStdString() + ".");
+            }
+        }
+        if (!d.open()) return fail("open", d.lastError());
+    }
+    return createTables();
+}
+
+bool RecordStore::createTables() {
+    QSqlDatabase d = db();
+    {
+        // In place, the usual case: nothing to write, and no right to create tables needed (a
+        // lab's administrator may have made them).
+        QSqlQuery current(d);
+        if (current.exec(QStringLiteral("SELECT MAX(version) FROM record_schema_version")) &&
+            current.next() && current.value(0).toInt() == kRecordSchemaVersion) {
+            ready_ = true;
+            return true;
+        }
+    }
+    if (postgres()) {
+        // A failed look ended nothing on its own (no transaction was open).
+        if (!d.transaction()) return fail("prepare", d.lastError());
+        QSqlQuery q(d);
+        // Two programs finding the tables missing at once: the second waits, then finds them.
+        q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+        q.addBindValue(kImportLockClass);
+        if (!q.exec()) return fail("prepare", q.lastError());
+        // Asked without an error: a failed statement would end the transaction.
+        if (!q.exec(QStringLiteral("SELECT to_regclass('record_schema_version') IS NOT NULL")) ||
+            !q.next()) {
+            return fail("prepare", q.lastError());
+        }
+        if (q.value(0).toBool()) {
+            q.finish();
+            if (!commit()) return false;
+            ready_ = true;
+            return true;
+        }
+    } else if (!begin()) {
+        return false;
+    }
+    QSqlQuery q(d);
+    for (const QString& statement : SchemaStatements(postgres())) {
+        if (!q.exec(statement)) return fail("prepare", q.lastError());
+    }
+    if (!commit()) return false;
+    ready_ = true;
+    return true;
+}
+
+bool RecordStore::begin() {
+    QSqlDatabase d = db();
+    if (postgres()) return d.transaction() || fail("add records to", d.lastError());
+    // An immediate transaction takes the write lock first, so that it is never refused half-way.
+    QSqlQuery q(d);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail("add records to", q.lastError());
+}
+
+bool RecordStore::commit() {
+    QSqlDatabase d = db();
+    if (postgres()) return d.commit() || fail("add records to", d.lastError());
+    QSqlQuery q(d);
+    return q.exec(QStringLiteral("COMMIT")) || fail("add records to", q.lastError());
+}
+
+std::optional<RecordImportResult> RecordStore::importFile(
+    const std::filesystem::path& file, const RecordImportSource& source,
+    const std::function<void(const UnreadableLine&)>& unreadable,
+    const std::function<void(long long read)>& afterBatch) {
+    if (!open() || !begin()) return std::nullopt;
+    QSqlDatabase d = db();
+    QSqlQuery q(d);
+    // The import's row is written last, with the counts; its id is taken now, for the records.
+    if (postgres()) {
+        q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(?))"));
+        q.addBindValue(kImportLockClass);
+        q.addBindValue(Q(source.serial));
+        if (!q.exec()) return fail("add records to", q.lastError()), std::nullopt;
+        if (!q.exec(QStringLiteral("SELECT nextval('record_imports_id_seq')")) || !q.next()) {
+            return fail("add records to", q.lastError()), std::nullopt;
+        }
+    } else if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM record_imports")) ||
+               !q.next()) {
+        // Inside the write lock: no other import takes the same id.
+        return fail("add records to", q.lastError()), std::nullopt;
+    }
+    const long long importId = q.value(0).toLongLong();
+
+    Writer writer(*this, source, importId, unreadable, afterBatch);
+    std::string readError;
+    const bool scanned = scanRecordFile(file, writer, readError);
+    if (writer.failed) return std::nullopt;
+    if (!scanned) return failWith(readError), std::nullopt;
+    if (!writer.flush()) return std::nullopt;
+
+    // The digest of the file as it is now: the records just read are what it vouches for.
+    std::string sha256 = source.sha256;
+    if (sha256.empty()) {
+        const auto digest = history::Sha256OfFile(file.string());
+        if (!digest) {
+            return failWith("Cannot read " + file.string() + " again for its SHA-256."),
+                   std::nullopt;
+        }
+        sha256 = *digest;
+    }
+    const QVariant noText(QMetaType::fromType<QString>());
+    const QVariant noInt(QMetaType::fromType<int>());
+    q.prepare(postgres()
+                  ? QStringLiteral(
+                        "INSERT INTO record_imports (id, serial, file, file_sha256, history_entry, "
+                        "cut, logging_interval_s, records_read, records_added, unreadable_lines, "
+                        "operator, host, program) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                  : QStringLiteral(
+                        "INSERT INTO record_imports (id, serial, file, file_sha256, history_entry, "
+                        "cut, logging_interval_s, records_read, records_added, unreadable_lines, "
+                        "operator, host, program, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                        "?, ?, ?, ?, ?)"));
+    q.addBindValue(importId);
+    q.addBindValue(Q(source.serial));
+    q.addBindValue(QString::fromStdString(file.string()));
+    q.addBindValue(Q(sha256));
+    q.addBindValue(source.historyEntry.empty() ? noText : QVariant(Q(source.historyEntry)));
+    q.addBindValue(source.cut);
+    q.addBindValue(source.loggingInterval
+                       ? QVariant(static_cast<int>(source.loggingInterval->count()))
+                       : noInt);
+    q.addBindValue(writer.read);
+    q.addBindValue(writer.added);
+    q.addBindValue(static_cast<qlonglong>(writer.unreadableCount));
+    q.addBindValue(Q(source.operatorName));
+    q.addBindValue(Q(source.host));
+    q.addBindValue(Q(source.program));
+    if (!postgres()) q.addBindValue(Q(UtcNow()));
+    if (!q.exec()) return fail("add records to", q.lastError()), std::nullopt;
+    if (!commit()) return std::nullopt;
+    RecordImportResult result;
+    result.read = writer.read;
+    result.added = writer.added;
+    result.importId = importId;
+    result.unreadableCount = writer.unreadableCount;
+    return result;
+}
+
+bool RecordStore::forEach(const StoredRecordQuery& query,
+                          const std::function<bool(const StoredRecord&)>& each) {
+    if (!open()) return false;
+    const bool pg = postgres();
+    const QString time = pg ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
+    const QString reading = pg ? QStringLiteral("CAST(? AS float8)") : QStringLiteral("?");
+    QString where = QStringLiteral(" WHERE serial = ?");
+    if (query.group) where += QStringLiteral(" AND group_number = ?");
+    if (query.since) where += QStringLiteral(" AND logged_at >= ") + time;
+    if (query.until) where += QStringLiteral(" AND logged_at < ") + time;
+    const QString select =
+        QStringLiteral(
+            "SELECT %1, group_number, reading, latitude, longitude, units, title FROM "
+            "field_records")
+            .arg(pg ? QStringLiteral("to_char(logged_at, 'YYYY-MM-DD\"T\"HH24:MI:SS')")
+                    : QStringLiteral("logged_at"));
+    const QString order =
+        QStringLiteral(" ORDER BY logged_at, group_number, reading LIMIT %1").arg(kReadBatch);
+    // Each batch starts after the last record of the one before (keyset paging): no cursor stays
+    // open between batches, and no batch holds more than kReadBatch records.
+    const QString after =
+        QStringLiteral(" AND (logged_at, group_number, reading) > (%1, ?, %2)").arg(time, reading);
+    std::optional<StoredRecord> last;
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    std::string lastTime;
+    for (;;) {
+        q.prepare(select + where + (last ? after : QString()) + order);
+        q.addBindValue(Q(query.serial));
+        if (query.group) q.addBindValue(*query.group);
+        if (query.since) q.addBindValue(Q(isoTime(*query.since)));
+        if (query.until) q.addBindValue(Q(isoTime(*query.until)));
+        if (last) {
+            q.addBindValue(Q(lastTime));
+            q.addBindValue(last->record.group);
+            if (pg) {
+                q.addBindValue(Q(shortestNumber(last->record.reading)));
+            } else {
+                q.addBindValue(last->record.reading);
+            }
+        }
+        if (!q.exec()) return fail("read", q.lastError());
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            StoredRecord s;
+            lastTime = q.value(0).toString().toStdString();
+            const auto t = parseIsoTime(lastTime);
+            if (!t) return failWith("A stored record has a time that does not read: " + lastTime);
+            s.record.time = *t;
+            s.record.group = q.value(1).toInt();
+            s.record.reading = q.value(2).toDouble();
+            if (!q.value(3).isNull() && !q.value(4).isNull()) {
+                s.record.position = RecordPosition{q.value(3).toDouble(), q.value(4).toDouble()};
+            }
+            s.record.units = history::ToLoggerBytes(q.value(5).toString());
+            if (!q.value(6).isNull()) s.title = history::ToLoggerBytes(q.value(6).toString());
+            s.record.lineNumber = 0;
+            if (!each(s)) return true;
+            last = std::move(s);
+        }
+        if (rows < kReadBatch) return true;
+    }
+}
+
+std::optional<std::chrono::seconds> RecordStore::loggingInterval(const std::string& serial) {
+    if (!open()) return std::nullopt;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral(
+        "SELECT logging_interval_s FROM record_imports WHERE serial = ? AND logging_interval_s "
+        "IS NOT NULL ORDER BY id DESC LIMIT 1"));
+    q.addBindValue(Q(serial));
+    if (!q.exec()) return fail("read", q.lastError()), std::nullopt;
+    if (!q.next()) return std::nullopt;
+    return std::chrono::seconds(q.value(0).toInt());
+}
+
+std::optional<std::vector<std::string>> RecordStore::serials() {
+    if (!open()) return std::nullopt;
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("SELECT DISTINCT serial FROM record_imports ORDER BY serial"))) {
+        return fail("read", q.lastError()), std::nullopt;
+    }
+    std::vector<std::string> out;
+    while (q.next()) out.push_back(q.value(0).toString().toStdString());
+    return out;
+}
+
+std::optional<std::vector<RecordStore::GroupSpan>> RecordStore::groups(const std::string& serial) {
+    if (!open()) return std::nullopt;
+    const QString asText = postgres() ? QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS')")
+                                      : QStringLiteral("%1");
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT group_number, %1, %2, COUNT(*) FROM field_records WHERE "
+                             "serial = ? GROUP BY group_number ORDER BY group_number")
+                  .arg(asText.arg(QStringLiteral("MIN(logged_at)")),
+                       asText.arg(QStringLiteral("MAX(logged_at)"))));
+    q.addBindValue(Q(serial));
+    if (!q.exec()) return fail("read", q.lastError()), std::nullopt;
+    std::vector<GroupSpan> out;
+    while (q.next()) {
+        GroupSpan g;
+        g.group = q.value(0).toInt();
+        g.first = parseIsoTime(q.value(1).toString().toStdString()).value_or(LoggerTime{});
+        g.last = parseIsoTime(q.value(2).toString().toStdString()).value_or(LoggerTime{});
+        g.count = q.value(3).toLongLong();
+        out.push_back(g);
+    }
+    return out;
+}
+
+std::string KnownDownloadEntry(const DatabaseAddress& address, const std::string& serial,
+                               const std::string& sha256) {
+    SqlHistoryStore history(address);
+    HistoryQuery query;
+    query.serial = serial;
+    query.kind = history::Kind::Download;
+    std::string found;
+    history.forEach(query, [&](const history::Entry& entry) {
+        const auto* download = std::get_if<history::Download>(&entry.detail);
+        if (download == nullptr || download->sha256 != sha256) return true;
+        // Newest first: the latest download that wrote exactly this file.
+        found = entry.id;
+        return false;
+    });
+    return found;
+}
+
+}  // namespace kv
