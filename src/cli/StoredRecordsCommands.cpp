@@ -139,6 +139,10 @@ int ImportDownloaded(CommandContext& c, int downloadCode) {
     // The import's own failure counts where the download itself went well.
     const int failed =
         downloadCode == kExitDone || downloadCode == kExitAttention ? kExitFile : downloadCode;
+    if (download.DownloadCount == 0) {
+        c.err << "download: no records, so nothing to import" << std::endl;
+        return downloadCode;
+    }
     const std::string serial = LoggerSerial(e.SNstring);
     if (e.DemoMode || !IsLoggerSerial(serial)) {
         c.err << "download: the logger's serial number is not known, so its records were not "
