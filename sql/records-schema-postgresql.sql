@@ -38,7 +38,7 @@ CREATE TABLE IF NOT EXISTS field_records (
     longitude DOUBLE PRECISION,
     units TEXT NOT NULL,
     title TEXT,
-    import_id BIGINT NOT NULL REFERENCES record_imports (id) DEFERRABLE INITIALLY DEFERRED,
+    import_id BIGINT NOT NULL,
     PRIMARY KEY (serial, logged_at, group_number, reading)
 );
 CREATE INDEX IF NOT EXISTS field_records_by_group

@@ -34,7 +34,7 @@ CREATE TABLE IF NOT EXISTS field_records (
     longitude DOUBLE PRECISION,
     units TEXT NOT NULL,
     title TEXT,
-    import_id INTEGER NOT NULL REFERENCES record_imports (id) DEFERRABLE INITIALLY DEFERRED,
+    import_id INTEGER NOT NULL,
     PRIMARY KEY (serial, logged_at, group_number, reading)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS field_records_by_group

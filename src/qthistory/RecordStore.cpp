@@ -105,14 +105,15 @@ public:
                 "latitude, longitude, units, title, import_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                 "?)"));
         } else {
-            // One statement per batch: the rows travel as eight arrays, which the server turns
-            // back into rows.
+            // One statement per batch: the rows travel as seven arrays, which the server turns
+            // back into rows of the import's own table; they join the logger's records at the
+            // end, in one statement (StoreStaged).
             insert_.prepare(QStringLiteral(
-                "INSERT INTO field_records (serial, logged_at, group_number, reading, latitude, "
-                "longitude, units, title, import_id) SELECT ?, t, g, r, la, lo, u, ti, ? FROM "
-                "unnest(CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS float8[]), "
+                "INSERT INTO record_import_stage (serial, logged_at, group_number, reading, "
+                "latitude, longitude, units, title, import_id) SELECT ?, t, g, r, la, lo, u, ti, ? "
+                "FROM unnest(CAST(? AS timestamp[]), CAST(? AS integer[]), CAST(? AS float8[]), "
                 "CAST(? AS float8[]), CAST(? AS float8[]), CAST(? AS text[]), CAST(? AS text[])) "
-                "AS x(t, g, r, la, lo, u, ti) ON CONFLICT DO NOTHING"));
+                "AS x(t, g, r, la, lo, u, ti)"));
         }
     }
 
@@ -221,9 +222,7 @@ private:
         insert_.bindValue(6, longitudes);
         insert_.bindValue(7, units);
         insert_.bindValue(8, titles);
-        if (!insert_.exec()) return store_.fail("add records to", insert_.lastError());
-        added += insert_.numRowsAffected();
-        return true;
+        return insert_.exec() || store_.fail("add records to", insert_.lastError());
     }
 
     RecordStore& store_;
@@ -397,6 +396,11 @@ std::optional<RecordImportResult> RecordStore::importFile(
         return fail("add records to", q.lastError()), std::nullopt;
     }
     const long long importId = q.value(0).toLongLong();
+    if (postgres() &&
+        !q.exec(QStringLiteral("CREATE TEMPORARY TABLE record_import_stage (LIKE field_records) "
+                               "ON COMMIT DROP"))) {
+        return fail("add records to", q.lastError()), std::nullopt;
+    }
 
     Writer writer(*this, source, importId, unreadable, afterBatch);
     std::string readError;
@@ -404,6 +408,8 @@ std::optional<RecordImportResult> RecordStore::importFile(
     if (writer.failed) return std::nullopt;
     if (!scanned) return failWith(readError), std::nullopt;
     if (!writer.flush()) return std::nullopt;
+    const std::optional<long long> added = postgres() ? storeStaged() : writer.added;
+    if (!added) return std::nullopt;
 
     // The digest of the file as it is now: the records just read are what it vouches for.
     std::string sha256 = source.sha256;
@@ -437,7 +443,7 @@ std::optional<RecordImportResult> RecordStore::importFile(
                        ? QVariant(static_cast<int>(source.loggingInterval->count()))
                        : noInt);
     q.addBindValue(writer.read);
-    q.addBindValue(writer.added);
+    q.addBindValue(*added);
     q.addBindValue(static_cast<qlonglong>(writer.unreadableCount));
     q.addBindValue(Q(source.operatorName));
     q.addBindValue(Q(source.host));
@@ -447,10 +453,27 @@ std::optional<RecordImportResult> RecordStore::importFile(
     if (!commit()) return std::nullopt;
     RecordImportResult result;
     result.read = writer.read;
-    result.added = writer.added;
+    result.added = *added;
     result.importId = importId;
     result.unreadableCount = writer.unreadableCount;
     return result;
+}
+
+// The staged records that the logger's records lack, once each, added in one statement. Under
+// the import's lock on the logger no other import adds the same logger's records meanwhile; an
+// anti-join is far cheaper than a conflict check per row, and a file that holds a record twice
+// (two downloads appended) adds it once.
+std::optional<long long> RecordStore::storeStaged() {
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral(
+            "INSERT INTO field_records SELECT DISTINCT ON (s.logged_at, s.group_number, "
+            "s.reading) s.* FROM record_import_stage s WHERE NOT EXISTS (SELECT 1 FROM "
+            "field_records f WHERE f.serial = s.serial AND f.logged_at = s.logged_at AND "
+            "f.group_number = s.group_number AND f.reading = s.reading) ORDER BY s.logged_at, "
+            "s.group_number, s.reading"))) {
+        return fail("add records to", q.lastError()), std::nullopt;
+    }
+    return q.numRowsAffected();
 }
 
 bool RecordStore::forEach(const StoredRecordQuery& query,

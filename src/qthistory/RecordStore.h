@@ -74,6 +74,7 @@ private:
     bool fail(const std::string& what, const QSqlError& error);
     bool failWith(std::string text);
     bool createTables();
+    std::optional<long long> storeStaged();
     bool begin();
     bool commit();
     bool postgres() const { return address_.engine == DatabaseAddress::Engine::Postgres; }

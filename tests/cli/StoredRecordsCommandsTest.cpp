@@ -118,6 +118,17 @@ TEST_P(StoredRecordsCommands, OverlappingImportsTwiceKeepEachRecordOnceAndGiveBa
     EXPECT_EQ(rows[3][3], "");
 }
 
+TEST_P(StoredRecordsCommands, AFileOfTwoAppendedDownloadsAddsEachRecordOnce) {
+    cli.folder.write("appended.txt", RecordFileText(0, 100) + RecordFileText(50, 150));
+    const CliResult r = Import(cli.folder.name("appended.txt"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"records\": 400, \"added\": 300, \"alreadyStored\": 100"),
+              std::string::npos)
+        << r.out;
+    const CliResult json = Query({"--json"});
+    EXPECT_NE(json.out.find("\"records\":300"), std::string::npos) << json.out;
+}
+
 TEST_P(StoredRecordsCommands, TheQueryChoosesGroupAndTimeAndSummarisesAsForAFile) {
     cli.folder.write("d.txt", RecordFileText(0, 144, {1, 2, 3}));  // one day of three groups
     ASSERT_EQ(Import(cli.folder.name("d.txt")).exitCode, 0);
