@@ -6,11 +6,10 @@
 #include "cli/Json.h"
 #include "cli/Session.h"
 #include "files/FileWriterStream.h"
-#include "history/Sha256.h"
-#include "link/IdentificationFields.h"
 #include "qthistory/OpenHistoryStore.h"
+#include "qthistory/RecordImport.h"
 #include "qthistory/RecordStore.h"
-#include "records/DownloadedTitles.h"
+#include "records/DownloadImportSource.h"
 #include "records/RecordReport.h"
 
 namespace kv::cli {
@@ -51,32 +50,16 @@ void Print(CommandContext& c, const JsonValue& result) {
 
 namespace {
 
-// Adds `file` to the database for source.serial, with the download's history entry when the
-// history knows the file. What went wrong is said after `who`; nothing then reached the database.
+// Adds `file` to the database for source.serial; what went wrong is said after `who`.
 std::optional<RecordImportResult> ImportFile(CommandContext& c, const char* who,
                                              const DatabaseAddress& address,
                                              const std::filesystem::path& file,
                                              RecordImportSource& source, LineList& unreadable) {
-    RecordStore store(address);
-    if (!store.open()) {
-        c.err << who << ": " << store.lastError() << " Nothing imported." << std::endl;
-        return std::nullopt;
-    }
-    source.file = file.string();
-    source.operatorName = OperatingSystemAccount();
-    source.host = ComputerName();
-    // Only a regular file is hashed here (a device could be read for ever); the import refuses
-    // anything else with its own words.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) {
-        source.sha256 = history::Sha256OfFile(file.string()).value_or("");
-        if (!source.sha256.empty()) {
-            source.historyEntry = KnownDownloadEntry(address, source.serial, source.sha256);
-        }
-    }
-    auto imported = store.importFile(
-        file, source, [&](const UnreadableLine& line) { unreadable.add(line.lineNumber); });
-    if (!imported) c.err << who << ": " << store.lastError() << " Nothing imported." << std::endl;
+    std::string error;
+    auto imported = ImportRecordFile(
+        address, file, source, [&](const UnreadableLine& line) { unreadable.add(line.lineNumber); },
+        error);
+    if (!imported) c.err << who << ": " << error << " Nothing imported." << std::endl;
     return imported;
 }
 
@@ -133,18 +116,19 @@ int ImportDownloaded(CommandContext& c, int downloadCode) {
     Engine& e = c.session->engine();
     const RecordDownload& download = e.records.download;
     using State = RecordDownload::State;
-    const State state = download.state();
     // Nothing was written: nothing to import.
-    if (state != State::Saved && state != State::Partial) return downloadCode;
-    // The import's own failure counts where the download itself went well.
-    const int failed =
-        downloadCode == kExitDone || downloadCode == kExitAttention ? kExitFile : downloadCode;
+    if (download.state() != State::Saved && download.state() != State::Partial) {
+        return downloadCode;
+    }
     if (download.DownloadCount == 0) {
         c.err << "download: no records, so nothing to import" << std::endl;
         return downloadCode;
     }
-    const std::string serial = LoggerSerial(e.SNstring);
-    if (e.DemoMode || !IsLoggerSerial(serial)) {
+    // The import's own failure counts where the download itself went well.
+    const int failed =
+        downloadCode == kExitDone || downloadCode == kExitAttention ? kExitFile : downloadCode;
+    auto source = DownloadImportSource(e);
+    if (!source) {
         c.err << "download: the logger's serial number is not known, so its records were not "
                  "imported; they are in "
               << download.writtenTo() << std::endl;
@@ -152,21 +136,16 @@ int ImportDownloaded(CommandContext& c, int downloadCode) {
     }
     const auto address = ChosenAddress(c);
     if (!address) return failed;
-    RecordImportSource source;
-    source.serial = serial;
-    source.program = "keldervox-cli download";
-    source.cut = state == State::Partial;
-    if (e.SetupLoaded) source.loggingInterval = intervalOf(e.setup.LastInterval);
-    source.titles = DownloadedTitles(e, download.writtenTo());
+    source->program = "keldervox-cli download";
     // Damaged lines are named by the download already; they are not imported.
     LineList unreadable;
     const auto imported =
-        ImportFile(c, "download", *address, download.writtenTo(), source, unreadable);
+        ImportFile(c, "download", *address, download.writtenTo(), *source, unreadable);
     if (!imported) return failed;
-    c.result.set("imported", ImportJson(*imported, source));
+    c.result.set("imported", ImportJson(*imported, *source));
     c.err << "download: " << Plural(imported->read, "record", "records") << " imported into "
           << address->describe() << " (" << imported->added << " new)"
-          << (source.cut ? ", marked as cut" : "") << std::endl;
+          << (source->cut ? ", marked as cut" : "") << std::endl;
     return downloadCode;
 }
 

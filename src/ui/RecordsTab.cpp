@@ -1,14 +1,22 @@
+#include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "engine/Engine.h"
+#include "qthistory/BackgroundStore.h"
+#include "qthistory/OpenHistoryStore.h"
+#include "qthistory/RecordImport.h"
+#include "records/DownloadImportSource.h"
 #include "records/DownloadedTitles.h"
 #include "ui/FormBinder.h"
+#include "ui/RecordsDatabaseDialog.h"
 #include "ui/RecordsViewer.h"
 #include "ui/Tabs.h"
 
@@ -18,6 +26,85 @@ namespace {
 
 // Where "Read twice and compare" is remembered between runs.
 constexpr auto kReadTwiceKey = "records/readTwice";
+
+// Where "Keep downloaded records in the database" is remembered between runs.
+constexpr auto kKeepInDatabaseKey = "records/keepInDatabase";
+// The download's history entry is written by the history's own thread; the import waits for it
+// (checking this often, at most this many times) so that it can name the entry.
+constexpr int kHistoryWaitMs = 100;
+constexpr int kHistoryWaitTries = 50;
+constexpr auto kRecordsDatabaseTitle = "Records database:";
+
+std::string Plural(long long n, const char* one, const char* many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+// The file the download just wrote, added to the window's database; the outcome in `said`, or a
+// box when it failed.
+void importDownload(Engine& e, QLabel* said) {
+    auto source = DownloadImportSource(e);
+    if (!source) {
+        said->setText(
+            QStringLiteral("Not kept in the database: the logger's serial number is "
+                           "not known."));
+        return;
+    }
+    std::string error;
+    const auto address = ParseDatabaseAddress(ChosenDatabase(std::nullopt), error);
+    std::optional<RecordImportResult> imported;
+    if (address) {
+        source->program = "keldervox";
+        // Damaged lines are named by the download's own message; they are not imported.
+        imported = ImportRecordFile(*address, source->file, *source, {}, error);
+    }
+    if (!imported) {
+        said->setText(QStringLiteral("Not kept in the database (see the message)."));
+        e.Msg(error + "\rThe records are in " + source->file + ".", kRecordsDatabaseTitle);
+        return;
+    }
+    said->setText(QString::fromStdString(
+        Plural(imported->read, "record", "records") + " of logger " + source->serial +
+        " kept in the database (" + std::to_string(imported->added) + " new" +
+        (source->cut ? ", marked as cut" : "") + ")."));
+}
+
+// Once the history's thread has written what it holds (the download's entry), or after a while.
+void importWhenHistoryWritten(Engine& e, QLabel* said, int triesLeft) {
+    auto* background = dynamic_cast<BackgroundStore*>(e.history.store);
+    if (background != nullptr && background->waiting() > 0 && triesLeft > 0) {
+        QTimer::singleShot(kHistoryWaitMs, said, [&e, said, triesLeft] {
+            importWhenHistoryWritten(e, said, triesLeft - 1);
+        });
+        return;
+    }
+    importDownload(e, said);
+}
+
+// "Keep downloaded records in the database": off until the user ticks it, then remembered. Each
+// download that ends with a file (complete, or cut and marked so) is imported once it is written.
+void buildKeepInDatabase(Engine& e, FormBinder& b, QWidget* page) {
+    auto* keep = new QCheckBox(QStringLiteral("Keep downloaded records in the database"), page);
+    keep->setObjectName(QStringLiteral("chkDLDkeepInDatabase"));
+    keep->setGeometry(20, 340, 440, 22);
+    keep->setChecked(QSettings().value(QLatin1String(kKeepInDatabaseKey), false).toBool());
+    QObject::connect(keep, &QCheckBox::toggled, page,
+                     [](bool on) { QSettings().setValue(QLatin1String(kKeepInDatabaseKey), on); });
+    auto* said = new QLabel(page);
+    said->setObjectName(QStringLiteral("lblDLDkept"));
+    said->setGeometry(40, 364, 576, 22);
+    // A download has ended with a file when its state turns to Saved or Partial; the renderer only
+    // notices it, the import runs after the event that ended it.
+    using State = RecordDownload::State;
+    auto previous = std::make_shared<State>(e.records.download.state());
+    b.addRenderer([&e, keep, said, previous] {
+        const State now = e.records.download.state();
+        const bool ended = (now == State::Saved || now == State::Partial) && now != *previous;
+        *previous = now;
+        if (!ended || !keep->isChecked()) return;
+        QTimer::singleShot(0, said,
+                           [&e, said] { importWhenHistoryWritten(e, said, kHistoryWaitTries); });
+    });
+}
 
 // Laid over the lower half of the tab while a download runs; the file name box stays in reach,
 // so that a name that could not be written can be corrected before "CANCEL" is pressed again.
@@ -106,6 +193,7 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
     QLabel* held = b.label(f.lblDLDheld, "lblDLDheld", page, {312, 266, 304, 36});
     held->setWordWrap(true);
 
+    buildKeepInDatabase(e, b, page);
     buildDownloadPanel(e, b, page);
     buildCautionPanel(e, b, page);
 
@@ -118,6 +206,11 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
             page, QString::fromStdString(f.txtfilename.text),
             [&e](const QString& path) { return DownloadedTitles(e, path.toStdString()); });
     });
+    // A logger's records across every download kept in the database.
+    auto* stored = new QPushButton(QStringLiteral("VIEW FROM DATABASE..."), page);
+    stored->setObjectName(QStringLiteral("butViewStoredRecords"));
+    stored->setGeometry(300, 398, 166, 30);
+    QObject::connect(stored, &QPushButton::clicked, page, [page] { browseStoredRecords(page); });
     return page;
 }
 

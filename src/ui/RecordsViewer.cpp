@@ -36,6 +36,8 @@
 #include "files/FileUtilities.h"
 #include "files/FileWriterStream.h"
 #include "ui/RecordsChartView.h"
+#include "ui/RecordsDatabaseDialog.h"
+#include "ui/RecordsDatabaseDialog.h"
 #include "ui/RecordsGapsModel.h"
 #include "ui/RecordsTableModel.h"
 #include "ui/WindowPlacement.h"
@@ -147,6 +149,9 @@ RecordsViewer::~RecordsViewer() = default;
 void RecordsViewer::buildWidgets() {
     auto* open = new QPushButton(tr("Open..."), this);
     open->setObjectName(QStringLiteral("btnViewerOpen"));
+    // A logger's records across its downloads, from the database the history is kept in.
+    auto* stored = new QPushButton(tr("Database..."), this);
+    stored->setObjectName(QStringLiteral("btnViewerDatabase"));
     auto* csv = new QPushButton(tr("Export CSV..."), this);
     csv->setObjectName(QStringLiteral("btnExportCsv"));
     auto* plot = new QPushButton(tr("Export Plot..."), this);
@@ -159,7 +164,7 @@ void RecordsViewer::buildWidgets() {
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("lblViewerFile"));
     auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {open, csv, plot, fit}) bar->addWidget(b);
+    for (QPushButton* b : {open, stored, csv, plot, fit}) bar->addWidget(b);
     bar->addWidget(info_, 1);
 
     groups_ = new QListWidget(this);
@@ -269,6 +274,7 @@ void RecordsViewer::buildWidgets() {
     layout->addLayout(middle, 1);
 
     connect(open, &QPushButton::clicked, this, &RecordsViewer::browseOpen);
+    connect(stored, &QPushButton::clicked, this, [this] { browseStoredRecords(this); });
     connect(csv, &QPushButton::clicked, this, &RecordsViewer::browseCsv);
     connect(plot, &QPushButton::clicked, this, &RecordsViewer::browsePlot);
     connect(fit, &QPushButton::clicked, this, &RecordsViewer::fitAll);
@@ -683,7 +689,8 @@ void RecordsViewer::browsePlot() {
     if (!path.isEmpty()) exportPlot(path);
 }
 
-RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const GroupTitles& titles) {
+RecordsViewer* showRecordsViewerWith(QWidget* owner,
+                                     const std::function<void(RecordsViewer&)>& load) {
     QWidget* window = owner ? owner->window() : nullptr;
     auto* viewer = window ? window->findChild<RecordsViewer*>() : nullptr;
     const bool created = viewer == nullptr;
@@ -692,9 +699,7 @@ RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const Grou
         // A viewer of its own is closed for good; one of a window stays for the next file.
         if (!window) viewer->setAttribute(Qt::WA_DeleteOnClose);
     }
-    // A file from elsewhere must not carry the titles of the last download.
-    viewer->setGroupTitles(titles);
-    viewer->openFile(path);
+    load(*viewer);
     // Over the main window, not at the screen's corner, and inside the screen; where the user
     // moves it, it stays.
     if (created) {
@@ -706,6 +711,14 @@ RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const Grou
     viewer->raise();
     viewer->activateWindow();
     return viewer;
+}
+
+RecordsViewer* showRecordsViewer(QWidget* owner, const QString& path, const GroupTitles& titles) {
+    return showRecordsViewerWith(owner, [&](RecordsViewer& viewer) {
+        // A file from elsewhere must not carry the titles of the last download.
+        viewer.setGroupTitles(titles);
+        viewer.openFile(path);
+    });
 }
 
 void browseRecordsViewer(QWidget* owner, const QString& initialName,

@@ -143,6 +143,11 @@ private:
     QPlainTextEdit* problems_ = nullptr;
 };
 
+// The records viewer of `owner`'s window (made on first use), loaded by `load`, then shown and
+// raised.
+RecordsViewer* showRecordsViewerWith(QWidget* owner,
+                                     const std::function<void(RecordsViewer&)>& load);
+
 // Shows a data file in the records viewer of `owner`'s window, making the viewer on first use
 // and raising it after. For the records tab after a download is written, and for any file the
 // user opens. Returns the viewer (also when the file could not be read: it says why).
