@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +19,8 @@
 #include "records/RecordGroupSummary.h"
 #include "sim/RecordLines.h"
 #include "support/TempFolder.h"
+#include "support/VirtualLoggerRig.h"
+#include "ui/MainWindow.h"
 #include "ui/RecordsDatabaseDialog.h"
 #include "ui/RecordsViewer.h"
 
@@ -140,6 +147,54 @@ TEST_F(RecordsDatabaseViewer, ShowsTheLoggersRecordsAcrossDownloadsWithTheirGapA
         viewer->resize(1000, 720);
         viewer->grab().save(QString::fromLocal8Bit(picture));
     }
+}
+
+// "Keep downloaded records in the database": off until ticked, then remembered; a download that
+// ends with its file is imported into the window's database once the download's event is over.
+TEST(RecordsTabKeepInDatabase, OffUntilTickedThenEachDownloadIsKept) {
+    qtApp();
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TempFolder folder;
+    const std::string database = folder.name("history.sqlite");
+    ::setenv("KELDERVOX_DATABASE", database.c_str(), 1);
+    auto download = [&](const std::string& name, bool tick) {
+        VirtualLoggerRig rig;
+        EXPECT_TRUE(rig.connect());
+        MainWindow window(rig.engine);
+        window.show();
+        rig.engine.form.tabControl.tab = 1;
+        window.render();
+        auto* keep = window.findChild<QCheckBox*>(QStringLiteral("chkDLDkeepInDatabase"));
+        auto* said = window.findChild<QLabel*>(QStringLiteral("lblDLDkept"));
+        EXPECT_TRUE(keep && said);
+        if (!keep || !said) return std::string();
+        EXPECT_EQ(keep->text(), "Keep downloaded records in the database");
+        if (tick) keep->click();
+        EXPECT_TRUE(rig.engine.records.download.StartDownload(
+            folder.name(name), DownloadMode::AllAsStored, 0, false));
+        for (int i = 0; i < 1000 && rig.engine.records.download.state() !=
+                                        RecordDownload::State::Saved;
+             ++i) {
+            rig.run(100);
+            window.render();
+        }
+        EXPECT_EQ(rig.engine.records.download.state(), RecordDownload::State::Saved);
+        QCoreApplication::processEvents();
+        return said->text().toStdString();
+    };
+    // Off by default: nothing kept.
+    EXPECT_EQ(download("first.txt", false), "");
+    RecordStore store(SqliteAt(database));
+    EXPECT_EQ(store.serials(), std::vector<std::string>{});
+    // Ticked: the download is kept, and the tick is remembered for the next start.
+    EXPECT_EQ(download("second.txt", true),
+              "20 records of logger 2900000 kept in the database (20 new).");
+    EXPECT_EQ(download("third.txt", false),
+              "20 records of logger 2900000 kept in the database (0 new).");
+    ::unsetenv("KELDERVOX_DATABASE");
 }
 
 }  // namespace
