@@ -128,6 +128,8 @@ int main(int argc, char* argv[]) {
         parser.isSet(databaseOption)
             ? std::optional<std::string>(parser.value(databaseOption).toStdString())
             : std::nullopt);
+    // What else the window keeps in that database (the field records) goes to the same one.
+    qputenv(kv::kDatabaseVariable, QByteArray::fromStdString(historyAddress));
     std::unique_ptr<kv::JournalledStore> history =
         kv::OpenHistoryStore(historyAddress, historyError);
     if (!history) {

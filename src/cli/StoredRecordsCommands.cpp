@@ -256,7 +256,7 @@ int RunStoredRecords(CommandContext& c) {
     }
     const auto address = ChosenAddress(c);
     if (!address) return kExitUsage;
-    RecordStore store(*address);
+    RecordStore store(*address, true);
     const auto held = store.groups(*serial);
     if (!held) {
         c.err << kCommand << ": " << store.lastError() << std::endl;

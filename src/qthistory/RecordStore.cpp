@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "history/Sha256.h"
+#include "qthistory/DatabaseConnection.h"
 #include "qthistory/EntryJson.h"
 #include "qthistory/RecordSchemaText.h"
 #include "qthistory/ServerErrors.h"
@@ -20,9 +21,6 @@ namespace kv {
 namespace {
 
 constexpr int kRecordSchemaVersion = 1;
-// A server that does not answer is given up after this long, as for the history.
-constexpr const char* kDefaultConnectTimeoutS = "5";
-constexpr const char* kApplicationName = "keldervox";
 // An import of a million records holds the file's write lock for seconds: a second import, or
 // the window's history, waits that long rather than fail.
 constexpr const char* kSqliteOptions = "QSQLITE_BUSY_TIMEOUT=120000";
@@ -40,29 +38,6 @@ QString Q(const std::string& text) {
 QString NextConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("kv-records-%1").arg(++counter);
-}
-
-// A libpq parameter value, quoted as libpq reads it.
-QString Quoted(const std::string& value) {
-    QString text = Q(value);
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-QStringList SchemaStatements(bool postgres) {
-    if (postgres) return {QString::fromUtf8(kRecordSchemaPostgresql)};
-    QStringList statements;
-    QString current;
-    for (const QString& line : QString::fromUtf8(kRecordSchemaSqlite).split(QLatin1Char('\n'))) {
-        if (line.trimmed().startsWith(QLatin1String("--"))) continue;
-        current += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            statements << current.trimmed().chopped(1);
-            current.clear();
-        }
-    }
-    return statements;
 }
 
 std::string UtcNow() {
@@ -234,34 +209,13 @@ private:
     std::vector<Record> batch_;
 };
 
-RecordStore::RecordStore(DatabaseAddress address)
-    : address_(std::move(address)), connection_(NextConnectionName()) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(postgres() ? "QPSQL" : "QSQLITE", connection_);
-    if (!postgres()) {
-        db.setDatabaseName(Q(address_.file));
-        db.setConnectOptions(kSqliteOptions);
-        return;
-    }
-    // Every parameter of the address goes to libpq as it is; the password goes apart, so that it
-    // never stands in a text that could be shown.
-    QStringList options;
-    for (const auto& [key, value] : address_.parameters) {
-        options << Q(key) + QLatin1Char('=') + Quoted(value);
-    }
-    if (address_.parameter("connect_timeout").empty()) {
-        options << QStringLiteral("connect_timeout=") + QLatin1String(kDefaultConnectTimeoutS);
-    }
-    options << QStringLiteral("fallback_application_name=") + QLatin1String(kApplicationName);
-    db.setConnectOptions(options.join(QLatin1Char(' ')));
-    db.setPassword(Q(address_.password));
+RecordStore::RecordStore(DatabaseAddress address, bool forReading)
+    : address_(std::move(address)), connection_(NextConnectionName()), forReading_(forReading) {
+    AddDatabaseConnection(address_, connection_, kSqliteOptions);
 }
 
 RecordStore::~RecordStore() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (db.isOpen()) db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
+    RemoveDatabaseConnection(connection_);
 }
 
 QSqlDatabase RecordStore::db() const {
@@ -273,13 +227,8 @@ bool RecordStore::failWith(std::string text) {
     // Whatever the transaction wrote goes. The next call connects afresh, so that a server that
     // went away is used again once it is back; not now, while the caller's statements are still
     // prepared on this connection.
-    QSqlDatabase d = db();
-    if (d.isOpen()) {
-        if (postgres()) {
-            d.rollback();
-        } else {
-            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
-        }
+    if (db().isOpen()) {
+        RollBack(connection_, postgres());
         reconnect_ = true;
     }
     ready_ = false;
@@ -305,6 +254,10 @@ bool RecordStore::open() {
     }
     if (!d.isOpen()) {
         if (!postgres()) {
+            if (forReading_ && !std::filesystem::exists(address_.file)) {
+                return failWith("The history database " + address_.file +
+                                " does not exist (nothing was created).");
+            }
             const QString folder = QFileInfo(Q(address_.file)).absolutePath();
             if (!QDir().mkpath(folder)) {
                 return failWith("The history database " + address_.file +
@@ -327,6 +280,11 @@ bool RecordStore::createTables() {
             ready_ = true;
             return true;
         }
+    }
+    if (forReading_) {
+        tablesMissing_ = true;
+        ready_ = true;
+        return true;
     }
     if (postgres()) {
         // A failed look ended nothing on its own (no transaction was open).
@@ -351,7 +309,8 @@ bool RecordStore::createTables() {
         return false;
     }
     QSqlQuery q(d);
-    for (const QString& statement : SchemaStatements(postgres())) {
+    const char* schema = postgres() ? kRecordSchemaPostgresql : kRecordSchemaSqlite;
+    for (const QString& statement : SqlFileStatements(schema, postgres())) {
         if (!q.exec(statement)) return fail("prepare", q.lastError());
     }
     if (!commit()) return false;
@@ -479,6 +438,7 @@ std::optional<long long> RecordStore::storeStaged() {
 bool RecordStore::forEach(const StoredRecordQuery& query,
                           const std::function<bool(const StoredRecord&)>& each) {
     if (!open()) return false;
+    if (tablesMissing_) return true;
     const bool pg = postgres();
     const QString time = pg ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
     const QString reading = pg ? QStringLiteral("CAST(? AS float8)") : QStringLiteral("?");
@@ -542,7 +502,7 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
 }
 
 std::optional<std::chrono::seconds> RecordStore::loggingInterval(const std::string& serial) {
-    if (!open()) return std::nullopt;
+    if (!open() || tablesMissing_) return std::nullopt;
     QSqlQuery q(db());
     q.prepare(QStringLiteral(
         "SELECT logging_interval_s FROM record_imports WHERE serial = ? AND logging_interval_s "
@@ -555,6 +515,7 @@ std::optional<std::chrono::seconds> RecordStore::loggingInterval(const std::stri
 
 std::optional<std::vector<std::string>> RecordStore::serials() {
     if (!open()) return std::nullopt;
+    if (tablesMissing_) return std::vector<std::string>{};
     QSqlQuery q(db());
     if (!q.exec(QStringLiteral("SELECT DISTINCT serial FROM record_imports ORDER BY serial"))) {
         return fail("read", q.lastError()), std::nullopt;
@@ -566,6 +527,7 @@ std::optional<std::vector<std::string>> RecordStore::serials() {
 
 std::optional<std::vector<RecordStore::GroupSpan>> RecordStore::groups(const std::string& serial) {
     if (!open()) return std::nullopt;
+    if (tablesMissing_) return std::vector<GroupSpan>{};
     const QString asText = postgres() ? QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS')")
                                       : QStringLiteral("%1");
     QSqlQuery q(db());

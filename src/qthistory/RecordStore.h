@@ -24,7 +24,9 @@ namespace kv {
 // the same file adds everything.
 class RecordStore {
 public:
-    explicit RecordStore(DatabaseAddress address);
+    // `forReading`: a SQLite file that does not exist is reported, and missing tables are read
+    // as no records; nothing is created (a query, the viewer).
+    explicit RecordStore(DatabaseAddress address, bool forReading = false);
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -86,6 +88,8 @@ private:
     bool ready_ = false;
     bool outOfReach_ = false;
     bool reconnect_ = false;  // a failure left the connection to be made again
+    bool forReading_ = false;
+    bool tablesMissing_ = false;  // read as no records
 };
 
 // The id of the download history entry of `serial` whose file had this SHA-256, from the history

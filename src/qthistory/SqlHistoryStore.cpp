@@ -13,6 +13,7 @@
 #include <map>
 
 #include "history/EntryHash.h"
+#include "qthistory/DatabaseConnection.h"
 #include "qthistory/EntryJson.h"
 #include "qthistory/HistorySchema.h"
 #include "qthistory/ServerErrors.h"
@@ -21,10 +22,6 @@ namespace kv {
 
 namespace {
 
-// A server that does not answer is given up after this long, so that a calibration on a
-// laptop away from the lab's network waits seconds, not minutes, before its journal takes over.
-constexpr const char* kDefaultConnectTimeoutS = "5";
-constexpr const char* kApplicationName = "keldervox";
 constexpr const char* kSqliteOptions = "QSQLITE_BUSY_TIMEOUT=5000";
 // Entries read per query while a listing streams: memory stays flat however long the history.
 constexpr int kReadBatch = 500;
@@ -59,14 +56,6 @@ std::optional<double> OptionalFrom(const QVariant& value) {
     return value.toDouble();
 }
 
-// A libpq parameter value, quoted as libpq reads it.
-QString Quoted(const std::string& value) {
-    QString text = Q(value);
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 // The stored time "YYYY-MM-DDThh:mm:ss.sssZ", whichever engine.
 QString TimeColumn(bool postgres, const char* column) {
     if (!postgres) return QString::fromLatin1(column);
@@ -86,33 +75,12 @@ SqlHistoryStore::SqlHistoryStore(DatabaseAddress address, bool createMissingFile
     : address_(std::move(address)),
       createMissingFile_(createMissingFile),
       connection_(NextConnectionName()) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(postgres() ? "QPSQL" : "QSQLITE", connection_);
-    if (!postgres()) {
-        db.setDatabaseName(Q(address_.file));
-        // The window and a command may write at the same moment: one waits for the other.
-        db.setConnectOptions(kSqliteOptions);
-        return;
-    }
-    // Every parameter of the address goes to libpq as it is; the password goes apart, so that
-    // it never stands in a text that could be shown.
-    QStringList options;
-    for (const auto& [key, value] : address_.parameters) {
-        options << Q(key) + QLatin1Char('=') + Quoted(value);
-    }
-    if (address_.parameter("connect_timeout").empty()) {
-        options << QStringLiteral("connect_timeout=") + QLatin1String(kDefaultConnectTimeoutS);
-    }
-    options << QStringLiteral("fallback_application_name=") + QLatin1String(kApplicationName);
-    db.setConnectOptions(options.join(QLatin1Char(' ')));
-    db.setPassword(Q(address_.password));
+    // The window and a command may write at the same moment: one waits for the other.
+    AddDatabaseConnection(address_, connection_, kSqliteOptions);
 }
 
 SqlHistoryStore::~SqlHistoryStore() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        if (db.isOpen()) db.close();
-    }
-    QSqlDatabase::removeDatabase(connection_);
+    RemoveDatabaseConnection(connection_);
 }
 
 QSqlDatabase SqlHistoryStore::db() const {
@@ -122,15 +90,8 @@ QSqlDatabase SqlHistoryStore::db() const {
 bool SqlHistoryStore::failWith(std::string text) {
     error_ = std::move(text);
     // The next call connects afresh: a server that went away may be back by then.
-    QSqlDatabase d = db();
-    if (d.isOpen()) {
-        if (postgres()) {
-            d.rollback();
-        } else {
-            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
-        }
-        d.close();
-    }
+    RollBack(connection_, postgres());
+    db().close();
     migrated_ = false;
     return false;
 }

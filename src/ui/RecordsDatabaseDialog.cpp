@@ -135,7 +135,7 @@ void browseStoredRecords(QWidget* owner) {
                              QString::fromStdString(error));
         return;
     }
-    RecordStore store(*address);
+    RecordStore store(*address, true);
     RecordsDatabaseDialog dialog(store, owner);
     if (!dialog.load(error)) {
         QMessageBox::warning(owner, QObject::tr("Records database:"),

@@ -42,6 +42,10 @@ std::string Plural(long long n, const char* one, const char* many) {
 // The file the download just wrote, added to the window's database; the outcome in `said`, or a
 // box when it failed.
 void importDownload(Engine& e, QLabel* said) {
+    if (e.records.download.DownloadCount == 0) {
+        said->setText(QStringLiteral("No records to keep in the database."));
+        return;
+    }
     auto source = DownloadImportSource(e);
     if (!source) {
         said->setText(

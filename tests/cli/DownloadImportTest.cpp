@@ -11,18 +11,7 @@
 namespace kv::test {
 namespace {
 
-using Key = std::tuple<std::string, int, double>;
-
-std::set<Key> KeysOfFile(const std::string& path) {
-    std::string error;
-    const auto file = readRecordFile(path, error);
-    EXPECT_TRUE(file) << error;
-    std::set<Key> keys;
-    if (file) {
-        for (const Record& r : file->records) keys.emplace(isoTime(r.time), r.group, r.reading);
-    }
-    return keys;
-}
+using Key = RecordKey;
 
 std::set<Key> StoredKeys(const std::string& database) {
     std::string error;

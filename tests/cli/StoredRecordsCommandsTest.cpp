@@ -19,17 +19,7 @@ namespace kv::test {
 namespace {
 
 // A record as the files and the database's CSV both give it: time, group, reading.
-using Key = std::tuple<std::string, int, double>;
-
-std::set<Key> KeysOfFile(const std::string& path) {
-    std::string error;
-    const auto file = readRecordFile(path, error);
-    EXPECT_TRUE(file) << error;
-    std::set<Key> keys;
-    if (!file) return keys;
-    for (const Record& r : file->records) keys.emplace(isoTime(r.time), r.group, r.reading);
-    return keys;
-}
+using Key = RecordKey;
 
 // The rows of a CSV the database gave, in order, split into fields (no field here is quoted).
 std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
@@ -256,6 +246,20 @@ TEST(StoredRecordsServer, AServerThatCannotBeReachedImportsNothingAndKeepsNoJour
     const auto parsed = ParseDatabaseAddress(address, error);
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(std::filesystem::exists(JournalFileFor(*parsed)));
+}
+
+TEST(StoredRecordsQuery, AQueryCreatesNothing) {
+    VirtualCli cli;
+    const std::string missing = cli.folder.name("missing.sqlite");
+    const CliResult r = cli.run({"records", "--serial", kLoggerSerial, "--database", missing});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_NE(r.err.find("does not exist (nothing was created)"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    // A history without records: none of this logger, and no table made for them.
+    ASSERT_EQ(cli.run({"download", cli.folder.name("logger.txt")}).exitCode, 0);
+    const CliResult none = cli.run({"records", "--serial", kLoggerSerial});
+    EXPECT_EQ(none.exitCode, 1) << none.err;
+    EXPECT_NE(none.err.find("holds no records of logger 2900000"), std::string::npos) << none.err;
 }
 
 TEST(StoredRecordsWrongUse, TheCommandSaysWhatItTakes) {

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../history/PostgresCluster.h"
@@ -62,6 +64,19 @@ inline std::string RecordFileText(long long from, long long to, std::vector<int>
         }
     }
     return text;
+}
+
+// A record as the files and the database both give it back: time, group, reading.
+using RecordKey = std::tuple<std::string, int, double>;
+
+inline std::set<RecordKey> KeysOfFile(const std::string& path) {
+    std::string error;
+    const auto file = readRecordFile(path, error);
+    EXPECT_TRUE(file) << error;
+    std::set<RecordKey> keys;
+    if (!file) return keys;
+    for (const Record& r : file->records) keys.emplace(isoTime(r.time), r.group, r.reading);
+    return keys;
 }
 
 // A database for one test: a SQLite file in the test's folder, or a fresh database on the

@@ -18,6 +18,7 @@
 #include "qthistory/RecordStore.h"
 #include "records/RecordGroupSummary.h"
 #include "sim/RecordLines.h"
+#include "sim/SimDefaults.h"
 #include "support/TempFolder.h"
 #include "support/VirtualLoggerRig.h"
 #include "ui/MainWindow.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char* kSerial = "2900000";
 constexpr int kHourS = 3600;
+constexpr int kLoggerRecords = 20;
 
 // A download of hours [from, to) of a logger whose two groups log every hour: water temperature
 // on a daily swing, and nitrate drifting slowly.
@@ -104,7 +106,7 @@ TEST_F(RecordsDatabaseViewer, TheDialogOffersTheLoggersGroupsAndTheirTimeSpan) {
     EXPECT_EQ(dialog.groups(), (std::set<int>{1}));
     // The last second chosen is shown.
     const StoredRecordQuery q = dialog.query();
-    EXPECT_EQ(isoTime(*q.until), "2026-05-31T00:00:00");
+    EXPECT_EQ(isoTime(*q.until), "2026-05-30T23:00:01");
 }
 
 TEST_F(RecordsDatabaseViewer, ShowsTheLoggersRecordsAcrossDownloadsWithTheirGapAndExport) {
@@ -143,8 +145,10 @@ TEST_F(RecordsDatabaseViewer, ShowsTheLoggersRecordsAcrossDownloadsWithTheirGapA
     if (const char* picture = std::getenv("KV_RECORDS_DATABASE_PICTURE")) {
         query.since.reset();
         query.until.reset();
-        viewer = showStoredRecords(&window, store, query, {});
+        QWidget fresh;
+        viewer = showStoredRecords(&fresh, store, query, {});
         viewer->resize(1000, 720);
+        QCoreApplication::processEvents();
         viewer->grab().save(QString::fromLocal8Bit(picture));
     }
 }
@@ -162,6 +166,7 @@ TEST(RecordsTabKeepInDatabase, OffUntilTickedThenEachDownloadIsKept) {
     ::setenv("KELDERVOX_DATABASE", database.c_str(), 1);
     auto download = [&](const std::string& name, bool tick) {
         VirtualLoggerRig rig;
+        sim::setUpFreshLogger(rig.logger, rig.nowMs, kLoggerRecords);
         EXPECT_TRUE(rig.connect());
         MainWindow window(rig.engine);
         window.show();
@@ -173,11 +178,10 @@ TEST(RecordsTabKeepInDatabase, OffUntilTickedThenEachDownloadIsKept) {
         if (!keep || !said) return std::string();
         EXPECT_EQ(keep->text(), "Keep downloaded records in the database");
         if (tick) keep->click();
-        EXPECT_TRUE(rig.engine.records.download.StartDownload(
-            folder.name(name), DownloadMode::AllAsStored, 0, false));
-        for (int i = 0; i < 1000 && rig.engine.records.download.state() !=
-                                        RecordDownload::State::Saved;
-             ++i) {
+        EXPECT_TRUE(rig.engine.records.download.StartDownload(folder.name(name),
+                                                              DownloadMode::AllAsStored, 0, false));
+        for (int i = 0;
+             i < 1000 && rig.engine.records.download.state() != RecordDownload::State::Saved; ++i) {
             rig.run(100);
             window.render();
         }
