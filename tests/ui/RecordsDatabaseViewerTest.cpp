@@ -102,6 +102,10 @@ TEST_F(RecordsDatabaseViewer, TheDialogOffersTheLoggersGroupsAndTheirTimeSpan) {
     EXPECT_EQ(dialog.since()->dateTime().toString(Qt::ISODate).toStdString(),
               "2026-05-01T00:00:00Z");
     EXPECT_EQ(dialog.groups(), (std::set<int>{1, 2}));
+    if (const char* picture = std::getenv("KV_RECORDS_DIALOG_PICTURE")) {
+        dialog.resize(560, 300);
+        dialog.grab().save(QString::fromLocal8Bit(picture));
+    }
     dialog.groupList()->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(dialog.groups(), (std::set<int>{1}));
     // The last second chosen is shown.
@@ -145,8 +149,8 @@ TEST_F(RecordsDatabaseViewer, ShowsTheLoggersRecordsAcrossDownloadsWithTheirGapA
     if (const char* picture = std::getenv("KV_RECORDS_DATABASE_PICTURE")) {
         query.since.reset();
         query.until.reset();
-        QWidget fresh;
-        viewer = showStoredRecords(&fresh, store, query, {});
+        viewer = showStoredRecords(&window, store, query, {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         viewer->resize(1000, 720);
         QCoreApplication::processEvents();
         viewer->grab().save(QString::fromLocal8Bit(picture));
@@ -187,6 +191,9 @@ TEST(RecordsTabKeepInDatabase, OffUntilTickedThenEachDownloadIsKept) {
         }
         EXPECT_EQ(rig.engine.records.download.state(), RecordDownload::State::Saved);
         QCoreApplication::processEvents();
+        if (const char* picture = std::getenv("KV_RECORDS_TAB_PICTURE"); picture && tick) {
+            window.grab().save(QString::fromLocal8Bit(picture));
+        }
         return said->text().toStdString();
     };
     // Off by default: nothing kept.
