@@ -4,7 +4,8 @@
 // its own (wall clock, CPU and peak memory); beside them the same records as CSV loaded by
 // `sqlite3 .import` and by `psql \copy` into a table with the same key. Then the query of one
 // group over one year (about 52,000 records) as `records --serial S --group N --since --until`
-// reads it, beside `sqlite3` and `psql` selecting the same rows.
+// reads it, beside `sqlite3` and `psql` selecting the same rows; and the records viewer's read of
+// all of them (the file viewer's goal: shown in under 1.5 s and 150 MB at 1,000,000).
 // Goals: the import under 5 s into SQLite and under 10 s into PostgreSQL with flat memory; the
 // query under 0.2 s.
 //
@@ -20,6 +21,7 @@
 #include "RecordBenchProcess.h"
 #include "history/PostgresCluster.h"
 #include "qthistory/RecordStore.h"
+#include "qthistory/StoredRecordTable.h"
 #include "records/RecordCsv.h"
 
 namespace {
@@ -124,6 +126,21 @@ std::pair<double, long long> query(const std::string& database) {
     return {best, rows};
 }
 
+// What the records viewer reads before it draws: every record of the logger, into its table.
+int readForViewer(const std::string& database, long long expected) {
+    kv::RecordStore store(addressOf(database), true);
+    kv::StoredRecordQuery q;
+    q.serial = kSerial;
+    kv::GroupTitles titles;
+    std::string error;
+    const auto file = kv::ReadStoredRecordTable(store, q, {}, titles, error);
+    if (!file || static_cast<long long>(file->records.size()) != expected) {
+        std::fprintf(stderr, "viewer's read failed: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 double wallOf(const std::function<bool()>& work) {
     const auto started = std::chrono::steady_clock::now();
     if (!work()) return -1;
@@ -168,6 +185,8 @@ int main(int argc, char** argv) {
                 sqliteQuery < kQueryGoalS ? "  (goal met)" : "  (GOAL MISSED)");
     line("sqlite3 selecting the same rows",
          kv::bench::program({"/usr/bin/sqlite3", sqlite, kSelectSqlite}));
+    line("the viewer's read of all records, SQLite",
+         kv::bench::inChild([&] { return readForViewer(sqlite, count); }));
 
     // PostgreSQL: a throwaway server of its own.
     if (!kv::test::PostgresCluster::Available()) {
@@ -199,5 +218,7 @@ int main(int argc, char** argv) {
                 pgQuery, pgRows, pgQuery < kQueryGoalS ? "  (goal met)" : "  (GOAL MISSED)");
     const double select = wallOf([&] { return cluster.Psql("history", kSelectSqlite); });
     std::printf("%-44s %7.3f s wall (with psql's start)\n", "psql selecting the same rows", select);
+    line("the viewer's read of all records, PostgreSQL",
+         kv::bench::inChild([&] { return readForViewer(server, count); }));
     return 0;
 }

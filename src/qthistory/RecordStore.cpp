@@ -450,7 +450,8 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
         QStringLiteral(
             "SELECT %1, group_number, reading, latitude, longitude, units, title FROM "
             "field_records")
-            .arg(pg ? QStringLiteral("to_char(logged_at, 'YYYY-MM-DD\"T\"HH24:MI:SS')")
+            // The server's time as seconds: no text to make there and to read here.
+            .arg(pg ? QStringLiteral("CAST(EXTRACT(EPOCH FROM logged_at) AS bigint)")
                     : QStringLiteral("logged_at"));
     const QString order =
         QStringLiteral(" ORDER BY logged_at, group_number, reading LIMIT %1").arg(kReadBatch);
@@ -482,10 +483,14 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
         while (q.next()) {
             ++rows;
             StoredRecord s;
-            lastTime = q.value(0).toString().toStdString();
-            const auto t = parseIsoTime(lastTime);
-            if (!t) return failWith("A stored record has a time that does not read: " + lastTime);
-            s.record.time = *t;
+            if (pg) {
+                s.record.time = LoggerTime(std::chrono::seconds(q.value(0).toLongLong()));
+            } else {
+                const std::string text = q.value(0).toString().toStdString();
+                const auto t = parseIsoTime(text);
+                if (!t) return failWith("A stored record has a time that does not read: " + text);
+                s.record.time = *t;
+            }
             s.record.group = q.value(1).toInt();
             s.record.reading = q.value(2).toDouble();
             if (!q.value(3).isNull() && !q.value(4).isNull()) {
@@ -496,6 +501,8 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
             s.record.lineNumber = 0;
             if (!each(s)) return true;
             last = std::move(s);
+            lastTime.clear();
+            appendIsoTime(lastTime, last->record.time);
         }
         if (rows < kReadBatch) return true;
     }
