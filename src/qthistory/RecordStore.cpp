@@ -30,6 +30,8 @@ constexpr int kReadBatch = 10000;
 // logger's records follow one another (each counts what it added, and neither waits on the
 // other's rows in a different order); imports of other loggers go on beside them.
 constexpr int kImportLockClass = 0x4b560003;
+// New records on a server after which its statistics of them are brought up to date.
+constexpr long long kAnalyseAfter = 100000;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -432,7 +434,15 @@ std::optional<long long> RecordStore::storeStaged() {
             "s.group_number, s.reading"))) {
         return fail("add records to", q.lastError()), std::nullopt;
     }
-    return q.numRowsAffected();
+    const long long added = q.numRowsAffected();
+    // After many new records the server's statistics of the table are stale until its own
+    // analysis comes round; a query right after the import would meanwhile be planned as for an
+    // empty table (sorting the logger's records for every page). An administrator's table may not
+    // be analysed by its users: the server then only warns, and the import goes on.
+    if (added >= kAnalyseAfter && !q.exec(QStringLiteral("ANALYZE field_records"))) {
+        return fail("add records to", q.lastError()), std::nullopt;
+    }
+    return added;
 }
 
 bool RecordStore::forEach(const StoredRecordQuery& query,
