@@ -1,5 +1,7 @@
 #include "qthistory/DatabaseConnection.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -46,6 +48,32 @@ void AddDatabaseConnection(const DatabaseAddress& address, const QString& name,
     options << QStringLiteral("fallback_application_name=") + QLatin1String(kApplicationName);
     db.setConnectOptions(options.join(QLatin1Char(' ')));
     db.setPassword(Q(address.password));
+}
+
+std::optional<OpenFailure> OpenDatabaseConnection(const QString& name,
+                                                  const DatabaseAddress& address,
+                                                  bool createMissingFile) {
+    QSqlDatabase d = QSqlDatabase::database(name, false);
+    if (!d.isValid()) {
+        return OpenFailure{std::nullopt, "The history database " + address.describe() +
+                                             " cannot be used: the Qt SQL driver for it is "
+                                             "missing."};
+    }
+    if (d.isOpen()) return std::nullopt;
+    if (address.engine == DatabaseAddress::Engine::Sqlite) {
+        if (!createMissingFile && !QFileInfo::exists(Q(address.file))) {
+            return OpenFailure{std::nullopt, "The history database " + address.file +
+                                                 " does not exist (nothing was created)."};
+        }
+        const QString folder = QFileInfo(Q(address.file)).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            return OpenFailure{std::nullopt, "The history database " + address.file +
+                                                 " cannot be created: no folder " +
+                                                 folder.toStdString() + "."};
+        }
+    }
+    if (!d.open()) return OpenFailure{d.lastError(), {}};
+    return std::nullopt;
 }
 
 void RemoveDatabaseConnection(const QString& name) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "qthistory/DatabaseAddress.h"
 
@@ -12,6 +15,19 @@ namespace kv {
 // goes apart, so that it never stands in a text that could be shown.
 void AddDatabaseConnection(const DatabaseAddress& address, const QString& name,
                            const char* sqliteOptions);
+
+// Why a connection could not be opened: the driver's error, or (a missing driver, a SQLite file
+// that may not be made or has no folder) the words for the user.
+struct OpenFailure {
+    std::optional<QSqlError> driver;
+    std::string words;
+};
+
+// Opens the connection `name` to `address` unless it is open. `createMissingFile` false: a SQLite
+// file that does not exist is reported, not made.
+std::optional<OpenFailure> OpenDatabaseConnection(const QString& name,
+                                                  const DatabaseAddress& address,
+                                                  bool createMissingFile);
 
 // Ends the connection `name`: closed, and removed from Qt's list.
 void RemoveDatabaseConnection(const QString& name);

@@ -1,8 +1,6 @@
 #include "qthistory/RecordStore.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -243,30 +241,15 @@ bool RecordStore::fail(const std::string& what, const QSqlError& error) {
 }
 
 bool RecordStore::open() {
-    QSqlDatabase d = db();
     outOfReach_ = false;
-    if (!d.isValid()) {
-        return failWith("The history database " + address_.describe() +
-                        " cannot be used: the Qt SQL driver for it is missing.");
-    }
+    QSqlDatabase d = db();
     if (d.isOpen() && ready_) return true;
     if (reconnect_) {
         d.close();
         reconnect_ = false;
     }
-    if (!d.isOpen()) {
-        if (!postgres()) {
-            if (forReading_ && !std::filesystem::exists(address_.file)) {
-                return failWith("The history database " + address_.file +
-                                " does not exist (nothing was created).");
-            }
-            const QString folder = QFileInfo(Q(address_.file)).absolutePath();
-            if (!QDir().mkpath(folder)) {
-                return failWith("The history database " + address_.file +
-                                " cannot be created: no folder " + folder.toStdString() + ".");
-            }
-        }
-        if (!d.open()) return fail("open", d.lastError());
+    if (const auto failure = OpenDatabaseConnection(connection_, address_, !forReading_)) {
+        return failure->driver ? fail("open", *failure->driver) : failWith(failure->words);
     }
     return createTables();
 }

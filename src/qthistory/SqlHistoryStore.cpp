@@ -1,7 +1,5 @@
 #include "qthistory/SqlHistoryStore.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -9,7 +7,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
-#include <filesystem>
 #include <map>
 
 #include "history/EntryHash.h"
@@ -102,26 +99,10 @@ bool SqlHistoryStore::fail(const std::string& what, const QSqlError& error) {
 }
 
 bool SqlHistoryStore::open() {
-    QSqlDatabase d = db();
     outOfReach_ = false;
-    if (!d.isValid()) {
-        return failWith("The history database " + address_.describe() +
-                        " cannot be used: the Qt SQL driver for it is missing.");
-    }
-    if (d.isOpen() && migrated_) return true;
-    if (!d.isOpen()) {
-        if (!postgres()) {
-            if (!createMissingFile_ && !std::filesystem::exists(address_.file)) {
-                return failWith("The history database " + address_.file +
-                                " does not exist (nothing was created).");
-            }
-            const QString folder = QFileInfo(Q(address_.file)).absolutePath();
-            if (!QDir().mkpath(folder)) {
-                return failWith("The history database " + address_.file +
-                                " cannot be created: no folder " + folder.toStdString() + ".");
-            }
-        }
-        if (!d.open()) return fail("open", d.lastError());
+    if (db().isOpen() && migrated_) return true;
+    if (const auto failure = OpenDatabaseConnection(connection_, address_, createMissingFile_)) {
+        return failure->driver ? fail("open", *failure->driver) : failWith(failure->words);
     }
     return migrate();
 }
