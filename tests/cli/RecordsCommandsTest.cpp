@@ -32,7 +32,7 @@ TEST(RecordsCommands, DownloadWritesTheRecordsInEachMode) {
     const CliResult first = cli.run({"download", file, "--json"});
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(kRecords) +
-                             ", \"unreadableLines\": 0, \"history\": \"database\"}\n");
+                             ", \"unreadableLines\": 0, \"damagedLines\": [], \"history\": \"database\"}\n");
     EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
     // The window's own message, and the count of lines as progress.
     EXPECT_NE(first.err.find("Communications Message: Data Download Complete\n"), std::string::npos)
@@ -249,6 +249,97 @@ TEST_F(DownloadCut, AnUnwritableFileKeepsTheLinesInAPartialFile) {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, fileOf(storedRecords(kRecords)));
     std::filesystem::remove(partial);
+}
+
+// Over a file that already holds records: a download cut short leaves it byte for byte and keeps
+// what arrived beside it (appended, in Append mode, as asked), with a true exit code.
+TEST_F(DownloadCut, AFileWithContentOutlivesEveryCut) {
+    struct Row {
+        const char* what;
+        std::function<void(VirtualCli&)> fault;
+        bool append;
+        int exitCode;
+    };
+    const std::vector<Row> rows{
+        {"signal", [](VirtualCli& c) { c.raiseSignal(); }, false, 130},
+        {"device removed", [](VirtualCli& c) { c.unplug(); }, false, 3},
+        {"logger switched off", [](VirtualCli& c) { c.logger.powerOff(c.nowMs); }, false, 3},
+        {"device removed, appending", [](VirtualCli& c) { c.unplug(); }, true, 3},
+    };
+    const std::string earlier = fileOf(storedRecords(30));
+    const auto all = storedRecords(kRecords);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VirtualCli c(Logger(), kRecords);
+        c.folder.write("site.txt", earlier);
+        const std::string file = c.folder.name("site.txt");
+        c.everyStep = [&row, done = false](VirtualCli& v) mutable {
+            if (done || v.errSoFar().find(" lines\n") == std::string::npos) return;
+            done = true;
+            row.fault(v);
+        };
+        std::vector<std::string> words{"download", file, "--yes"};
+        if (row.append) words.push_back("--append");
+        const CliResult r = c.run(words);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        const std::string kept = row.append ? file : c.folder.name("site.partial.txt");
+        // "...are in FILE\n", or "...are in NAME.partial.txt; FILE was left as it was\n".
+        const std::string marker = " lines received are in " + kept;
+        const auto at = r.err.find(marker);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const char after = r.err[at + marker.size()];
+        EXPECT_TRUE(after == '\n' || after == ';') << r.err;
+        const auto start = r.err.rfind("the ", at) + 4;
+        const int received = std::stoi(r.err.substr(start, at - start));
+        EXPECT_GE(received, 100);
+        EXPECT_LT(received, kRecords);
+        const std::string arrived = fileOf({all.begin(), all.begin() + received});
+        if (row.append) {
+            EXPECT_EQ(c.folder.read("site.txt"), earlier + arrived);
+        } else {
+            EXPECT_EQ(c.folder.read("site.txt"), earlier);
+            EXPECT_EQ(c.folder.read("site.partial.txt"), arrived);
+        }
+    }
+}
+
+// Lines the line damaged: exit 6, each named. With --verify the damage no check of a line's form
+// can see (a digit turned into another) is caught by a second read; reads that never agree are
+// named as unsettled, also with exit 6.
+TEST(RecordsCommands, DamagedLinesAreNamedWithExitSixAndAVerifiedDownloadIsExact) {
+    const auto stored = storedRecords(300);
+    struct Row {
+        const char* what;
+        double corrupt;  // of each character
+        double digit;    // of each record line
+        bool verify;
+        const char* named;  // on standard error, with exit 6; nullptr: exit 0 and the file exact
+    };
+    const std::vector<Row> rows{
+        {"damaged lines", 0.02 / 64, 0, false, "do not read as records: line"},
+        {"digits, read twice", 0, 0.01, true, nullptr},
+        {"never settles", 0, 1.0, true, "not confirmed by a second read"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim::LoggerConfig config;
+        config.seed = 7;
+        config.corruptProbability = row.corrupt;
+        config.recordDigitProbability = row.digit;
+        VirtualCli c(config, 0);
+        c.logger.setRecords(stored);
+        std::vector<std::string> words{"download", c.folder.name("data.txt"), "--json"};
+        if (row.verify) words.push_back("--verify");
+        const CliResult r = c.run(words);
+        if (row.named == nullptr) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(c.folder.read("data.txt"), fileOf(stored));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 6) << r.err;
+        EXPECT_NE(r.err.find(row.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.front(), '{') << r.out;
+    }
 }
 
 // A downloaded file, summarised and exported without a logger.

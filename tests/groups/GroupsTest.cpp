@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "support/EngineFixture.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -82,50 +83,105 @@ TEST_F(GroupsTest, ListsHoldTheGroupsAndTheSamplingChoices) {
     EXPECT_EQ(f.cmbReading.listCount(), 5);
 }
 
-TEST_F(GroupsTest, UnlockingOnlyEnables) {
-    for (Control* c : lockable()) c->enabled = false;
-    engine.CtsPresent = false;
-    engine.CurveLoad = true;
-    engine.groups.ModifyCurves(true);
-    for (Control* c : lockable()) EXPECT_TRUE(c->enabled);
-    EXPECT_TRUE(fieldsFilled());
-    EXPECT_TRUE(groupStillSelected());
-}
+// The group editor on the virtual logger, group 6 read and shown.
+class GroupEditorLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.logger.memory().loadFactorySettings();
+        ASSERT_TRUE(rig.connect());
+        ASSERT_TRUE(rig.selectGroup(6));
+        ASSERT_TRUE(shows(6));
+    }
+    std::vector<Control*> lockable() {
+        return {&f.optmV,     &f.optmA,      &f.optDec,    &f.optSN,       &f.txtOrder0,
+                &f.txtOrder1, &f.txtOrder2,  &f.txtOrder3, &f.txtEngUnits, &f.txtTitle,
+                &f.cmbGain,   &f.cmbReading, &f.cmbBursts};
+    }
+    bool locked(bool yes) {
+        for (Control* c : lockable()) {
+            if (c->enabled == yes) return false;
+        }
+        return true;
+    }
+    // Group n selected, its title and equation shown as the logger holds them.
+    bool shows(int n) {
+        return f.cmbCurveNum.listIndex == n - 1 && f.frmCurveNum.border == kBlack &&
+               f.txtTitle.text.starts_with("Group " + std::to_string(n) + " ") &&
+               !f.txtOrder0.text.empty() && !f.txtOrder1.text.empty();
+    }
+    bool fieldsCleared() {
+        return f.txtTitle.text.empty() && f.txtEngUnits.text.empty() && f.txtOrder0.text.empty() &&
+               f.txtOrder1.text.empty() && f.txtOrder2.text.empty() && f.txtOrder3.text.empty() &&
+               f.cmbReading.listIndex == 0 && f.cmbBursts.listIndex == 0 &&
+               f.cmbGain.back == kWhite && f.cmbReading.back == kWhite &&
+               f.cmbBursts.back == kWhite && f.txtEngUnits.back == kWhite;
+    }
+    // No group selected any more: the red border the tab guards look at.
+    bool deselected() {
+        return f.frmCurveNum.border == kRed && f.cmbCurveNum.listIndex == -1 &&
+               f.cmbCurveNum.back == kWhite && f.lblSetMeFirst.fore == kRed &&
+               f.lblSetMeFirst.visible;
+    }
+    VirtualLoggerRig rig;
+    Form& f = rig.engine.form;
+};
 
-TEST_F(GroupsTest, LockingWithTheLoggerPresentAndNoLoadKeepsTheGroup) {
-    engine.CtsPresent = true;
-    engine.CurveLoad = false;
-    engine.groups.ModifyCurves(false);
-    for (Control* c : lockable()) EXPECT_FALSE(c->enabled);
-    EXPECT_TRUE(fieldsFilled());
-    EXPECT_TRUE(groupStillSelected());
-}
-
-TEST_F(GroupsTest, LockingDuringALoadClearsTheFields) {
-    engine.CtsPresent = true;
-    engine.CurveLoad = true;
-    engine.groups.ModifyCurves(false);
-    for (Control* c : lockable()) EXPECT_FALSE(c->enabled);
+// While another group is read the editor shows nothing of the group before and its input
+// options are locked; once read it is unlocked with the new group's fields.
+TEST_F(GroupEditorLockTest, ReadingAGroupLocksAndEmptiesTheEditorUntilItIsIn) {
+    f.cmbCurveNum.listIndex = 2;
+    rig.engine.groups.cmbCurveNum_Click();
+    for (const Control* c : {&f.optmV, &f.optmA, &f.optDec, &f.optSN}) EXPECT_FALSE(c->enabled);
     EXPECT_TRUE(fieldsCleared());
-    EXPECT_TRUE(groupStillSelected());
+    EXPECT_EQ(f.cmbCurveNum.listIndex, 2);
+    EXPECT_EQ(f.frmCurveNum.border, kBlack);
+    ASSERT_TRUE(rig.settle());
+    const std::vector<Control*> controls = lockable();
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_TRUE(controls[i]->enabled) << i;
+    EXPECT_TRUE(shows(3));
 }
 
-TEST_F(GroupsTest, LockingWithoutALoggerDeselectsTheGroup) {
-    for (bool curveLoad : {false, true}) {
-        SCOPED_TRACE(curveLoad);
-        SetUp();
-        engine.CtsPresent = false;
-        engine.CurveLoad = curveLoad;
-        engine.groups.ModifyCurves(false);
-        for (Control* c : lockable()) EXPECT_FALSE(c->enabled);
-        EXPECT_TRUE(fieldsCleared());
-        const Form& f = engine.form;
-        EXPECT_EQ(f.frmCurveNum.border, kRed);
-        // The selector shows no group rather than one whose fields are empty.
-        EXPECT_EQ(f.cmbCurveNum.listIndex, -1);
-        EXPECT_EQ(f.cmbCurveNum.back, kWhite);
-        EXPECT_EQ(f.lblSetMeFirst.fore, kRed);
-        EXPECT_TRUE(f.lblSetMeFirst.visible);
+// A logger that falls silent (CTS still high) makes the transmitter give up its line: the
+// editor is locked, and the group it shows is still the logger's, so it stays.
+TEST_F(GroupEditorLockTest, ALoggerThatFallsSilentLocksTheEditorAndKeepsTheGroupShown) {
+    const std::string title = f.txtTitle.text;
+    const std::string order1 = f.txtOrder1.text;
+    rig.logger.config().silent = true;
+    rig.engine.setup.optDateTime_Click();
+    for (int t = 0; t < 3000 && !locked(true); ++t) rig.run(10);
+    EXPECT_TRUE(locked(true));
+    EXPECT_EQ(f.txtTitle.text, title);
+    EXPECT_EQ(f.txtOrder1.text, order1);
+    EXPECT_EQ(f.cmbCurveNum.listIndex, 5);
+    EXPECT_EQ(f.frmCurveNum.border, kBlack);
+}
+
+// The logger switched off, with a group shown or while one is read: the editor is locked,
+// emptied and no group is selected.
+TEST_F(GroupEditorLockTest, TheLoggerGoingAwayDeselectsTheGroup) {
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "while a group is read" : "with a group shown");
+        VirtualLoggerRig r;
+        r.logger.memory().loadFactorySettings();
+        ASSERT_TRUE(r.connect());
+        ASSERT_TRUE(r.selectGroup(6));
+        if (reading) {
+            r.engine.form.cmbCurveNum.listIndex = 2;
+            r.engine.groups.cmbCurveNum_Click();
+            r.run(10);
+        }
+        r.logger.powerOff(r.nowMs);
+        r.run(300);
+        Form& g = r.engine.form;
+        for (Control* c : {static_cast<Control*>(&g.txtOrder0), static_cast<Control*>(&g.txtTitle),
+                           static_cast<Control*>(&g.cmbGain), static_cast<Control*>(&g.optmV)}) {
+            EXPECT_FALSE(c->enabled);
+        }
+        EXPECT_TRUE(g.txtTitle.text.empty());
+        EXPECT_TRUE(g.txtOrder1.text.empty());
+        EXPECT_EQ(g.frmCurveNum.border, kRed);
+        EXPECT_EQ(g.cmbCurveNum.listIndex, -1);
+        EXPECT_TRUE(g.lblSetMeFirst.visible);
     }
 }
 
@@ -134,7 +190,7 @@ TEST_F(GroupsTest, LockingBeforeTheListsAreFilledSelectsNothing) {
     f.cmbCurveNum.clear();
     f.cmbReading.clear();
     f.cmbBursts.clear();
-    engine.CtsPresent = false;
+    // No logger has been found: the editor locks as it does when one goes away.
     engine.groups.ModifyCurves(false);
     EXPECT_EQ(f.cmbCurveNum.listIndex, -1);
     EXPECT_EQ(f.cmbReading.listIndex, -1);

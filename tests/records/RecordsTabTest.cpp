@@ -13,6 +13,37 @@ protected:
     Records& records = engine.records;
 };
 
+constexpr const char* kReadingSettings = "Reading the logger's settings";
+
+// The window starts and finds the logger, whose setup block does not come through (it answers
+// the block's read with its acceptance mark alone): the window goes on reading its settings.
+class RecordsWhileTheSettingsAreRead : public EngineFixture {
+protected:
+    void SetUp() override {
+        logger.afterLine = [this](const std::string& line) {
+            if (line == "GED XA00000") return std::string("*");
+            return line.empty() ? std::string() : replies(line);
+        };
+        startUp();
+        for (int t = 0; t < 3000 && f.lblConnection.caption != kReadingSettings; ++t) run(1);
+        ASSERT_EQ(f.lblConnection.caption, kReadingSettings);
+        logger.lines.clear();
+    }
+    // From here on the logger answers as a logger does, its setup block included.
+    void setupArrives() {
+        logger.afterLine = [this](const std::string& line) {
+            return line.empty() ? std::string() : replies(line);
+        };
+        for (int t = 0; t < 6000 && f.lblConnection.caption == kReadingSettings; ++t) run(1);
+        ASSERT_NE(f.lblConnection.caption, kReadingSettings);
+        settle();
+        logger.lines.clear();
+    }
+    ScriptedLogger logger{port};
+    Records& records = engine.records;
+    Form& f = engine.form;
+};
+
 TEST(RecordText, FilterPrintableKeepsCodes32To126) {
     EXPECT_EQ(FilterPrintable(std::string("a\rb\nc\x04\x7f\x1f~ \x80\xff", 12)), "abc~ ");
     EXPECT_EQ(FilterPrintable(""), "");
@@ -42,12 +73,11 @@ TEST_F(RecordsTabTest, StartUpDefaults) {
     EXPECT_EQ(engine.records.download.DownloadCount, 0u);
 }
 
-TEST_F(RecordsTabTest, EditingTheNameTurnsItWhiteExceptWhileLoading) {
+TEST_F(RecordsWhileTheSettingsAreRead, EditingTheNameTurnsItWhiteOnlyOnceTheyAreIn) {
     f.txtfilename.back = kInStep;
-    engine.FlagLoad = true;
     records.txtfilename_Change();
     EXPECT_EQ(f.txtfilename.back, kInStep);
-    engine.FlagLoad = false;
+    setupArrives();
     records.txtfilename_Change();
     EXPECT_EQ(f.txtfilename.back, kWhite);
 }
@@ -125,28 +155,33 @@ TEST_F(RecordsBrowseTest, EmptyFileOrCancelLeavesTheBoxWhite) {
     EXPECT_EQ(f.txtfilename.text, "start.txt");
 }
 
-TEST_F(RecordsBrowseTest, DialogFailureAndLoadingGuard) {
+TEST_F(RecordsBrowseTest, ADialogThatFailsSaysToCheckTheName) {
     dialogs.fail = true;
     engine.records.butDLDbrowse_Click();
     EXPECT_EQ(dialogs.last().text, "Please Check Filename");
     EXPECT_EQ(dialogs.last().title, "File Error:");
+}
 
-    dialogs.shown.clear();
-    engine.FlagLoad = true;
+TEST_F(RecordsWhileTheSettingsAreRead, BrowseOpensNoDialog) {
     f.txtfilename.back = kInStep;
-    engine.records.butDLDbrowse_Click();
+    records.butDLDbrowse_Click();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(f.txtfilename.back, kInStep);
 }
 
-TEST_F(RecordsTabTest, SelectedGroupStartsATitleOnlyFetch) {
+// "Selected Group Only" reads the title of the group chosen in this tab, and only the title.
+TEST_F(RecordsTabTest, SelectedGroupReadsThatGroupsTitle) {
+    logger.afterLine = [this](const std::string& line) {
+        return line.empty() ? std::string() : replies(line);
+    };
     f.ALLRECORDS.value = false;
     f.SELECTEDCURVE.value = true;
     records.SELECTEDCURVE_Click();
     EXPECT_TRUE(f.cmbCURVE.enabled);
     EXPECT_TRUE(f.txtDLtitle.enabled);
-    EXPECT_TRUE(engine.TitleOnlyFetch);
-    EXPECT_EQ(engine.FetchNum, 1);
+    settle();
+    EXPECT_TRUE(f.txtDLtitle.text.starts_with("Group 1 ")) << f.txtDLtitle.text;
+    EXPECT_EQ(logger.lines.size(), 1u);  // the title's step alone
 
     f.SELECTEDCURVE.value = false;
     f.SEQUENTIALLY.value = true;
@@ -155,29 +190,40 @@ TEST_F(RecordsTabTest, SelectedGroupStartsATitleOnlyFetch) {
     EXPECT_FALSE(f.txtDLtitle.enabled);
 }
 
-TEST_F(RecordsTabTest, ChoicesIgnoredWhileLoading) {
-    engine.FlagLoad = true;
+// While the window reads the logger's settings, or the group editor reads a group, the tab's
+// choices read nothing.
+TEST_F(RecordsWhileTheSettingsAreRead, ChoicesReadNothingUntilTheyAreInNorWhileAGroupIsRead) {
     records.SELECTEDCURVE_Click();
     EXPECT_FALSE(f.cmbCURVE.enabled);
-    EXPECT_FALSE(engine.TitleOnlyFetch);
-
-    engine.FlagLoad = false;
-    records.SELECTEDCURVE_Click();
-    engine.TitleOnlyFetch = false;
-    engine.FetchNum = 0;
-    engine.FlagLoad = true;
     records.ALLRECORDS_Click();
-    EXPECT_TRUE(f.cmbCURVE.enabled);  // as stored: ignored while the setup loads
-
-    engine.FlagLoad = false;
-    engine.CurveLoad = true;
     records.cmbCURVE_Click();
-    EXPECT_FALSE(engine.TitleOnlyFetch);
-    engine.CurveLoad = false;
-    records.cmbCURVE_Click();
-    EXPECT_TRUE(engine.TitleOnlyFetch);
-    EXPECT_EQ(engine.FetchNum, 1);
+    run(50);
+    // The window may ask for its settings again; nothing else is read.
+    for (const std::string& line : logger.lines) EXPECT_EQ(line, "GED XA00000");
+    EXPECT_EQ(f.txtDLtitle.text, "");
 
+    setupArrives();
+    f.ALLRECORDS.value = false;
+    f.SELECTEDCURVE.value = true;
+    records.SELECTEDCURVE_Click();
+    settle();
+    f.txtDLtitle.text.clear();
+    logger.lines.clear();
+    // Group 5 chosen in the group editor, and group 2 in this tab while group 5 is read.
+    f.cmbCurveNum.listIndex = 4;
+    engine.groups.cmbCurveNum_Click();
+    f.cmbCURVE.listIndex = 1;
+    records.cmbCURVE_Click();
+    settle();
+    EXPECT_EQ(f.txtDLtitle.text, "");
+    // Afterwards the same choice reads group 2's title.
+    logger.lines.clear();
+    records.cmbCURVE_Click();
+    settle();
+    EXPECT_TRUE(f.txtDLtitle.text.starts_with("Group 2 ")) << f.txtDLtitle.text;
+    EXPECT_EQ(logger.lines.size(), 1u);
+
+    f.ALLRECORDS.value = true;
     records.ALLRECORDS_Click();
     EXPECT_FALSE(f.cmbCURVE.enabled);
 }
@@ -203,8 +249,13 @@ TEST_F(RecordsTabTest, DeletionAsksFirstAndSendsCsd) {
     EXPECT_TRUE(dialogs.shown.empty());  // no message confirms the deletion
 }
 
-TEST_F(RecordsTabTest, DeletionInDemoModeKeepsThePanel) {
-    engine.DemoMode = true;
+TEST(RecordsDemoTest, DeletionInDemoModeKeepsThePanel) {
+    FakePortWindow w;
+    w.startUpInDemoMode();
+    Records& records = w.engine.records;
+    Form& f = w.engine.form;
+    FakeDialogs& dialogs = w.dialogs;
+    FakePort& port = w.port;
     records.CLEAR_Click();
     records.butDoClrRec_Click();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Not available in DEMO MODE"}));

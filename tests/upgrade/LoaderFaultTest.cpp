@@ -33,6 +33,8 @@ struct Fault {
     Ends ends;
     // The box that says so (for Refused and GaveUp), or part of it.
     std::string says;
+    // Packets the loader refused before the transfer gave up; -1: not counted.
+    int refused = -1;
 };
 
 class LoaderFault : public LoaderEndToEnd, public ::testing::WithParamInterface<Fault> {
@@ -97,6 +99,7 @@ TEST_P(LoaderFault, EndsAsItMust) {
     }
     EXPECT_EQ(engine.loader.result, UpgradeResult::GaveUp);
     EXPECT_FALSE(logger.loader().finished());
+    if (fault.refused >= 0) EXPECT_EQ(logger.loader().packetsRejected(), fault.refused);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.last().text, fault.says);
     EXPECT_EQ(dialogs.last().title, "OS Upgrade Error:");
@@ -152,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
               Ends::GaveUp, DisconnectedAt60()},
         // A loader that refuses everything: bounded, then given up as after time-outs.
         Fault{"NaksForEver", [](LoaderFault& t) { t.logger.nakNextPackets(1000000); }, nullptr,
-              Ends::GaveUp, kEraseFailure},
+              Ends::GaveUp, kEraseFailure, kMaxNaksInARow},
         Fault{"NaksForEverWhileWriting", nullptr,
               [](LoaderFault& t) { t.logger.nakNextPackets(1000000); }, Ends::GaveUp,
-              "Please start over."},
+              "Please start over.", kMaxNaksInARow},
         // Nothing else talks to the logger while the loader has the line: a click on the setup
         // tab, a hidden command typed into the interval box.
         Fault{"DateTimeClicked", nullptr,
