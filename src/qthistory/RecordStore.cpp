@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <array>
 #include <atomic>
 
 #include "history/Sha256.h"
@@ -72,13 +73,20 @@ public:
           importId_(importId),
           unreadable_(unreadable),
           afterBatch_(afterBatch),
-          insert_(store.db()) {
+          insert_(store.db()),
+          single_(store.db()) {
         batch_.reserve(kBatch);
+        for (int group = 0; group < static_cast<int>(titles_.size()); ++group) {
+            const auto known = source_.titles.find(group);
+            titles_[group] = known == source_.titles.end()
+                                 ? QVariant(QMetaType::fromType<QString>())
+                                 : QVariant(history::FromLoggerBytes(known->second));
+        }
         if (!store_.postgres()) {
-            insert_.prepare(QStringLiteral(
-                "INSERT OR IGNORE INTO field_records (serial, logged_at, group_number, reading, "
-                "latitude, longitude, units, title, import_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                "?)"));
+            // Several records per statement: a statement's own cost, paid a million times, was a
+            // quarter of an import.
+            insert_.prepare(SqliteInsert(kRowsPerInsert));
+            single_.prepare(SqliteInsert(1));
         } else {
             // One statement per batch: the rows travel as seven arrays, which the server turns
             // back into rows of the import's own table; they join the logger's records at the
@@ -121,30 +129,54 @@ public:
     bool failed = false;
 
 private:
+    static QString SqliteInsert(int rows) {
+        QString text = QStringLiteral(
+            "INSERT OR IGNORE INTO field_records (serial, logged_at, group_number, reading, "
+            "latitude, longitude, units, title, import_id) VALUES ");
+        for (int i = 0; i < rows; ++i) {
+            text += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                           : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        }
+        return text;
+    }
+
     QVariant title(int group) const {
-        const auto known = source_.titles.find(group);
-        if (known == source_.titles.end()) return QVariant(QMetaType::fromType<QString>());
-        return history::FromLoggerBytes(known->second);
+        if (group < 0 || group >= static_cast<int>(titles_.size())) {
+            return QVariant(QMetaType::fromType<QString>());
+        }
+        return titles_[group];
+    }
+
+    // Binds one record's values from `at` on.
+    void bindRow(QSqlQuery& q, int at, const Record& r, std::string& time) const {
+        const QVariant none(QMetaType::fromType<double>());
+        time.clear();
+        appendIsoTime(time, r.time);
+        q.bindValue(at, Q(source_.serial));
+        q.bindValue(at + 1, QString::fromLatin1(time.data(), qsizetype(time.size())));
+        q.bindValue(at + 2, r.group);
+        q.bindValue(at + 3, r.reading);
+        q.bindValue(at + 4, r.position ? QVariant(r.position->latitude) : none);
+        q.bindValue(at + 5, r.position ? QVariant(r.position->longitude) : none);
+        q.bindValue(at + 6, QString::fromLatin1(r.units.data(), qsizetype(r.units.size())));
+        q.bindValue(at + 7, title(r.group));
+        q.bindValue(at + 8, importId_);
     }
 
     bool flushRows() {
-        const QVariant serial = Q(source_.serial);
-        const QVariant none(QMetaType::fromType<double>());
         std::string time;
-        for (const Record& r : batch_) {
-            time.clear();
-            appendIsoTime(time, r.time);
-            insert_.bindValue(0, serial);
-            insert_.bindValue(1, QString::fromLatin1(time.data(), qsizetype(time.size())));
-            insert_.bindValue(2, r.group);
-            insert_.bindValue(3, r.reading);
-            insert_.bindValue(4, r.position ? QVariant(r.position->latitude) : none);
-            insert_.bindValue(5, r.position ? QVariant(r.position->longitude) : none);
-            insert_.bindValue(6, QString::fromLatin1(r.units.data(), qsizetype(r.units.size())));
-            insert_.bindValue(7, title(r.group));
-            insert_.bindValue(8, importId_);
+        std::size_t i = 0;
+        for (; i + kRowsPerInsert <= batch_.size(); i += kRowsPerInsert) {
+            for (int row = 0; row < kRowsPerInsert; ++row) {
+                bindRow(insert_, row * kColumns, batch_[i + row], time);
+            }
             if (!insert_.exec()) return store_.fail("add records to", insert_.lastError());
             added += insert_.numRowsAffected();
+        }
+        for (; i < batch_.size(); ++i) {
+            bindRow(single_, 0, batch_[i], time);
+            if (!single_.exec()) return store_.fail("add records to", single_.lastError());
+            added += single_.numRowsAffected();
         }
         return true;
     }
@@ -205,8 +237,12 @@ private:
     long long importId_;
     const std::function<void(const UnreadableLine&)>& unreadable_;
     const std::function<void(long long)>& afterBatch_;
+    static constexpr int kRowsPerInsert = 50;
+    static constexpr int kColumns = 9;
     QSqlQuery insert_;
+    QSqlQuery single_;  // the records left after the last whole statement of a batch
     std::vector<Record> batch_;
+    std::array<QVariant, 17> titles_;  // by group 1..16
 };
 
 RecordStore::RecordStore(DatabaseAddress address, bool forReading)
@@ -443,9 +479,10 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
         QStringLiteral(
             "SELECT %1, group_number, reading, latitude, longitude, units, title FROM "
             "field_records")
-            // The server's time as seconds: no text to make there and to read here.
+            // The time as seconds: no text to make there and to read here (SQLite reads its
+            // zone-less text as it is).
             .arg(pg ? QStringLiteral("CAST(EXTRACT(EPOCH FROM logged_at) AS bigint)")
-                    : QStringLiteral("logged_at"));
+                    : QStringLiteral("CAST(strftime('%s', logged_at) AS INTEGER)"));
     const QString order =
         QStringLiteral(" ORDER BY logged_at, group_number, reading LIMIT %1").arg(kReadBatch);
     // Each batch starts after the last record of the one before (keyset paging): no cursor stays
@@ -453,6 +490,8 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
     const QString after =
         QStringLiteral(" AND (logged_at, group_number, reading) > (%1, ?, %2)").arg(time, reading);
     std::optional<StoredRecord> last;
+    std::pair<QString, std::string> unitsRead;
+    std::pair<QString, std::string> titleRead;
     QSqlQuery q(db());
     q.setForwardOnly(true);
     std::string lastTime;
@@ -476,28 +515,30 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
         while (q.next()) {
             ++rows;
             StoredRecord s;
-            if (pg) {
-                s.record.time = LoggerTime(std::chrono::seconds(q.value(0).toLongLong()));
-            } else {
-                const std::string text = q.value(0).toString().toStdString();
-                const auto t = parseIsoTime(text);
-                if (!t) return failWith("A stored record has a time that does not read: " + text);
-                s.record.time = *t;
-            }
+            const QVariant time = q.value(0);
+            if (time.isNull()) return failWith("A stored record has a time that does not read.");
+            s.record.time = LoggerTime(std::chrono::seconds(time.toLongLong()));
             s.record.group = q.value(1).toInt();
             s.record.reading = q.value(2).toDouble();
             if (!q.value(3).isNull() && !q.value(4).isNull()) {
                 s.record.position = RecordPosition{q.value(3).toDouble(), q.value(4).toDouble()};
             }
-            s.record.units = history::ToLoggerBytes(q.value(5).toString());
-            if (!q.value(6).isNull()) s.title = history::ToLoggerBytes(q.value(6).toString());
-            s.record.lineNumber = 0;
+            // Most records share their units and title: each text is converted once.
+            const QString units = q.value(5).toString();
+            if (units != unitsRead.first) unitsRead = {units, history::ToLoggerBytes(units)};
+            s.record.units = unitsRead.second;
+            const QVariant title = q.value(6);
+            if (!title.isNull()) {
+                const QString text = title.toString();
+                if (text != titleRead.first) titleRead = {text, history::ToLoggerBytes(text)};
+                s.title = titleRead.second;
+            }
             if (!each(s)) return true;
             last = std::move(s);
-            lastTime.clear();
-            appendIsoTime(lastTime, last->record.time);
         }
         if (rows < kReadBatch) return true;
+        lastTime.clear();
+        appendIsoTime(lastTime, last->record.time);
     }
 }
 
