@@ -56,12 +56,27 @@ TEST(DownloadImport, EachDownloadIsImportedOnceWithItsHistoryEntry) {
     EXPECT_NE(gaps.out.find("(logger's setup)"), std::string::npos) << gaps.out;
 }
 
-TEST(DownloadImport, WithoutTheFlagNothingIsImported) {
+TEST(DownloadImport, WithoutTheFlagNothingIsImportedAndALaterImportFindsTheDownload) {
     VirtualCli cli;
-    const CliResult r = cli.run({"download", cli.folder.name("d.txt")});
+    const std::string file = cli.folder.name("d.txt");
+    const CliResult r = cli.run({"download", file});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const CliResult query = cli.run({"records", "--serial", kLoggerSerial});
     EXPECT_EQ(query.exitCode, 1) << query.err;
+    // Imported later by hand, the file is still linked to its download by its digest.
+    const CliResult later =
+        cli.run({"records", "import", file, "--serial", kLoggerSerial, "--json"});
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    std::string error;
+    const std::string entry =
+        KnownDownloadEntry(*ParseDatabaseAddress(cli.folder.name("history.sqlite"), error),
+                           kLoggerSerial, history::Sha256OfFile(file).value_or("-"));
+    ASSERT_EQ(entry.size(), 36u);
+    EXPECT_NE(later.out.find("\"historyEntry\": \"" + entry + "\""), std::string::npos)
+        << later.out;
+    // Another logger's download is not this file's.
+    const CliResult other = cli.run({"records", "import", file, "--serial", "2900001", "--json"});
+    EXPECT_NE(other.out.find("\"historyEntry\": null"), std::string::npos) << other.out;
 }
 
 TEST(DownloadImport, ACutDownloadImportsWhatItReceivedMarkedAsCut) {

@@ -176,3 +176,42 @@ TEST(RecordStoreServerGone, AServerThatGoesAwayLeavesNothingAndTheNextImportComp
 
 }  // namespace
 }  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The administrator's script makes the records' tables too: a technician of the recorder role
+// imports and reads them with no right to create tables, and nobody changes or removes what was
+// imported, not even the owner.
+TEST(RecordStoreOnALabsServer, TechniciansImportAndReadAndNobodyChangesTheRecords) {
+    qtApp();
+    TempFolder folder;
+    PostgresCluster* cluster = PostgresCluster::Shared();
+    if (cluster == nullptr) {
+        if (!PostgresCluster::Available()) GTEST_SKIP() << "PostgreSQL is not installed here";
+        FAIL() << PostgresCluster::SharedLog();
+    }
+    ASSERT_TRUE(cluster->Psql("postgres", "CREATE DATABASE records_lab")) << cluster->Log();
+    ASSERT_TRUE(cluster->Psql("records_lab",
+                              std::string(KV_SOURCE_DIR) + "/sql/dba-setup-postgresql.sql", true))
+        << cluster->Log();
+    ASSERT_TRUE(cluster->Psql(
+        "records_lab", "CREATE ROLE ria LOGIN PASSWORD 'ria-pw' IN ROLE keldervox_recorder"));
+    const std::string ria = cluster->TlsAddress("ria:ria-pw", "localhost", "records_lab") +
+                            "?sslmode=verify-full&sslrootcert=" + cluster->CaFile();
+    folder.write("d.txt", RecordFileText(0, 10));
+    RecordStore store(AddressOf(ria));
+    const auto imported = store.importFile(folder.name("d.txt"), Source());
+    ASSERT_TRUE(imported) << store.lastError();
+    EXPECT_EQ(imported->added, 20);
+    EXPECT_EQ(StoredCount(ria), 20);
+    for (const char* change :
+         {"UPDATE field_records SET reading = 0", "DELETE FROM field_records",
+          "UPDATE record_imports SET file_sha256 = ''", "DELETE FROM record_imports"}) {
+        EXPECT_FALSE(cluster->Psql("records_lab", change)) << change;
+    }
+    EXPECT_EQ(StoredCount(ria), 20);
+}
+
+}  // namespace
+}  // namespace kv::test
