@@ -14,12 +14,14 @@ std::optional<RecordImportResult> ImportRecordFile(
         error = store.lastError();
         return std::nullopt;
     }
-    source.file = file.string();
+    // Where the file was, whatever folder the import ran in.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    source.file = ec ? file.string() : absolute.lexically_normal().string();
     source.operatorName = OperatingSystemAccount();
     source.host = ComputerName();
     // Only a regular file is hashed here (a device could be read for ever); the import refuses
     // anything else with its own words.
-    std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
         source.sha256 = history::Sha256OfFile(file.string()).value_or("");
         if (!source.sha256.empty()) {

@@ -415,7 +415,7 @@ std::optional<RecordImportResult> RecordStore::importFile(
                         "?, ?, ?, ?, ?)"));
     q.addBindValue(importId);
     q.addBindValue(Q(source.serial));
-    q.addBindValue(QString::fromStdString(file.string()));
+    q.addBindValue(Q(source.file.empty() ? file.string() : source.file));
     q.addBindValue(Q(sha256));
     q.addBindValue(source.historyEntry.empty() ? noText : QVariant(Q(source.historyEntry)));
     q.addBindValue(source.cut);

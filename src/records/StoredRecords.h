@@ -30,7 +30,7 @@ std::optional<std::chrono::seconds> intervalOf(std::string_view hhmmss);
 // program knew of the download that made it.
 struct RecordImportSource {
     std::string serial;
-    std::string file;  // as the user named it
+    std::string file;  // where it was: its absolute path
     std::string sha256;
     std::string historyEntry;  // the download's history entry; empty when none is known
     bool cut = false;          // a download that ended before its last record
