@@ -19,6 +19,8 @@ namespace kv {
 namespace {
 
 constexpr auto kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+// Wide enough for a group's line with its count and span.
+constexpr int kDialogWidth = 600;
 
 QDateTime toDateTime(LoggerTime time) {
     // The logger's clock knows no zone: shown as the same wall-clock figures, whatever the
@@ -37,6 +39,7 @@ RecordsDatabaseDialog::RecordsDatabaseDialog(RecordStore& store, QWidget* parent
     : QDialog(parent), store_(store) {
     setObjectName(QStringLiteral("RecordsDatabaseDialog"));
     setWindowTitle(tr("Records in the database"));
+    setMinimumWidth(kDialogWidth);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     loggers_ = new QComboBox(this);
