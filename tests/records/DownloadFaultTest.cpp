@@ -58,7 +58,6 @@ class DownloadFaultTest : public RecordsFixture {
 protected:
     void SetUp() override {
         RecordsFixture::SetUp();
-        engine.CtsPresent = true;  // the main tick has seen the logger attached
     }
 
     // The records the logger sends, and the file they make.
@@ -301,7 +300,6 @@ TEST_F(DownloadFaultTest, ACutDownloadNeverReplacesAFileWithContent) {
         dialogs.answers = {Dialogs::Answer::Ok};
         // The logger back, and identified again.
         port.ctsLine = true;
-        engine.CtsPresent = true;
         loggerIdentified();
         startDownload();
         receive(sent(1, 10) + record(11).substr(0, 20));
