@@ -97,9 +97,12 @@ int main(int argc, char* argv[]) {
     const int entries = argc > 1 ? std::atoi(argv[1]) : kDefaultEntries;
     const std::string cli = argc > 2 ? argv[2] : KV_BINDIR "/keldervox-cli";
     const std::string sqlite = argc > 3 ? argv[3] : "sqlite3";
+    // A fourth argument names a folder where the database is written and kept (to profile a
+    // listing of it again); by default it goes with a temporary folder.
     QTemporaryDir folder;
+    const QString where = argc > 4 ? QString::fromLocal8Bit(argv[4]) : folder.path();
     kv::DatabaseAddress address;
-    address.file = (folder.path() + "/history.sqlite").toStdString();
+    address.file = (where + "/history.sqlite").toStdString();
     {
         kv::SqlHistoryStore store(address);
         const auto start = std::chrono::steady_clock::now();

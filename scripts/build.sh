@@ -6,8 +6,9 @@ build_dir="${BUILD_DIR:-build}"
 launcher=()
 # ccache, where present, shares compiled objects between work trees and clean rebuilds.
 if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
-    # Debug info names the build folder; objects are still shared between clones.
+    # Paths inside the clone are hashed relative to it, so that clones anywhere (the clean
+    # root's one too) share objects. Debug info names the build folder; objects are still shared.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
     export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -21,7 +21,6 @@ class AssistedCalibrationTest : public EngineFixture {
 protected:
     void SetUp() override {
         loggerIdentified();
-        engine.CtsPresent = true;
         engine.groups.InitialiseLists();
         f.cmbCurveNum.listIndex = 2;
         f.cmbGain.clear();

@@ -20,7 +20,6 @@ class DownloadReportTest : public RecordsFixture {
 protected:
     void SetUp() override {
         RecordsFixture::SetUp();
-        engine.CtsPresent = true;
         download.offersSaveButton = false;
     }
     // The command's report after the download ended; `waitCode` as the wait ended.

@@ -21,6 +21,11 @@ int dataRecordsOf(const std::string& image) {
 
 class FlashCommand : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!SampleImagePresent() || !SampleImagePresent("aduc842_uart_shell_sdcc.hex")) {
+            GTEST_SKIP() << kNoSampleImages;
+        }
+    }
     std::string imageFile(const char* sample = "aduc842_simple_asm_c51asm.hex") {
         image = smallLoggerImage(sample);
         cli.folder.write("KV316.HEX", image);
@@ -138,7 +143,11 @@ TEST_F(FlashCommand, TheBackupIsWrittenBeforeTheLoggerIsErased) {
 // A flash of an image long enough to be interrupted, under way.
 class FlashInterrupted : public FlashCommand {
 protected:
-    void SetUp() override { path = imageFile("aduc842_uart_shell_sdcc.hex"); }
+    void SetUp() override {
+        FlashCommand::SetUp();
+        if (IsSkipped()) return;
+        path = imageFile("aduc842_uart_shell_sdcc.hex");
+    }
     // A signal whenever standard error first shows each of `texts`, in order.
     void signalOn(std::vector<std::string> texts) {
         cli.everyStep = [texts, next = size_t{0}](VirtualCli& c) mutable {

@@ -13,6 +13,7 @@
 
 #include "CliHarness.h"
 #include "e2e/RecordFiles.h"
+#include "support/SmallDisk.h"
 
 namespace kv::test {
 namespace {
@@ -31,8 +32,9 @@ TEST(RecordsCommands, DownloadWritesTheRecordsInEachMode) {
     const std::string file = tmp.name("records.txt");
     const CliResult first = cli.run({"download", file, "--json"});
     EXPECT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.out, "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(kRecords) +
-                             ", \"unreadableLines\": 0, \"damagedLines\": [], \"history\": \"database\"}\n");
+    EXPECT_EQ(first.out,
+              "{\"file\": \"" + file + "\", \"lines\": " + std::to_string(kRecords) +
+                  ", \"unreadableLines\": 0, \"damagedLines\": [], \"history\": \"database\"}\n");
     EXPECT_EQ(tmp.read("records.txt"), fileOf(all));
     // The window's own message, and the count of lines as progress.
     EXPECT_NE(first.err.find("Communications Message: Data Download Complete\n"), std::string::npos)
@@ -301,6 +303,27 @@ TEST_F(DownloadCut, AFileWithContentOutlivesEveryCut) {
             EXPECT_EQ(c.folder.read("site.partial.txt"), arrived);
         }
     }
+}
+
+// The disk under a file with content fills during the download: the file stays as it was, and
+// the lines, which cannot go beside it on that disk either, go to the temporary folder, named.
+TEST_F(DownloadCut, AFullDiskLeavesTheFileAndKeepsTheLinesElsewhere) {
+    SmallDisk disk(cli.folder.path("usb"), 64);
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::string earlier = fileOf(storedRecords(30));
+    cli.folder.write("usb/site.txt", earlier);
+    const std::string kept = (std::filesystem::temp_directory_path() / "site.partial.txt").string();
+    std::filesystem::remove(kept);
+    disk.fill(2048);
+    const CliResult r = cli.run({"download", cli.folder.name("usb/site.txt"), "--yes"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(cli.folder.read("usb/site.txt"), earlier);
+    EXPECT_NE(r.err.find("the " + std::to_string(kRecords) + " lines received are in " + kept),
+              std::string::npos)
+        << r.err;
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fileOf(storedRecords(kRecords)));
+    std::filesystem::remove(kept);
 }
 
 // Lines the line damaged: exit 6, each named. With --verify the damage no check of a line's form

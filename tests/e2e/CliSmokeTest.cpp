@@ -92,6 +92,7 @@ TEST_F(CliSmoke, SaveSettingsOverAPseudoTerminal) {
 // The instructions put the user at the logger's buttons; keldervox-sim has them pressed by a
 // signal once they are shown.
 TEST_F(CliSmoke, FlashOverAPseudoTerminal) {
+    if (!SampleImagePresent()) GTEST_SKIP() << kNoSampleImages;
     serve();
     const std::string path = tmp.name("KV316.HEX");
     std::ofstream(path, std::ios::binary) << smallLoggerImage();
@@ -164,6 +165,7 @@ TEST_F(CliSmoke, SignalsDuringASaveAndALoad) {
 
 // During a transfer the first signal only warns; the second abandons it and says how to recover.
 TEST_F(CliSmoke, TwoSignalsAbandonAFirmwareTransfer) {
+    if (!SampleImagePresent("aduc842_uart_shell_sdcc.hex")) GTEST_SKIP() << kNoSampleImages;
     const std::string path = tmp.name("KV316.HEX");
     std::ofstream(path, std::ios::binary) << smallLoggerImage("aduc842_uart_shell_sdcc.hex");
     Child child(kCli, {"flash", path, "--yes", "--simulate"});

@@ -36,6 +36,7 @@ class UpgradeOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!simulatorBuilt()) GTEST_SKIP() << "keldervox-sim not built";
+        if (!SampleImagePresent()) GTEST_SKIP() << kNoSampleImages;
         qtApp();
         simulator.emplace(std::vector<std::string>{"--firmware", "3.05"});
         device = simulator->device;

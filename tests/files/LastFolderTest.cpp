@@ -23,7 +23,6 @@ protected:
 
 TEST_F(LastFolderTest, DataFileDefaultFollowsTheLastDownloadsFolder) {
     engine.AppFolder = "/usr/bin";
-    engine.CtsPresent = true;
     enterRecordsTab();
     EXPECT_EQ(f.txtfilename.text, "/usr/bin/KVdata434.txt");
 

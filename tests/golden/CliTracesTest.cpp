@@ -106,6 +106,9 @@ class CliTraces : public ::testing::TestWithParam<CliScenario> {};
 
 TEST_P(CliTraces, TheExchangeIsAsRecorded) {
     const CliScenario& s = GetParam();
+    if (std::string(s.name).starts_with("cli-flash") && !SampleImagePresent()) {
+        GTEST_SKIP() << kNoSampleImages;
+    }
     VirtualCli cli({}, 12);
     deterministic(cli);
     cli.folder.write("points.csv", "100,0\n300,100\n200,40\n");

@@ -421,6 +421,9 @@ class WindowTraces : public ::testing::TestWithParam<WindowScenario> {};
 
 TEST_P(WindowTraces, TheExchangeIsAsRecorded) {
     const WindowScenario& s = GetParam();
+    if (std::string(s.name).starts_with("win-flash") && !SampleImagePresent()) {
+        GTEST_SKIP() << kNoSampleImages;
+    }
     WindowRig w(s.logger());
     s.run(w);
     ExpectGolden(s.name, w.trace);

@@ -338,7 +338,7 @@ TEST_F(GroupFetchTest, ALostLineEndsAWalkAndOnlyASaveTalksOfSettings) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
         port.ctsLine = true;
-        engine.CtsPresent = true;
+        tick1();  // the main tick sees the logger attached
         bool failed = false;
         engine.groups.onWalkFailed = [&] { failed = true; };
         engine.groups.StartGainSetWalk(0);

@@ -46,8 +46,6 @@ protected:
         engine.records.InitialiseLists();
         engine.form.cmbCURVE.listIndex = 0;
         loggerIdentified();
-        engine.CtsPresent = true;
-        engine.FlagLoad = false;
     }
 
     // The user chooses group n (1 to 16).

@@ -32,32 +32,6 @@ protected:
         f.txtOrder2.text = "0.234";
         f.txtOrder3.text = "0";
     }
-    std::vector<Control*> lockable() {
-        Form& f = engine.form;
-        return {&f.optmV,     &f.optmA,      &f.optDec,    &f.optSN,       &f.txtOrder0,
-                &f.txtOrder1, &f.txtOrder2,  &f.txtOrder3, &f.txtEngUnits, &f.txtTitle,
-                &f.cmbGain,   &f.cmbReading, &f.cmbBursts};
-    }
-    bool fieldsFilled() {
-        const Form& f = engine.form;
-        return f.txtTitle.text == "Amazon River Mud" && f.txtEngUnits.text == "mg/l " &&
-               f.txtOrder0.text == "0.012" && f.txtOrder1.text == "0.123" &&
-               f.txtOrder2.text == "0.234" && f.txtOrder3.text == "0" &&
-               f.cmbReading.listIndex == 3 && f.cmbBursts.listIndex == 2;
-    }
-    bool fieldsCleared() {
-        const Form& f = engine.form;
-        return f.txtTitle.text.empty() && f.txtEngUnits.text.empty() && f.txtOrder0.text.empty() &&
-               f.txtOrder1.text.empty() && f.txtOrder2.text.empty() && f.txtOrder3.text.empty() &&
-               f.cmbReading.listIndex == 0 && f.cmbBursts.listIndex == 0 &&
-               f.cmbGain.back == kWhite && f.cmbReading.back == kWhite &&
-               f.cmbBursts.back == kWhite && f.txtEngUnits.back == kWhite;
-    }
-    bool groupStillSelected() {
-        const Form& f = engine.form;
-        return f.frmCurveNum.border == kBlack && f.cmbCurveNum.listIndex == 5 &&
-               f.cmbCurveNum.back == kInStep && f.lblSetMeFirst.fore == kDarkRed;
-    }
 };
 
 TEST_F(GroupsTest, ListsHoldTheGroupsAndTheSamplingChoices) {

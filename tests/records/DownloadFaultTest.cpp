@@ -2,7 +2,6 @@
 // a full disk with Replace and with Append and the retry after it, and the logger going away.
 // In every case that ends in success the data file is, byte for byte, what the logger sent.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "link/MainTick.h"
 #include "records/RecordsTestUtil.h"
+#include "support/SmallDisk.h"
 
 namespace kv::test {
 namespace {
@@ -23,43 +23,9 @@ using State = RecordDownload::State;
 constexpr int kRecords = 40;
 constexpr auto kWaitText = "Please wait until the download has finished.";
 
-// A small file system of its own, so that a disk can really be full (root only; skipped where
-// it cannot be made).
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& at, std::size_t kilobytes) : at_(at) {
-        fs::create_directories(at_);
-        const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount(at_.c_str());
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    // Takes all free room but `leave` bytes.
-    void fill(std::size_t leave) {
-        std::ofstream out(at_ / "filler", std::ios::binary);
-        const std::string block(1024, 'f');
-        while (fs::space(at_).available > leave + block.size())
-            out.write(block.data(), block.size());
-        out.flush();
-    }
-    void free() { fs::remove(at_ / "filler"); }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-};
-
 class DownloadFaultTest : public RecordsFixture {
 protected:
-    void SetUp() override {
-        RecordsFixture::SetUp();
-        engine.CtsPresent = true;  // the main tick has seen the logger attached
-    }
+    void SetUp() override { RecordsFixture::SetUp(); }
 
     // The records the logger sends, and the file they make.
     static std::string sent(int from, int to) {
@@ -301,7 +267,6 @@ TEST_F(DownloadFaultTest, ACutDownloadNeverReplacesAFileWithContent) {
         dialogs.answers = {Dialogs::Answer::Ok};
         // The logger back, and identified again.
         port.ctsLine = true;
-        engine.CtsPresent = true;
         loggerIdentified();
         startDownload();
         receive(sent(1, 10) + record(11).substr(0, 20));
