@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,25 +28,22 @@ public:
     // Initialises and starts the cluster with database "history"; false (and `log` says why)
     // when it could not.
     bool Start() {
-        std::filesystem::create_directories(folder.path("sock"));
         port_ = 20000 + static_cast<int>(::getpid() % 20000);
-        if (!MakeCertificates()) return false;
-        if (::geteuid() == 0) {
-            if (Shell("chown -R nobody " + Quote(folder.name(""))) != 0) return false;
-            asUser_ = "runuser -u nobody -- ";
-        }
-        const std::string init = asUser_ + std::string(kBin) + "/initdb -D " + Data() +
-                                 " -U kv --auth-local=trust --auth-host=reject -E UTF8 "
-                                 "--no-sync";
-        if (Shell(init + " >" + Quote(folder.name("initdb.log")) + " 2>&1") != 0) return false;
-        const std::string hba =
-            "local all kv trust\n"
-            "local all all scram-sha-256\n"
-            "hostssl all all 127.0.0.1/32 scram-sha-256\n"
-            "host all all 127.0.0.1/32 reject\n";
-        if (Shell("printf '%s' " + Quote(hba) + " > " + Quote(folder.name("data/pg_hba.conf"))) !=
-            0)
+        if (::geteuid() == 0) asUser_ = "runuser -u nobody -- ";
+        // A copy of the machine's template (certificates and an initialised cluster) takes a
+        // fraction of what initdb and openssl take; each test program starts a cluster or more.
+        const std::string from = Template();
+        if (from.empty()) {
+            if (!Initialise(folder.name(""))) return false;
+        } else if (Shell("cp -a " + Quote(from + "/.") + " " + Quote(folder.name("")) +
+                         (::geteuid() == 0 ? " && chown nobody " + Quote(folder.name("")) : "")) !=
+                   0) {
             return false;
+        }
+        std::filesystem::create_directories(folder.path("sock"));
+        if (::geteuid() == 0 && Shell("chown nobody " + Quote(folder.name("sock"))) != 0) {
+            return false;
+        }
         if (!Resume()) return false;
         return Psql("postgres", "CREATE DATABASE history") &&
                Psql("postgres", "CREATE ROLE tech LOGIN PASSWORD 'tech-pass' SUPERUSER");
@@ -107,9 +105,56 @@ public:
     }
 
 private:
-    bool MakeCertificates() const {
-        const std::string log = " >>" + Quote(folder.name("openssl.log")) + " 2>&1";
-        const auto at = [this](const char* leaf) { return Quote(folder.name(leaf)); };
+    // Certificates and an initialised cluster (not started) in `dir`, owned by the user the
+    // server runs as.
+    bool Initialise(const std::string& dir) const {
+        if (!MakeCertificates(dir)) return false;
+        if (::geteuid() == 0 && Shell("chown -R nobody " + Quote(dir)) != 0) return false;
+        const std::string init = asUser_ + std::string(kBin) + "/initdb -D " +
+                                 Quote(dir + "/data") +
+                                 " -U kv --auth-local=trust --auth-host=reject -E UTF8 "
+                                 "--no-sync";
+        if (Shell(init + " >" + Quote(dir + "/initdb.log") + " 2>&1") != 0) return false;
+        const std::string hba =
+            "local all kv trust\n"
+            "local all all scram-sha-256\n"
+            "hostssl all all 127.0.0.1/32 scram-sha-256\n"
+            "host all all 127.0.0.1/32 reject\n";
+        return Shell("printf '%s' " + Quote(hba) + " > " + Quote(dir + "/data/pg_hba.conf")) == 0;
+    }
+    // The machine's template for this user, made by the first program that needs it (made
+    // afresh after a day, within the certificates' two days); empty when it cannot be made.
+    // Programs that make it at once each make their own, and the first one renamed into place
+    // is kept.
+    std::string Template() const {
+        namespace fs = std::filesystem;
+        const fs::path at =
+            fs::temp_directory_path() / ("kv-pg-template-15-" + std::to_string(::geteuid()));
+        std::error_code ec;
+        const auto made = fs::last_write_time(at / "ready", ec);
+        if (!ec && fs::file_time_type::clock::now() - made < std::chrono::hours(20)) {
+            return at.string();
+        }
+        const std::string pid = std::to_string(::getpid());
+        if (fs::exists(at, ec)) {
+            const fs::path old = at.string() + ".old-" + pid;
+            fs::rename(at, old, ec);
+            fs::remove_all(old, ec);
+        }
+        const fs::path building = at.string() + ".new-" + pid;
+        fs::create_directories(building, ec);
+        if (ec || !Initialise(building.string()) ||
+            Shell("touch " + Quote((building / "ready").string())) != 0) {
+            fs::remove_all(building, ec);
+            return {};
+        }
+        fs::rename(building, at, ec);
+        if (ec) fs::remove_all(building, ec);
+        return fs::exists(at / "ready") ? at.string() : std::string();
+    }
+    bool MakeCertificates(const std::string& dir) const {
+        const std::string log = " >>" + Quote(dir + "/openssl.log") + " 2>&1";
+        const auto at = [&dir](const char* leaf) { return Quote(dir + "/" + leaf); };
         const std::string days = " -days 2 -nodes -newkey rsa:2048";
         return Shell("openssl req -x509" + days + " -subj /CN=kv-test-ca -keyout " + at("ca.key") +
                      " -out " + at("ca.crt") + log) == 0 &&
