@@ -71,6 +71,20 @@ inline ProcessFigures program(const std::vector<std::string>& argv) {
     return figuresOf(child, started);
 }
 
+// The logger's date and time text of a minute ("05/21/03 08:00:00").
+template <typename TimePoint>
+std::string loggerMinuteText(TimePoint at) {
+    using namespace std::chrono;
+    const auto day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss clock(at - day);
+    char when[32];
+    std::snprintf(when, sizeof when, "%02u/%02u/%02d %02d:%02d:00", unsigned(date.month()),
+                  unsigned(date.day()), int(date.year()) % 100, int(clock.hours().count()),
+                  int(clock.minutes().count()));
+    return when;
+}
+
 // A data file as a long deployment leaves it: three groups logging in turn, a record a minute,
 // a quarter of them with a position; `lines` lines ended by CR LF.
 inline void writeDataFile(const std::filesystem::path& path, int lines) {
@@ -78,18 +92,10 @@ inline void writeDataFile(const std::filesystem::path& path, int lines) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const sys_days start = year(2003) / 5 / 21;
     for (int n = 0; n < lines; ++n) {
-        const auto at = start + minutes(n);
-        const auto day = floor<days>(at);
-        const year_month_day date(day);
-        const hh_mm_ss clock(at - day);
-        char when[32];
-        std::snprintf(when, sizeof when, "%02u/%02u/%02d %02d:%02d:00", unsigned(date.month()),
-                      unsigned(date.day()), int(date.year()) % 100, int(clock.hours().count()),
-                      int(clock.minutes().count()));
         sim::LoggerRecord r;
         r.number = n % 10000;
         r.group = 1 + n % 3;
-        r.dateTime = when;
+        r.dateTime = loggerMinuteText(start + minutes(n));
         r.units = r.group == 1 ? "NTU" : "mg/l";
         r.value = 100 + 50 * ((n * 7919) % 1000) / 1000.0;
         if (n % 4 == 3) r.position = sim::LoggerRecord::Position{'N', 45, 30.125, 'W', 122, 15.5};

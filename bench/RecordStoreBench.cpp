@@ -44,17 +44,10 @@ void writeFiles(const std::string& records, const std::string& csv, int count) {
     const local_days start{year(2020) / 1 / 1};
     for (int n = 0; n < count; ++n) {
         const auto at = start + seconds(static_cast<long long>(n / kGroups) * kIntervalS);
-        const auto day = floor<days>(at);
-        const year_month_day date(day);
-        const hh_mm_ss clock(at - day);
-        char when[32];
-        std::snprintf(when, sizeof when, "%02u/%02u/%02d %02d:%02d:00", unsigned(date.month()),
-                      unsigned(date.day()), int(date.year()) % 100, int(clock.hours().count()),
-                      int(clock.minutes().count()));
         kv::sim::LoggerRecord r;
         r.number = n % 10000;
         r.group = 1 + n % kGroups;
-        r.dateTime = when;
+        r.dateTime = kv::bench::loggerMinuteText(at);
         r.units = "mg/L";
         r.value = 100 + 50 * ((n * 7919) % 1000) / 1000.0;
         if (n % 4 == 3)
