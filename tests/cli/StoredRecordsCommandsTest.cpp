@@ -185,9 +185,10 @@ TEST_P(StoredRecordsCommands, GapsAreTheSpansWithoutRecordsAcrossDownloads) {
 
 TEST_P(StoredRecordsCommands, WhatIsNoRecordFileOrNoLoggerIsRefusedAndNothingImported) {
     cli.folder.write("empty.txt", "");
-    cli.folder.write("binary.bin", std::string("\x7f"
-                                               "ELF\x02\x01\x01\0\0\0\xff\xfe",
-                                               14));
+    const char elf[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\xff\xfe";
+    cli.folder.write("binary.bin", std::string(elf, sizeof elf - 1));
     std::filesystem::create_directories(cli.folder.path("folder"));
     cli.folder.write("good.txt", RecordFileText(0, 3));
     const struct {
