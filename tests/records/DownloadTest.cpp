@@ -4,6 +4,7 @@
 
 #include "records/RecordText.h"
 #include "records/RecordsTestUtil.h"
+#include "support/VirtualLoggerRig.h"
 
 namespace kv::test {
 namespace {
@@ -180,12 +181,20 @@ TEST_F(DownloadTest, RefusedNamesAndUnwritableFilesSendNothing) {
     EXPECT_TRUE(logger.lines.empty());
 }
 
-TEST_F(DownloadTest, DemoModeSendsNothing) {
-    engine.DemoMode = true;
-    download.DOWNLOAD_Click();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Not available in DEMO MODE"}));
-    EXPECT_EQ(dialogs.last().title, "");
-    EXPECT_TRUE(port.written.empty());
+// The window started with --demo: "DOWNLOAD" is refused, the logger receives nothing and no
+// file is made.
+TEST(DownloadDemoTest, DemoModeSendsNothing) {
+    VirtualLoggerRig rig;
+    TempFolder tmp;
+    rig.startUpInDemoMode();
+    rig.run(500);
+    rig.engine.form.txtfilename.text = tmp.name("data.txt");
+    rig.dialogs.shown.clear();
+    rig.engine.records.download.DOWNLOAD_Click();
+    rig.run(500);
+    EXPECT_EQ(rig.dialogs.texts(), (std::vector<std::string>{"Not available in DEMO MODE"}));
+    EXPECT_EQ(rig.dialogs.last().title, "");
+    EXPECT_TRUE(rig.logger.receivedLines().empty());
     EXPECT_FALSE(fs::exists(tmp.path("data.txt")));
 }
 

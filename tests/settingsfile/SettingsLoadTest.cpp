@@ -325,12 +325,16 @@ TEST_F(SettingsLoadTest, AFileThatCannotBeReadSaysSo) {
     EXPECT_FALSE(r.engine.LoadingFile);
 }
 
-TEST_F(SettingsLoadTest, DemoModeSendsNothing) {
-    r.engine.DemoMode = true;
+// The window started with --demo: a settings file is refused, and the logger receives nothing.
+TEST(SettingsLoadDemoTest, DemoModeSendsNothing) {
+    SettingsRig r;
+    r.rig.startUpInDemoMode();
+    r.rig.run(500);
     r.tmp.write("f.txt", kHeader + "SOV C2\r\n");
     r.load(r.tmp.name("f.txt"));
+    r.rig.run(500);
     EXPECT_EQ(r.dialogs.last().text, "Not available in DEMO MODE");
-    EXPECT_FALSE(r.engine.LoadingFile);
+    EXPECT_TRUE(r.logger.receivedLines().empty());
 }
 
 }  // namespace
