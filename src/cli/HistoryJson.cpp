@@ -1,15 +1,13 @@
 #include "cli/HistoryJson.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "cli/Json.h"
+#include "engine/TextNumbers.h"
 
 namespace kv::cli {
 
 namespace {
-
-constexpr const char* kKindNames[] = {"calibration", "download", "upgrade", "load"};
 
 class Writer {
 public:
@@ -137,10 +135,7 @@ void Detail(Writer& w, const history::SettingsLoad& s) {
 }  // namespace
 
 std::string JsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return std::isfinite(value) ? ShortestNumber(value) : "null";
 }
 
 std::string Latin1ToUtf8(const std::string& bytes) {
@@ -162,7 +157,7 @@ void AppendEntryJson(std::string& out, const history::Entry& e) {
     Writer w(out);
     w.open();
     w.text("id", e.id);
-    w.text("kind", kKindNames[e.detail.index()]);
+    w.text("kind", history::KindName(e.kind()));
     w.text("time", e.time);
     w.text("serial", Latin1ToUtf8(e.serial));
     w.text("firmware", e.firmware);

@@ -1,8 +1,8 @@
 #include "history/EntryHash.h"
 
-#include <charconv>
 #include <variant>
 
+#include "engine/TextNumbers.h"
 #include "history/Sha256.h"
 
 namespace kv::history {
@@ -30,12 +30,6 @@ std::string Escaped(const std::string& value) {
 }
 
 // The shortest text that reads back as the same double: the same on every platform.
-std::string NumberText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 class Canonical {
 public:
     void put(const char* name, const std::string& value) {
@@ -44,12 +38,12 @@ public:
         text_ += Escaped(value);
         text_ += '\n';
     }
-    void put(const char* name, double value) { put(name, NumberText(value)); }
+    void put(const char* name, double value) { put(name, ShortestNumber(value)); }
     void put(const char* name, int value) { put(name, std::to_string(value)); }
     void put(const char* name, long long value) { put(name, std::to_string(value)); }
     void put(const char* name, bool value) { put(name, std::string(value ? "true" : "false")); }
     void put(const char* name, const std::optional<double>& value) {
-        put(name, value ? NumberText(*value) : std::string());
+        put(name, value ? ShortestNumber(*value) : std::string());
     }
     std::string text_;
 };
@@ -72,14 +66,14 @@ void PutDetail(Canonical& out, const Calibration& c) {
     out.put("linesAccepted", c.linesAccepted);
     out.put("points", static_cast<int>(c.points.size()));
     for (const CalibrationPoint& p : c.points) {
-        out.put("point",
-                NumberText(p.reading) + " " + NumberText(p.value) + " " + NumberText(p.residual));
+        out.put("point", ShortestNumber(p.reading) + " " + ShortestNumber(p.value) + " " +
+                             ShortestNumber(p.residual));
     }
     for (const auto* stage : {&c.before, &c.after}) {
         const char* name = stage == &c.before ? "before" : "after";
         for (const Coefficient& k : *stage) {
             out.put(name, std::to_string(k.gain) + " " + std::to_string(k.order) + " " + k.hex +
-                              " " + (k.hex.empty() ? std::string() : NumberText(k.value)));
+                              " " + (k.hex.empty() ? std::string() : ShortestNumber(k.value)));
         }
     }
 }
@@ -107,15 +101,13 @@ void PutDetail(Canonical& out, const SettingsLoad& s) {
     out.put("lines", s.lines);
 }
 
-constexpr const char* kKindWords[] = {"calibration", "download", "upgrade", "load"};
-
 }  // namespace
 
 std::string CanonicalText(const Entry& entry) {
     Canonical out;
     out.text_ = std::string(kCanonicalHeader) + "\n";
     out.put("id", entry.id);
-    out.put("kind", std::string(kKindWords[entry.detail.index()]));
+    out.put("kind", std::string(KindName(entry.kind())));
     out.put("time", entry.time);
     out.put("serial", entry.serial);
     out.put("firmware", entry.firmware);

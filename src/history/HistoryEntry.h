@@ -74,6 +74,11 @@ struct SettingsLoad {
 
 enum class Kind { Calibration, Download, Upgrade, SettingsLoad };
 
+// "calibration", "download", "upgrade", "load": the kind's word in every form an entry is kept
+// or shown in (JSON, the database, the hash's canonical text, the listings).
+const char* KindName(Kind kind);
+std::optional<Kind> KindFromName(const std::string& name);
+
 // The methods whose calibrations were made by a fit to standards: only these, complete, count
 // as a group's calibration for its due date. "entered" and "write-coefficient" are typed
 // coefficients.

@@ -108,7 +108,7 @@ QString signatureLines() {
 
 }  // namespace
 
-std::string KindName(history::Kind kind) {
+std::string KindInWords(history::Kind kind) {
     switch (kind) {
         case history::Kind::Calibration:
             return "calibration";
@@ -124,7 +124,7 @@ std::string KindName(history::Kind kind) {
 
 std::optional<std::string> CertificateRefusal(const history::Entry& entry) {
     if (entry.kind() == history::Kind::Calibration) return std::nullopt;
-    return "Entry " + entry.id + " is a " + KindName(entry.kind()) +
+    return "Entry " + entry.id + " is a " + KindInWords(entry.kind()) +
            ", not a calibration: certificates are made for calibrations only.";
 }
 

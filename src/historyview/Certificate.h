@@ -26,6 +26,6 @@ std::optional<std::string> WriteCertificatePdf(const history::Entry& entry,
                                                const std::string& path);
 
 // The user's word for an entry's kind: "calibration", "download", "upgrade", "settings load".
-std::string KindName(history::Kind kind);
+std::string KindInWords(history::Kind kind);
 
 }  // namespace kv

@@ -9,8 +9,6 @@ namespace kv::history {
 
 namespace {
 
-constexpr std::array<const char*, 4> kKindNames{"calibration", "download", "upgrade", "load"};
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -177,17 +175,6 @@ void SetKindDetail(Entry& entry, Kind kind, const QJsonObject& o) {
             entry.detail = SettingsLoad{S(o["file"]), o["lines"].toInt()};
             break;
     }
-}
-
-const char* KindName(Kind kind) {
-    return kKindNames[static_cast<size_t>(kind)];
-}
-
-std::optional<Kind> KindFromName(const std::string& name) {
-    for (size_t i = 0; i < kKindNames.size(); ++i) {
-        if (name == kKindNames[i]) return static_cast<Kind>(i);
-    }
-    return std::nullopt;
 }
 
 QJsonObject ToJson(const Entry& entry) {

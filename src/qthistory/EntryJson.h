@@ -27,8 +27,4 @@ std::string ToLoggerBytes(const QString& text);
 QJsonObject KindDetailJson(const Entry& entry);
 void SetKindDetail(Entry& entry, Kind kind, const QJsonObject& object);
 
-// "calibration", "download", "upgrade", "load".
-const char* KindName(Kind kind);
-std::optional<Kind> KindFromName(const std::string& name);
-
 }  // namespace kv::history
