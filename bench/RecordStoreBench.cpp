@@ -19,6 +19,7 @@
 #include <string>
 
 #include "RecordBenchProcess.h"
+#include "engine/TextNumbers.h"
 #include "history/PostgresCluster.h"
 #include "qthistory/RecordStore.h"
 #include "qthistory/StoredRecordTable.h"
@@ -56,10 +57,10 @@ void writeFiles(const std::string& records, const std::string& csv, int count) {
         out << line << "\r\n";
         const auto read = kv::readRecordLine(line);
         table << kSerial << ',' << kv::isoTime(read.record->time) << ',' << r.group << ','
-              << kv::shortestNumber(read.record->reading) << ',';
+              << kv::ShortestNumber(read.record->reading) << ',';
         if (read.record->position) {
-            table << kv::shortestNumber(read.record->position->latitude) << ','
-                  << kv::shortestNumber(read.record->position->longitude);
+            table << kv::ShortestNumber(read.record->position->latitude) << ','
+                  << kv::ShortestNumber(read.record->position->longitude);
         } else {
             table << ',';
         }

@@ -1,6 +1,7 @@
 #include "engine/TextNumbers.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace kv {
@@ -44,6 +45,13 @@ double LeadingNumber(std::string_view text) {
     if (!scan.hasDigits) return 0.0;
     const double value = std::stod(scan.mantissa);
     return scan.negative ? -value : value;
+}
+
+std::string ShortestNumber(double value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    if (ec != std::errc{}) return {};
+    return std::string(text, end);
 }
 
 std::string TrueFalse(bool flag) {

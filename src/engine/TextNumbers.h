@@ -26,6 +26,10 @@ struct LeadingNumberScan {
 };
 LeadingNumberScan ScanLeadingNumber(std::string_view text);
 
+// The shortest decimal text of a number that reads back to exactly the same number ("0.1",
+// "1e-14", "404.182"): what the files, the JSON and the history's hash write.
+std::string ShortestNumber(double value);
+
 // Flags as the debug texts write them.
 std::string TrueFalse(bool flag);
 

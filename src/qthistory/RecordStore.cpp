@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 
+#include "engine/TextNumbers.h"
 #include "history/Sha256.h"
 #include "qthistory/DatabaseConnection.h"
 #include "qthistory/EntryJson.h"
@@ -56,7 +57,7 @@ void AppendArrayText(QString& out, const QString& text) {
 }
 
 void AppendArrayNumber(QString& out, double value) {
-    out += QString::fromStdString(shortestNumber(value));
+    out += QString::fromStdString(ShortestNumber(value));
 }
 
 }  // namespace
@@ -505,7 +506,7 @@ bool RecordStore::forEach(const StoredRecordQuery& query,
             q.addBindValue(Q(lastTime));
             q.addBindValue(last->record.group);
             if (pg) {
-                q.addBindValue(Q(shortestNumber(last->record.reading)));
+                q.addBindValue(Q(ShortestNumber(last->record.reading)));
             } else {
                 q.addBindValue(last->record.reading);
             }

@@ -29,13 +29,6 @@ std::string csvField(std::string_view text) {
     return out;
 }
 
-std::string shortestNumber(double value) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc{}) return {};
-    return std::string(buf, end);
-}
-
 namespace {
 
 void appendHeader(std::string& out, const GroupTitles& titles, bool withUnits) {

@@ -87,7 +87,4 @@ void appendTitledCsvRow(std::string& out, const Record& record, std::string_view
 // One CSV field, quoted when it holds a comma, a quote, a line end or blanks at its ends.
 std::string csvField(std::string_view text);
 
-// The shortest decimal text of a number that reads back to exactly the same number.
-std::string shortestNumber(double value);
-
 }  // namespace kv

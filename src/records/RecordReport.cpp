@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/TextNumbers.h"
 #include "files/FileUtilities.h"
 #include "files/FileWriterStream.h"
 #include "records/LineList.h"
@@ -79,8 +80,8 @@ std::string summaryText(const std::string& name, const RecordFileOverview& file,
         o << "group " << g.group;
         if (!g.units.empty()) o << " (" << g.units << ')';
         o << ": " << plural(g.count, "record", "records") << ", " << isoTime(g.first) << " to "
-          << isoTime(g.last) << ", minimum " << shortestNumber(g.minimum) << ", maximum "
-          << shortestNumber(g.maximum) << ", mean " << meanText(g.mean) << ", interval "
+          << isoTime(g.last) << ", minimum " << ShortestNumber(g.minimum) << ", maximum "
+          << ShortestNumber(g.maximum) << ", mean " << meanText(g.mean) << ", interval "
           << g.interval.count() << " s" << (g.intervalGiven ? "" : " (median spacing)") << ", "
           << plural(g.gaps.size(), "gap", "gaps") << '\n';
         for (const RecordGap& gap : g.gaps) {
@@ -110,8 +111,8 @@ std::string summaryJson(const std::string& name, const RecordFileOverview& file,
         o << (i ? "," : "") << "{\"group\":" << g.group << ",\"units\":" << jsonString(g.units)
           << ",\"count\":" << g.count << ",\"first\":" << jsonString(isoTime(g.first))
           << ",\"last\":" << jsonString(isoTime(g.last))
-          << ",\"minimum\":" << shortestNumber(g.minimum)
-          << ",\"maximum\":" << shortestNumber(g.maximum) << ",\"mean\":" << shortestNumber(g.mean)
+          << ",\"minimum\":" << ShortestNumber(g.minimum)
+          << ",\"maximum\":" << ShortestNumber(g.maximum) << ",\"mean\":" << ShortestNumber(g.mean)
           << ",\"intervalSeconds\":" << g.interval.count()
           << ",\"intervalGiven\":" << (g.intervalGiven ? "true" : "false") << ",\"gaps\":[";
         for (std::size_t k = 0; k < g.gaps.size(); ++k) {

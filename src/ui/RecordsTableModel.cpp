@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/TextNumbers.h"
+
 namespace kv {
 
 namespace {
@@ -18,7 +20,7 @@ QString viewerTimeText(LoggerTime time) {
 }
 
 QString readingText(double reading) {
-    return QString::fromStdString(shortestNumber(reading));
+    return QString::fromStdString(ShortestNumber(reading));
 }
 
 QString positionText(const RecordPosition& p) {

@@ -9,6 +9,7 @@
 
 #include "CliHarness.h"
 #include "StoredRecordsTestUtil.h"
+#include "engine/TextNumbers.h"
 #include "qthistory/DatabaseAddress.h"
 #include "qthistory/OpenHistoryStore.h"
 #include "qthistory/RecordStore.h"
@@ -104,7 +105,7 @@ TEST_P(StoredRecordsCommands, OverlappingImportsTwiceKeepEachRecordOnceAndGiveBa
     EXPECT_EQ(got, expected);
     // Positions come back with the records that had them.
     EXPECT_EQ(rows[1][0], "2026-03-01T00:00:00");
-    EXPECT_EQ(rows[1][3], shortestNumber(47 + 12.5 / 60.0));
+    EXPECT_EQ(rows[1][3], ShortestNumber(47 + 12.5 / 60.0));
     EXPECT_EQ(rows[3][3], "");
 }
 
