@@ -135,11 +135,7 @@ TEST_P(CliTraces, TheExchangeIsAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CliTraces, ::testing::ValuesIn(Scenarios()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : info.param.name) name += c == '-' ? '_' : c;
-                             return name;
-                         });
+                         ScenarioTestName());
 
 }  // namespace
 }  // namespace kv::test

@@ -430,11 +430,7 @@ TEST_P(WindowTraces, TheExchangeIsAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WindowTraces, ::testing::ValuesIn(Scenarios()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : info.param.name) name += c == '-' ? '_' : c;
-                             return name;
-                         });
+                         ScenarioTestName());
 
 }  // namespace
 }  // namespace kv::test

@@ -116,4 +116,14 @@ inline void ExpectGolden(const std::string& name, const WireTrace& trace) {
                   << " (diff it against " << file << ")";
 }
 
+// A scenario's name ("cli-flash") as its test's name ("cli_flash"), for INSTANTIATE_TEST_SUITE_P.
+struct ScenarioTestName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        for (const char c : info.param.name) name += c == '-' ? '_' : c;
+        return name;
+    }
+};
+
 }  // namespace kv::test

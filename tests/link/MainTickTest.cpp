@@ -536,7 +536,9 @@ TEST_F(MainTickTest, WatchdogRetriesASetupLoadWithTheLineThatIsMissing) {
         // The identification line's wait is the longest: 34 main ticks.
         w.run(10 * 40);
         EXPECT_EQ(w.port.written.substr(0, c.expectedLine.size()), c.expectedLine);
-        if (c.expectedLine.empty()) EXPECT_EQ(w.port.written, "");
+        if (c.expectedLine.empty()) {
+            EXPECT_EQ(w.port.written, "");
+        }
         EXPECT_TRUE(w.dialogs.shown.empty());
     }
 }
@@ -692,13 +694,6 @@ TEST_F(MainTickTest, StartUpInDemoModeSearchesNoPort) {
 
 namespace {
 
-// The logger's first record, one of data, and the end record: the smallest image the loader
-// takes.
-const std::string kTinyImage =
-    ":040000000200363292\r\n"
-    ":10001000120024B280B290B2A0B2B012003001102F\r\n"
-    ":00000001FF\r\n";
-
 // The loader shows the busy label while it sends packets, not command lines: a CTS drop keeps
 // it.
 TEST(MainTickTransferTest, CtsDropDuringTheFirmwareTransferLeavesItsBusyLabel) {
@@ -706,10 +701,7 @@ TEST(MainTickTransferTest, CtsDropDuringTheFirmwareTransferLeavesItsBusyLabel) {
     TempFolder folder;
     rig.engine.AppFolder = folder.name("");
     ASSERT_TRUE(rig.connect());
-    rig.engine.firmware.backupFirst = false;
-    folder.write("KV317.HEX", kTinyImage);
-    ASSERT_TRUE(rig.engine.firmware.FlashImage(folder.name("KV317.HEX")));
-    rig.run(500);
+    ASSERT_TRUE(rig.chooseImage(folder.name("KV317.HEX")));
     rig.logger.enterLoader(rig.nowMs);
     for (int t = 0; t < 300 && !rig.engine.form.lblConnection.caption.starts_with(
                                    "Upgrading firmware: record");

@@ -441,13 +441,7 @@ TEST(TransmitterEraseTest, WatchdogReloadWhileErasing) {
     TempFolder folder;
     rig.engine.AppFolder = folder.name("");
     ASSERT_TRUE(rig.connect());
-    rig.engine.firmware.backupFirst = false;
-    folder.write("KV317.HEX",
-                 ":040000000200363292\r\n"
-                 ":10001000120024B280B290B2A0B2B012003001102F\r\n"
-                 ":00000001FF\r\n");
-    ASSERT_TRUE(rig.engine.firmware.FlashImage(folder.name("KV317.HEX")));
-    rig.run(500);
+    ASSERT_TRUE(rig.chooseImage(folder.name("KV317.HEX")));
     rig.logger.silenceNextLoaderAnswers(1);
     rig.logger.enterLoader(rig.nowMs);
     const std::string& caption = rig.engine.form.UpLdWindow.caption;

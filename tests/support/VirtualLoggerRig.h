@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "engine/Engine.h"
@@ -71,6 +72,22 @@ public:
         engine.form.cmbCurveNum.listIndex = n - 1;
         engine.groups.cmbCurveNum_Click();
         return settle() && !engine.CurveLoad && engine.FetchNum == 0;
+    }
+    // The logger's first record, one of data, and the end record: the smallest image the loader
+    // takes.
+    static constexpr const char* kTinyImage =
+        ":040000000200363292\r\n"
+        ":10001000120024B280B290B2A0B2B012003001102F\r\n"
+        ":00000001FF\r\n";
+    // The user chooses the image `file` (written with `image` first) on the upgrade panel without
+    // a backup and confirms; half a second later the instructions are up and the logger's
+    // buttons may be pressed (logger.enterLoader). False when the image was refused.
+    bool chooseImage(const std::string& file, const std::string& image = kTinyImage) {
+        std::ofstream(file, std::ios::binary) << image;
+        engine.firmware.backupFirst = false;
+        if (!engine.firmware.FlashImage(file)) return false;
+        run(500);
+        return true;
     }
     // "Keldervox Sensor" chosen on the calibration tab: the readings stream starts.
     bool startReadings() {
