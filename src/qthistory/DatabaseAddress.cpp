@@ -71,23 +71,23 @@ bool StartsWithScheme(const std::string& text) {
 }
 
 // "host[:port]" of one host of the list; an IPv6 address is written in brackets.
-bool SplitHost(const std::string& spec, std::string& host, std::string& port) {
-    host = spec;
+bool SplitHost(const std::string& hostPort, std::string& host, std::string& port) {
+    host = hostPort;
     port.clear();
     size_t colon = std::string::npos;
-    if (spec.starts_with("[")) {
-        const size_t close = spec.find(']');
+    if (hostPort.starts_with("[")) {
+        const size_t close = hostPort.find(']');
         if (close == std::string::npos) return false;
-        host = spec.substr(1, close - 1);
-        if (close + 1 < spec.size()) {
-            if (spec[close + 1] != ':') return false;
+        host = hostPort.substr(1, close - 1);
+        if (close + 1 < hostPort.size()) {
+            if (hostPort[close + 1] != ':') return false;
             colon = close + 1;
         }
     } else {
-        colon = spec.rfind(':');
-        if (colon != std::string::npos) host = spec.substr(0, colon);
+        colon = hostPort.rfind(':');
+        if (colon != std::string::npos) host = hostPort.substr(0, colon);
     }
-    if (colon != std::string::npos) port = spec.substr(colon + 1);
+    if (colon != std::string::npos) port = hostPort.substr(colon + 1);
     host = Decoded(host);
     return true;
 }
@@ -218,11 +218,11 @@ std::optional<DatabaseAddress> ParseDatabaseAddress(const std::string& text, std
     size_t from = 0;
     while (from <= authority.size() && !authority.empty()) {
         const size_t comma = authority.find(',', from);
-        const std::string spec =
+        const std::string hostPort =
             authority.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         std::string host;
         std::string port;
-        if (!SplitHost(spec, host, port) || (!port.empty() && !ValidPort(port))) {
+        if (!SplitHost(hostPort, host, port) || (!port.empty() && !ValidPort(port))) {
             error = "the host and port of " + RedactedAddress(text) +
                     " are not HOST[:PORT] with a port from 1 to 65535";
             return std::nullopt;

@@ -99,7 +99,9 @@ TEST_P(LoaderFault, EndsAsItMust) {
     }
     EXPECT_EQ(engine.loader.result, UpgradeResult::GaveUp);
     EXPECT_FALSE(logger.loader().finished());
-    if (fault.refused >= 0) EXPECT_EQ(logger.loader().packetsRejected(), fault.refused);
+    if (fault.refused >= 0) {
+        EXPECT_EQ(logger.loader().packetsRejected(), fault.refused);
+    }
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.last().text, fault.says);
     EXPECT_EQ(dialogs.last().title, "OS Upgrade Error:");
