@@ -464,6 +464,7 @@ void RecordDownload::RecordInHistory() {
     d.sha256 = history::Sha256OfFile(writtenTo_).value_or("");
     d.verified = verified();
     e_.history.RecordDownload(std::move(d));
+    if (onFileWritten) onFileWritten();
 }
 
 bool RecordDownload::verified() const {

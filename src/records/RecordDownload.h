@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,10 @@ public:
     // The window offers "SAVE Downloaded Records" for lines it could not write; the command line
     // has no such button and says itself where the lines went.
     bool offersSaveButton = true;
+    // Called once a download's file is written and recorded in the history (complete, cut, or
+    // held lines saved later), before the download's end is shown: a front end that keeps
+    // downloads in the database adds the file from here, once the event has run its course.
+    std::function<void()> onFileWritten;
 
     // The window is about to close: received lines that are not in a file (a running download,
     // or held lines) go only if the user says so. True when the window may close.

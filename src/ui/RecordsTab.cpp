@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 
 #include "engine/Engine.h"
 #include "qthistory/BackgroundStore.h"
@@ -86,7 +85,7 @@ void importWhenHistoryWritten(Engine& e, QLabel* said, int triesLeft) {
 
 // "Keep downloaded records in the database": off until the user ticks it, then remembered. Each
 // download that ends with a file (complete, or cut and marked so) is imported once it is written.
-void buildKeepInDatabase(Engine& e, FormBinder& b, QWidget* page) {
+void buildKeepInDatabase(Engine& e, QWidget* page) {
     auto* keep = new QCheckBox(QStringLiteral("Keep downloaded records in the database"), page);
     keep->setObjectName(QStringLiteral("chkDLDkeepInDatabase"));
     keep->setGeometry(20, 340, 440, 22);
@@ -96,18 +95,12 @@ void buildKeepInDatabase(Engine& e, FormBinder& b, QWidget* page) {
     auto* said = new QLabel(page);
     said->setObjectName(QStringLiteral("lblDLDkept"));
     said->setGeometry(40, 364, 576, 22);
-    // A download has ended with a file when its state turns to Saved or Partial; the renderer only
-    // notices it, the import runs after the event that ended it.
-    using State = RecordDownload::State;
-    auto previous = std::make_shared<State>(e.records.download.state());
-    b.addRenderer([&e, keep, said, previous] {
-        const State now = e.records.download.state();
-        const bool ended = (now == State::Saved || now == State::Partial) && now != *previous;
-        *previous = now;
-        if (!ended || !keep->isChecked()) return;
+    // The import runs after the event that wrote the file, once the download's end is settled.
+    e.records.download.onFileWritten = [&e, keep, said] {
+        if (!keep->isChecked()) return;
         QTimer::singleShot(0, said,
                            [&e, said] { importWhenHistoryWritten(e, said, kHistoryWaitTries); });
-    });
+    };
 }
 
 // Laid over the lower half of the tab while a download runs; the file name box stays in reach,
@@ -197,7 +190,7 @@ QWidget* buildRecordsTab(Engine& e, FormBinder& b) {
     QLabel* held = b.label(f.lblDLDheld, "lblDLDheld", page, {312, 266, 304, 36});
     held->setWordWrap(true);
 
-    buildKeepInDatabase(e, b, page);
+    buildKeepInDatabase(e, page);
     buildDownloadPanel(e, b, page);
     buildCautionPanel(e, b, page);
 
